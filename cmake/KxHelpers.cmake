@@ -1,0 +1,46 @@
+# Small helpers so every target is declared the same way.
+
+# kx_add_library(<name> [QT] SOURCES ... [LIBS ...] [PCH])
+# A static library below src/. PCH reuses the shared Qt precompiled header.
+function(kx_add_library name)
+  cmake_parse_arguments(ARG "PCH" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  if(ARG_PCH)
+    kx_use_qt_pch(${name})
+  endif()
+endfunction()
+
+# One precompiled header for everything that uses Qt; targets reuse it.
+function(kx_use_qt_pch name)
+  if(NOT TARGET kx_pch)
+    add_library(kx_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+    target_link_libraries(kx_pch PUBLIC Qt6::Widgets Qt6::Network)
+    target_precompile_headers(kx_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/kx_pch.h)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM kx_pch)
+endfunction()
+
+# kx_add_test(<name> SOURCES ... [LIBS ...] [PCH] [LABELS ...] [TIMEOUT s])
+# A GoogleTest executable registered with ctest; widget tests run offscreen.
+function(kx_add_test name)
+  cmake_parse_arguments(ARG "PCH" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(ARG_PCH)
+    kx_use_qt_pch(${name})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;KESTRIX_DATA_DIR=${PROJECT_SOURCE_DIR}/data")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
