@@ -1,0 +1,143 @@
+#pragma once
+// The main window: the multiple-document parent that owns the document
+// windows, the menus and panels, the hidden settings and the components the
+// subsystems share. This file holds its life: creation, the first show with
+// its start-up steps, the start-up documents, the hand-over of paths from
+// later starts, the activation check and the shut-down order.
+
+#include "app/ui/seams.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QMdiArea;
+class QStackedWidget;
+class QTimer;
+class TSingleInstanceGuard;
+class TStartPage;
+class TMainSettings;
+struct TProjectsStartup;
+class TProjectFilterClass;
+
+inline const QString kMainFormClass = QStringLiteral("TMainForm");
+
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // `guard` may be null (tests, or a start without the instance guard).
+    TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // A path handed over by a later start (or given on the command line).
+    void QueueParamFile(const QString &path);
+
+    // Every way of opening a file ends here. Until documents can be shown,
+    // the request is announced through documentOpenRequested.
+    bool OpenDocument(const QString &path, const QString &extension, bool allowRemote);
+
+    QMdiArea *MdiArea() const { return m_mdiArea; }
+    TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
+    TFtpSeam *FTPview() const { return m_ftp; }
+    const TMainSettings &Settings() const { return *m_settings; }
+    const QStringList &TempFiles() const { return FTempFiles; }
+    void AddTempFile(const QString &path) { FTempFiles.append(path); }
+
+    bool AcceptParams() const { return FAcceptParams; }
+    bool StartupDone() const { return FStartupDone; }
+    bool Closing() const { return FClosing; }
+    int LastProjectIndex() const { return FLastProjectIndex; }
+    const QStringList &FailedSteps() const { return m_failedSteps; }
+    QString PendingFiles() const { return pFiles.join(QLatin1Char('\n')); }
+
+    // Starts of the lifecycle timers; tests shorten them.
+    struct Timing
+    {
+        int paramReadyMs = 5000;
+        int openParamMs = 1000;
+        int upstartMs = 250;
+    };
+    static Timing &Timings();
+
+signals:
+    void documentOpenRequested(const QString &path, bool allowRemote);
+    void startupDocumentsDone();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void FormCreate();
+    void StorageRestore();
+    void StorageRestorePlacement();
+    void FormShow();
+    void TimerOnUpstartTimer();
+    void actSetUpstartExecute();
+    void ApplicationEvents1Activate();
+    bool CloseQueryDocuments();
+    void FormCloseQuery();
+    void StorageSavePlacement();
+    void FormClose();
+    void FormDestroy();
+
+    void pFilesChange();
+    void tParamReadyTimer();
+    void TimerOpenParamTimer();
+
+    void EnsureDataFolders();
+    void LoadUserDataFiles();
+    void SaveUserDataFiles();
+    void DeleteTempFiles();
+    void ShowStatusNotice(const QString &text);
+    void UpdateClientArea();
+
+    // Runs one start-up or shut-down step on its own, so a failing step is
+    // reported and the later ones still run.
+    void Step(const char *name, const std::function<void()> &step);
+
+    TSingleInstanceGuard *m_guard;
+    QStringList m_arguments;
+
+    QStackedWidget *m_client = nullptr;
+    TStartPage *OpstartPanel = nullptr;
+    QMdiArea *m_mdiArea = nullptr;
+
+    TWebLexCodeManager *m_codeManager = nullptr;
+    TWebLexCodeFormat *FCodeFormatter = nullptr;
+    TFtpSeam *m_ftp = nullptr;
+    std::unique_ptr<TMainSettings> m_settings;
+    std::unique_ptr<TProjectsStartup> FProjects;
+    std::unique_ptr<TProjectFilterClass> FProjectFilter;
+    bool m_projectsChanged = false;
+
+    QTimer *tParamReady = nullptr;
+    QTimer *TimerOpenParam = nullptr;
+    QTimer *TimerOnUpstart = nullptr;
+
+    QString m_userFolder;
+    QStringList m_recentFiles;
+    QStringList m_lastOpenedFiles;
+    QStringList m_declarationResults1, m_declarationResults2;
+    QStringList pFiles;        // paths waiting to be opened
+    QStringList m_heldParams;  // hand-overs that came before paths were accepted
+    QStringList FTempFiles;
+    QStringList m_failedSteps;
+    QString FLiveSyntaxPhpPath;
+    QString FCursorMarker;
+    QString m_templatePHP;
+    bool FAcceptParams = false;
+    bool FStartupDone = false;
+    bool FClosing = false;
+    bool FCloseAborted = false;
+    bool m_firstShowDone = false;
+    bool m_settingsStored = false;
+    int FUntitledCount = 0;
+    int FLastProjectIndex = -1;
+};
