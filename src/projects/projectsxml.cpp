@@ -328,9 +328,10 @@ IXMLProjectsType::IXMLProjectsType(std::shared_ptr<TXMLNode> root)
 
 QByteArray IXMLProjectsType::ToXml() const
 {
-    QByteArray out("<?xml version=\"1.0\"?>\n");
+    // Written by hand: the writer's own declaration always names an encoding.
+    QByteArray out("<?xml version=\"1.0\"?>");
     if (IsNull())
-        return out;
+        return out + '\n';
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
     QXmlStreamWriter writer(&buffer);
