@@ -96,6 +96,9 @@ bool IsBlank(const QString &text)
 std::shared_ptr<TXMLNode> ParseXmlTree(const QByteArray &xml, QString *error)
 {
     QXmlStreamReader reader(xml);
+    // Prefixes and xmlns attributes of foreign elements are kept as written,
+    // so that a rewritten file still declares what it uses.
+    reader.setNamespaceProcessing(false);
     std::shared_ptr<TXMLNode> root;
     std::vector<TXMLNode *> open;
     while (!reader.atEnd()) {

@@ -98,6 +98,7 @@ TEST(ProjectsXml, UnboundAndDeclaredOnlyContentSurvives)
     <extra kind="future" note="a &amp; b"><inner>keep me</inner></extra>
   </project>
   <somethingElse/>
+  <k:note xmlns:k="urn:kx" k:level="2">prefixed</k:note>
 </projects>
 )";
     const TProjectsLoad load = ParseProjects(source);
@@ -122,6 +123,8 @@ TEST(ProjectsXml, UnboundAndDeclaredOnlyContentSurvives)
     EXPECT_TRUE(xml.contains("<extra kind=\"future\" note=\"a &amp; b\">")) << xml.constData();
     EXPECT_TRUE(xml.contains("<inner>keep me</inner>"));
     EXPECT_TRUE(xml.contains("<somethingElse/>"));
+    EXPECT_TRUE(xml.contains("<k:note xmlns:k=\"urn:kx\" k:level=\"2\">prefixed</k:note>")) << xml.constData();
+    EXPECT_TRUE(ParseProjects(xml).Ok());
     // The list counts only "project" elements.
     EXPECT_EQ(again.Count(), 1);
 }
