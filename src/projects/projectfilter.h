@@ -39,7 +39,8 @@ public:
     TProjectFilterLoad LoadFromProject(const IXMLProjectType &project);
 
     // name is a bare file or folder name; use is 0 or 1 (TUse).
-    // Read-only, so one loaded object may serve several threads.
+    // Matching only reads the object; still, a scan on another thread should
+    // load an object of its own (from a CloneProjects copy of the project).
     bool MatchFile(const QString &name, int use) const;
     bool MatchDirectory(const QString &name, int use) const;
 

@@ -96,6 +96,9 @@ bool IsBlank(const QString &text)
 std::shared_ptr<TXMLNode> ParseXmlTree(const QByteArray &xml, QString *error)
 {
     QXmlStreamReader reader(xml);
+    // Prefixes and xmlns attributes of foreign elements are kept as written,
+    // so that a rewritten file still declares what it uses.
+    reader.setNamespaceProcessing(false);
     std::shared_ptr<TXMLNode> root;
     std::vector<TXMLNode *> open;
     while (!reader.atEnd()) {
@@ -328,9 +331,10 @@ IXMLProjectsType::IXMLProjectsType(std::shared_ptr<TXMLNode> root)
 
 QByteArray IXMLProjectsType::ToXml() const
 {
-    QByteArray out("<?xml version=\"1.0\"?>\n");
+    // Written by hand: the writer's own declaration always names an encoding.
+    QByteArray out("<?xml version=\"1.0\"?>");
     if (IsNull())
-        return out;
+        return out + '\n';
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
     QXmlStreamWriter writer(&buffer);
