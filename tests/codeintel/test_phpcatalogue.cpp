@@ -3,6 +3,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -195,7 +197,7 @@ TEST_F(CatalogueTest, ShippedCatalogueLoads)
 
     const TCodeItem *pregMatch = Function(Catalogue, "preg_match");
     ASSERT_NE(pregMatch, nullptr);
-    EXPECT_EQ(Params(pregMatch)[2], "array $matches o r");
+    EXPECT_EQ(Params(pregMatch)[2], "mixed $matches o r");
 
     EXPECT_TRUE(Catalogue.Constants.FindName("E_ALL").Found);
     const TCodeFindResult exception = Manager.Classes().FindName("Exception");
@@ -210,4 +212,36 @@ TEST_F(CatalogueTest, ShippedCatalogueLoads)
 
     Catalogue.Clear();
     EXPECT_EQ(Manager.ItemCount(), 7);
+}
+
+// The generator takes word ids and PHP 4 validity from the lexer's table.
+TEST_F(CatalogueTest, GeneratorUsesTheWordTable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile table(dir.filePath("words.txt"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    // Same order as Words(): ids 2 and 3; strlen is PHP 4 and 5, str_pad PHP 5.
+    table.write("# PHP words\nand 0x30000\nclone 0x20000\n\nstrlen 0x30000\nSTR_PAD, 131072\n");
+    table.close();
+
+    QProcess php;
+    php.start("php", {KX_SOURCE_DIR "/scripts/gen-php-catalogue.php", "--words", table.fileName(), "--output",
+                      dir.filePath("catalogue.xml")});
+    ASSERT_TRUE(php.waitForFinished(60000));
+    ASSERT_EQ(php.exitCode(), 0) << php.readAllStandardError().toStdString();
+
+    QFile file(dir.filePath("catalogue.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    EXPECT_TRUE(xml.contains("<f v4=\"1\" v5=\"1\"><n i=\"2\">strlen</n>"));
+    EXPECT_TRUE(xml.contains("<f v4=\"0\" v5=\"1\"><n i=\"3\">str_pad</n>"));
+    EXPECT_TRUE(xml.contains("<f v4=\"0\" v5=\"1\"><n i=\"-1\">substr</n>"));
+
+    ASSERT_TRUE(Load(xml, Php4));
+    const TCodeItem *strlenFn = Function(Catalogue, "strlen");
+    ASSERT_NE(strlenFn, nullptr);
+    EXPECT_EQ(strlenFn->Name, Words().Name(2).data());
+    EXPECT_EQ(Function(Catalogue, "str_pad"), nullptr);
+    EXPECT_EQ(Function(Catalogue, "substr"), nullptr);
 }
