@@ -95,6 +95,7 @@ struct TCodeItem {
     uint8_t IncludeKind = 0;     // include: index into IncludeKindNames
     bool IsExpression = false;   // include
     bool OwnsName = false;
+    int32_t RefCount = 0;        // type name
     TCodeItem *Next = nullptr;   // next duplicate in a list, or next parameter
     TCodeItem *Last = nullptr;   // on a chain's head: its newest item
     int32_t Column = 0;          // 1-based
@@ -109,7 +110,6 @@ struct TCodeItem {
         TCodeItem *FirstParam;     // function (owned, rest chained by Next)
         TCodeItem *DefaultValue;   // parameter (owned)
     };
-    int32_t RefCount = 0;   // type name
     TCodeItemId Id;
 
     TCodeItem() : Members(nullptr), FirstParam(nullptr) {}
@@ -256,6 +256,9 @@ public:
     QString FileName;
     TCodeItemSortedList Includes;
 };
+
+// The catalogue document, in the program's data folder.
+inline constexpr char PhpCatalogueFileName[] = "php-catalogue.xml";
 
 // PHP's own functions, classes, constants, keywords and superglobals.
 class TCodeBuiltInContainer : public TCodeContainer {
