@@ -1,0 +1,225 @@
+#include "app/ui/instanceguard.h"
+#include "app/ui/mainform.h"
+#include "app/ui/startpage.h"
+#include "platform/singleinstance.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "test_app_ui";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
+}
+
+template<class Pred>
+bool WaitFor(Pred pred, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString WriteFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    return path;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A document window that refuses to close, as one whose save failed does.
+class StubbornDocument : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        TMainForm::Timings() = {300, 100, 20};
+        userFolder = home.path() + "/Kestrix 2007/";
+    }
+
+    QStringList Requested(QSignalSpy &spy)
+    {
+        QStringList paths;
+        for (const auto &args : spy)
+            paths << args.at(0).toString();
+        return paths;
+    }
+
+    QTemporaryDir home, runtime, files;
+    QString userFolder;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, FirstShowRunsEveryStepAndKeepsTheStartPage)
+{
+    TMainForm form(nullptr, {});
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional");
+    EXPECT_FALSE(form.StartupDone());
+    form.show();
+    EXPECT_TRUE(form.StartupDone());
+    EXPECT_TRUE(form.FailedSteps().isEmpty()) << form.FailedSteps().join(", ").toStdString();
+    EXPECT_EQ(form.LastProjectIndex(), -1);
+    auto *client = qobject_cast<QStackedWidget *>(form.centralWidget());
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(qobject_cast<TStartPage *>(client->currentWidget()));
+    EXPECT_TRUE(QDir(userFolder).exists());
+    form.close();
+}
+
+TEST_F(MainFormTest, StartupPathsOpenOnlyAfterTheSettingsAreRestored)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("my page.html"), "<p>");
+    TMainForm form(nullptr, {a, files.filePath("missing.php"), b});
+    QSignalSpy spy(&form, &TMainForm::documentOpenRequested);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
+    form.show();
+    EXPECT_EQ(Requested(spy), QStringList({a, b}));
+    form.close();
+}
+
+TEST_F(MainFormTest, HandOversBeforeTheWindowIsReadyAreHeldNotDropped)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    TMainForm form(nullptr, {});
+    QSignalSpy spy(&form, &TMainForm::documentOpenRequested);
+    form.show();
+    form.QueueParamFile(a);
+    EXPECT_FALSE(form.AcceptParams());
+    EXPECT_EQ(spy.count(), 0);
+    ASSERT_TRUE(WaitFor([&] { return form.AcceptParams(); }));
+    EXPECT_EQ(Requested(spy), QStringList({a}));
+
+    form.QueueParamFile(files.filePath("gone.php"));  // skipped without a message
+    form.QueueParamFile(a);
+    EXPECT_EQ(Requested(spy), QStringList({a, a}));
+    form.close();
+}
+
+TEST_F(MainFormTest, ARefusedCloseWritesNothing)
+{
+    TMainForm form(nullptr, {});
+    form.show();
+    form.MdiArea()->addSubWindow(new StubbornDocument)->show();
+    const QStringList before = QDir(userFolder).entryList(QDir::Files);
+    EXPECT_FALSE(form.close());
+    EXPECT_FALSE(form.Closing());
+    EXPECT_EQ(QDir(userFolder).entryList(QDir::Files), before);
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainFormTest, AnUnreadableProjectListSurvivesARun)
+{
+    QDir().mkpath(userFolder);
+    const QByteArray broken = "<?xml version=\"1.0\"?><projects><project><title>half";
+    WriteFile(userFolder + "projects2.xml", broken);
+    WriteFile(userFolder + "projects.xml", "<projects/>");
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        form.close();
+    }
+    EXPECT_EQ(ReadFile(userFolder + "projects2.xml"), broken);
+    EXPECT_TRUE(QFile::exists(userFolder + "projects.xml"));  // not converted over a newer list
+}
+
+// The real program as a later instance, this process as the first one.
+class InstanceTest : public MainFormTest
+{
+protected:
+    QProcess *Start(const QStringList &args)
+    {
+        auto *process = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(files.path());
+        process->start(QStringLiteral(KX_BINARY_DIR "/bin/kestrix"), args);
+        process->waitForStarted();
+        return process;
+    }
+};
+
+TEST_F(InstanceTest, ALaterStartHandsItsPathsOverAndEnds)
+{
+    const QString a = WriteFile(files.filePath("a b.php"), "<?php");
+    const QString c = WriteFile(files.filePath("c.css"), "p{}");
+    TSingleInstanceGuard guard(kInstanceBlockName);
+    ASSERT_FALSE(guard.AlreadyRunning(kMainFormClass, {}));
+    ASSERT_TRUE(guard.StartListening());
+    TMainForm form(&guard, {});
+    QSignalSpy spy(&form, &TMainForm::documentOpenRequested);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.AcceptParams(); }));
+
+    std::unique_ptr<QProcess> noArgs(Start({}));
+    ASSERT_TRUE(WaitFor([&] { return noArgs->state() == QProcess::NotRunning; }, 2000));
+    EXPECT_EQ(noArgs->exitCode(), 0);
+
+    std::unique_ptr<QProcess> one(Start({"a b.php"}));  // relative: resolved by the sender
+    ASSERT_TRUE(WaitFor([&] { return one->state() == QProcess::NotRunning; }, 2000));
+    EXPECT_EQ(one->exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return spy.count() == 1; }));
+
+    std::unique_ptr<QProcess> two(Start({c, a}));
+    ASSERT_TRUE(WaitFor([&] { return two->state() == QProcess::NotRunning; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return spy.count() == 3; }));
+    EXPECT_EQ(Requested(spy), QStringList({a, c, a}));
+    form.close();
+}
+
+TEST_F(InstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
+{
+    std::unique_ptr<QProcess> first(Start({}));
+    TSingleInstanceGuard probe(kInstanceBlockName);
+    const QString socket = probe.SocketPath();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(socket); }));
+    ::kill(pid_t(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(3000));
+    EXPECT_FALSE(probe.AlreadyRunning(kMainFormClass, {}));
+    EXPECT_TRUE(probe.StartListening());
+}
