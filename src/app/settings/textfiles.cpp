@@ -128,7 +128,7 @@ LoadResult<EditorText> ReadEditorText(const QString &path, const CodePage &codeP
         QStringDecoder decoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                                QStringConverter::Flag::Stateless);
         const QString text = decoder.decode(bytes.mid(2));
-        if (decoder.hasError()) {
+        if (decoder.hasError() || bytes.size() % 2 != 0) {
             result.status = LoadStatus::Failed;
             result.error = QStringLiteral("\"%1\" is not valid UTF-16 text.").arg(path);
             return result;

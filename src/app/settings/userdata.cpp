@@ -162,7 +162,8 @@ QStringList CustomColorLines(const CustomColors &colors)
     QStringList lines;
     for (int i = 0; i < 16; ++i) {
         if (colors[i] >= 0)
-            lines << QStringLiteral("Color%1=%2").arg(QChar(u'A' + i)).arg(colors[i], 6, 16, QLatin1Char('0')).toUpper();
+            lines << QStringLiteral("Color%1=%2").arg(QChar(u'A' + i)).arg(
+                QStringLiteral("%1").arg(colors[i], 6, 16, QLatin1Char('0')).toUpper());
     }
     return lines;
 }
