@@ -25,8 +25,9 @@ struct SecretResult {
 
 // Where stored passwords live. Calls complete through the callback, on the
 // main thread, possibly later: the keyring answers asynchronously and nothing
-// here waits for it. With no keyring (Unavailable) the caller asks the user
-// once per session and keeps the password in memory only.
+// here waits for it. When a write does not succeed (Unavailable or Failed:
+// no keyring, no D-Bus session, access refused) the caller asks the user once
+// per session and keeps the password in memory only.
 class SecretStore {
 public:
     using Done = std::function<void(const SecretResult &)>;

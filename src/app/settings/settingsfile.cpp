@@ -501,6 +501,7 @@ SettingsReadResult SettingsFile::load()
     if (result.ok()) {
         m_snapshot = result.value;
         m_backUpBeforeWrite = false;
+        m_lastBytes = raw.value;
     } else {
         m_backUpBeforeWrite = true;
     }
@@ -518,7 +519,19 @@ SaveResult SettingsFile::save()
     const QFileInfo folder(QFileInfo(m_path).absolutePath());
     if (!folder.exists() && !QDir().mkpath(folder.absoluteFilePath()))
         return SaveResult::failure(QStringLiteral("Cannot create the folder \"%1\".").arg(folder.absoluteFilePath()));
-    return WriteFileAtomically(m_path, SerializeSettings(m_snapshot));
+    const QByteArray bytes = SerializeSettings(m_snapshot);
+    const SaveResult result = WriteFileAtomically(m_path, bytes);
+    if (result.ok)
+        m_lastBytes = bytes;
+    return result;
+}
+
+SaveResult SettingsFile::saveIfChanged()
+{
+    if (!m_backUpBeforeWrite && !m_lastBytes.isEmpty() && SerializeSettings(m_snapshot) == m_lastBytes
+        && QFileInfo::exists(m_path))
+        return SaveResult::success();
+    return save();
 }
 
 }  // namespace kx

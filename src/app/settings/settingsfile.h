@@ -85,6 +85,9 @@ public:
 
     // Writes the snapshot atomically.
     SaveResult save();
+    // Writes only when the file would differ from what was last read or
+    // written; for program end, after the write at close.
+    SaveResult saveIfChanged();
 
     SettingsSnapshot &snapshot() { return m_snapshot; }
     const SettingsSnapshot &snapshot() const { return m_snapshot; }
@@ -96,6 +99,7 @@ private:
     QString m_path;
     SettingsSnapshot m_snapshot;
     bool m_backUpBeforeWrite = false;
+    QByteArray m_lastBytes;  // the file as last read or written
 };
 
 }  // namespace kx

@@ -20,6 +20,8 @@ QByteArray CodecName(int number)
     return QByteArrayLiteral("windows-1252");
 }
 
+const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
 QString Crlf(QStringView text)
 {
     QString out;
@@ -89,6 +91,14 @@ LoadResult<QStringList> ReadTextLines(const QString &path, const CodePage &codeP
     result.error = raw.error;
     if (!raw.ok())
         return result;
+    if (raw.value.startsWith(kUtf8Bom)) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(raw.value.mid(kUtf8Bom.size()));
+        if (!decoder.hasError()) {
+            result.value = SplitLines(text);
+            return result;
+        }
+    }
     const auto text = codePage.decode(raw.value);
     if (!text) {
         result.status = LoadStatus::Failed;
@@ -105,12 +115,12 @@ SaveResult WriteTextLines(const QString &path, const QStringList &lines, const C
     QString text;
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
-    const auto bytes = codePage.encode(text);
-    if (!bytes)
-        return SaveResult::failure(QStringLiteral("\"%1\" was not written: it holds characters that the code page %2 "
-                                                  "cannot store.")
-                                       .arg(path, QString::fromLatin1(codePage.name())));
-    return WriteFileAtomically(path, *bytes);
+    if (const auto bytes = codePage.encode(text))
+        return WriteFileAtomically(path, *bytes);
+    // Paths and search texts outside the code page would be lost; UTF-8 with
+    // a byte-order mark keeps them and reads back the same way.
+    QStringEncoder encoder(QStringConverter::Utf8);
+    return WriteFileAtomically(path, kUtf8Bom + encoder.encode(text));
 }
 
 LoadResult<EditorText> ReadEditorText(const QString &path, const CodePage &codePage)

@@ -36,7 +36,9 @@ private:
 // Splits text at CR LF, CR or LF; a break after the last line adds no empty line.
 QStringList SplitLines(QStringView text);
 
-// 8-bit text, one entry per line, each line ended by CR LF.
+// 8-bit text, one entry per line, each line ended by CR LF. Lines that the
+// code page cannot hold make the file UTF-8 with a byte-order mark instead,
+// which the reader takes as well.
 LoadResult<QStringList> ReadTextLines(const QString &path, const CodePage &codePage);
 SaveResult WriteTextLines(const QString &path, const QStringList &lines, const CodePage &codePage);
 

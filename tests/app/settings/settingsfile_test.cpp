@@ -178,6 +178,22 @@ TEST(SettingsFile, WritesReplaceTheFileAndNeverEditItInPlace)
     EXPECT_EQ(ReadBytes(folder + "/old"), before);
     EXPECT_TRUE(ParseSettings(ReadBytes(path)).value.values.checked(SettingId::chkAppUpdate_Checked));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);  // no temporary file left behind
+
+    // At program end an unchanged snapshot is not written again.
+    QFile::remove(folder + "/old");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/old").constData()), 0);
+    ASSERT_TRUE(file.saveIfChanged().ok);
+    EXPECT_EQ(ReadBytes(folder + "/old"), ReadBytes(path));
+    {
+        QFile sameData(folder + "/old");  // still the same file: the change shows under both names
+        ASSERT_TRUE(sameData.open(QIODevice::Append));
+        sameData.write("<!-- -->");
+    }
+    EXPECT_TRUE(ReadBytes(path).endsWith("<!-- -->"));
+    file.values().setChecked(SettingId::chkAppUpdate_Checked, false);
+    ASSERT_TRUE(file.saveIfChanged().ok);
+    EXPECT_FALSE(ParseSettings(ReadBytes(path)).value.values.checked(SettingId::chkAppUpdate_Checked));
+    EXPECT_TRUE(ParseSettings(ReadBytes(folder + "/old")).value.values.checked(SettingId::chkAppUpdate_Checked));
 }
 
 TEST(SettingsFile, FailedWriteIsReported)

@@ -126,17 +126,17 @@ TEST(UserDataFiles, EditorTextKeepsItsForm)
     EXPECT_EQ(ReadEditorText(folder + "/a.txt", cp).value.text, eight.value.text);
 }
 
-TEST(UserDataFiles, LinesTheCodePageCannotHoldAreReportedNotWritten)
+TEST(UserDataFiles, LinesTheCodePageCannotHoldAreKept)
 {
-    const QString path = FreshFolder() + "/search_history.txt";
-    WriteBytes(path, "old\r\n");
-    const SaveResult result = WriteTextLines(path, {"\u4e2d\u6587"}, CodePage(0));
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.error.contains("search_history.txt"));
-    EXPECT_EQ(ReadBytes(path), QByteArray("old\r\n"));
-    // Another code page holds them.
-    EXPECT_TRUE(WriteTextLines(path, {"\u4e2d\u6587"}, CodePage(936)).ok);
-    EXPECT_EQ(ReadTextLines(path, CodePage(936)).value, QStringList{"\u4e2d\u6587"});
+    const QString path = FreshFolder() + "/LastOpenedFiles.txt";
+    const QStringList lines{"/home/u/caf\u00e9.php", "/home/u/\u0414\u043e\u043a/a.php"};
+    ASSERT_TRUE(WriteTextLines(path, lines, CodePage(0)).ok);
+    EXPECT_TRUE(ReadBytes(path).startsWith("\xEF\xBB\xBF/home/u/caf\xC3\xA9.php\r\n"));
+    EXPECT_EQ(ReadTextLines(path, CodePage(0)).value, lines);
+    // A code page that holds them keeps the 8-bit form.
+    ASSERT_TRUE(WriteTextLines(path, {lines.at(1)}, CodePage(1251)).ok);
+    EXPECT_EQ(ReadBytes(path), QByteArray("/home/u/\xc4\xee\xea/a.php\r\n"));
+    EXPECT_EQ(ReadTextLines(path, CodePage(1251)).value, QStringList{lines.at(1)});
 }
 
 TEST(UserDataFiles, AFileThatFailedToLoadIsNotWrittenBack)
