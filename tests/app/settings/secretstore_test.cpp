@@ -87,8 +87,9 @@ TEST(SecretStore, UnavailableStoreReportsWithoutTheSecret)
 
 TEST(SecretStore, KeychainAnswersAndNeverWritesAPlainFile)
 {
-    // Whatever the machine offers (a keyring or none), the call completes and
-    // no file under the test's home or config folder gains the secret.
+    // The tests run without a session bus, so no keyring is reachable: the
+    // call must complete with a failure, and no file under the test's home or
+    // config folder may gain the secret (no plain-file fallback).
     KeychainSecretStore store(QStringLiteral("KestrixTest"));
     std::optional<SecretResult> result;
     const QString secret = QStringLiteral("kx-test-secret-4711");
@@ -97,14 +98,9 @@ TEST(SecretStore, KeychainAnswersAndNeverWritesAPlainFile)
     while (!result && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->ok());
+    EXPECT_FALSE(result->error.isEmpty());
     EXPECT_FALSE(result->error.contains(secret));
-    if (result->ok()) {
-        bool removed = false;
-        store.remove(QStringLiteral("probe"), [&](const SecretResult &) { removed = true; });
-        QDeadlineTimer again(30000);
-        while (!removed && !again.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
     for (const QByteArray var : {QByteArray("HOME"), QByteArray("XDG_CONFIG_HOME")}) {
         QDirIterator it(QString::fromLocal8Bit(qgetenv(var)), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())

@@ -26,6 +26,9 @@ public:
         qputenv("XDG_CONFIG_HOME", m_root->filePath(QStringLiteral("config")).toLocal8Bit());
         QDir().mkpath(m_root->filePath(QStringLiteral("home")));
         QDir().mkpath(m_root->filePath(QStringLiteral("config")));
+        // No session bus: the keychain tests must never reach the user's real keyring.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("DISPLAY");
         QStandardPaths::setTestModeEnabled(true);
         static int argc = 1;
         static char name[] = "kx_settings_tests";
