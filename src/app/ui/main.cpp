@@ -46,6 +46,7 @@ int main(int argc, char *argv[])
     splash->finish(mainForm.get());
 
     const int code = app.exec();
+    mainForm->WriteSettingsAtEnd();
     mainForm.reset();
     delete splash;
     return code;

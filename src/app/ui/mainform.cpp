@@ -3,7 +3,10 @@
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
 #include "app/ui/kxapplication.h"
-#include "app/ui/mainsettings.h"
+#include "app/settings/secretstore.h"
+#include "app/settings/settingsfile.h"
+#include "app/settings/userdata.h"
+#include "app/settings/xmllists.h"
 #include "app/ui/startpage.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
@@ -18,7 +21,9 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QThread>
@@ -31,17 +36,6 @@ namespace {
 // Program-wide sort state of the list views that sort by column.
 int ListSortColumn = -1;
 bool ListSortAscending = true;
-
-const QString kDefaultTemplatePHP = QStringLiteral(
-    "<?php\r\n\r\n/**\r\n * @author [$username]\r\n * @copyright [$year]\r\n */\r\n\r\n[$cursor]\r\n\r\n?>");
-
-QString UserDataFolder()
-{
-    const QString folder = AppDataFolder() + QStringLiteral("Kestrix 2007/");
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("Cannot create a folder to store the settings");
-    return folder;
-}
 
 QTimer *singleShotTimer(QObject *parent, int ms)
 {
@@ -63,7 +57,7 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     : QMainWindow(parent),
       m_guard(guard),
       m_arguments(std::move(arguments)),
-      m_settings(std::make_unique<TMainSettings>())
+      m_settingsFile(std::make_unique<kx::SettingsFile>())
 {
     setObjectName(kMainFormClass);
     setWindowTitle(QStringLiteral("Kestrix 2007 Professional"));
@@ -138,8 +132,20 @@ void TMainForm::FormCreate()
             app->SetErrorHandler([](const QString &message) { LogError(QString(), message); });
     });
     Step("UserFolder", [this] {
-        m_userFolder = UserDataFolder();
+        // The settings are read here, before any user data file, so that a
+        // custom user data folder holds for every read and write of the run.
+        const kx::SettingsReadResult read = m_settingsFile->load();
+        if (read.failed())
+            ReportStartupError(read.error);
+        for (const QString &warning : read.warnings)
+            LogError(QStringLiteral("settings"), warning);
+        const kx::LoadResult<QString> folder = kx::UserDataFolder(Settings(), kx::AppDataFolder());
+        if (folder.failed())
+            throw std::runtime_error(folder.error.toStdString());
+        m_userFolder = folder.value;
         SetErrorLogFolder(m_userFolder);
+        m_userData = std::make_unique<kx::UserDataFiles>(
+            m_userFolder, kx::CodePage::fromSetting(Settings().text(u"edtCodePages")));
     });
     Step("fields", [this] {
         FCursorMarker = QStringLiteral("[[|]]");
@@ -148,7 +154,11 @@ void TMainForm::FormCreate()
     });
     Step("OpstartPanel", [this] { UpdateClientArea(); });
     Step("mTemplatePHP", [this] {
-        m_templatePHP = kDefaultTemplatePHP;
+        if (!m_userData)
+            return;
+        const auto read = m_userData->load(kx::UserFile::TemplatePhp);
+        if (read.failed())
+            ReportStartupError(read.error);
     });
     Step("FCodeFormatter", [this] {
         FCodeFormatter = new TWebLexCodeFormat(this);
@@ -189,16 +199,70 @@ void TMainForm::showEvent(QShowEvent *event)
     Step("FormShow", [this] { FormShow(); });
     // Paths given on the command line waited for the restore.
     Step("pFilesChange", [this] { pFilesChange(); });
+    if (!m_startupErrors.isEmpty()) {
+        // Said once, without stopping the start.
+        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                    m_startupErrors.join(QStringLiteral("\n\n")), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+}
+
+const kx::SettingsData &TMainForm::Settings() const
+{
+    return m_settingsFile->values();
+}
+
+void TMainForm::ReportStartupError(const QString &text)
+{
+    LogError(QString(), text);
+    m_startupErrors.append(text);
 }
 
 void TMainForm::StorageRestore()
 {
+    // The file itself was read at creation; here the window takes its place.
+    RestorePlacement();
+}
+
+void TMainForm::RestorePlacement()
+{
+    const kx::WindowPlacement &placement = m_settingsFile->snapshot().placement;
+    if (!placement.present)
+        return;
+    const kx::PlacementRect r = placement.normPos;
+    const QRect normal(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (normal.isValid() && screen() && screen()->availableVirtualGeometry().intersects(normal))
+        setGeometry(normal);
+    if (placement.showCmd == 3)  // shown maximised
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::StorePlacement()
+{
+    kx::WindowPlacement &placement = m_settingsFile->snapshot().placement;
+    const QRect normal = normalGeometry();
+    placement.present = true;
+    placement.showCmd = isMaximized() ? 3 : (isMinimized() ? 2 : 1);
+    placement.normPos = {normal.left(), normal.top(), normal.left() + normal.width(),
+                         normal.top() + normal.height()};
+    if (screen())
+        placement.screen = screen()->size();
+}
+
+void TMainForm::WriteSettingsAtEnd()
+{
+    if (!m_settingsStored)
+        return;  // a close that was never accepted stores nothing
+    const kx::SaveResult saved = m_settingsFile->saveIfChanged();
+    if (!saved.ok)
+        LogError(QStringLiteral("settings"), saved.error);
 }
 
 void TMainForm::StorageRestorePlacement()
 {
     Step("LastProjectIdx", [this] {
-        FLastProjectIndex = m_settings->StoredInt(QStringLiteral("LastProjectIdx")).value_or(0) - 1;
+        FLastProjectIndex = m_settingsFile->snapshot().lastProjectIndex();
     });
     Step("SelectLayout", [] {});
     Step("update check", [] {});
@@ -221,16 +285,16 @@ void TMainForm::StorageRestorePlacement()
     Step("actLoadMRU", [] {});
     Step("help, database and library panels", [] {});
     Step("lexer versions", [this] {
-        m_codeManager->SetPhpVersion(m_settings->ItemIndex(QStringLiteral("cbVersionPHP")));
-        m_codeManager->SetCssVersion(m_settings->ItemIndex(QStringLiteral("cbVersionCSS")));
-        m_codeManager->SetHtmlVersion(m_settings->ItemIndex(QStringLiteral("cbVersionHTML")));
+        m_codeManager->SetPhpVersion(Settings().number(u"cbVersionPHP"));
+        m_codeManager->SetCssVersion(Settings().number(u"cbVersionCSS"));
+        m_codeManager->SetHtmlVersion(Settings().number(u"cbVersionHTML"));
     });
     Step("actDetectPrograms", [] {});
     Step("syntax check settings", [this] {
         TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
-        check.PhpSyntaxCheck = m_settings->Checked(QStringLiteral("chk_realtimesyntaxcheck"));
-        check.WebLexSyntaxCheck = m_settings->Checked(QStringLiteral("chk_realtimesyntaxcheck_html_css"));
-        FLiveSyntaxPhpPath = m_settings->Text(QStringLiteral("edtLiveSyntaxPHP"));
+        check.PhpSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck");
+        check.WebLexSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck_html_css");
+        FLiveSyntaxPhpPath = Settings().text(u"edtLiveSyntaxPHP");
         check.PhpPath = FLiveSyntaxPhpPath;
     });
     Step("actTodoPreview", [] {});
@@ -252,23 +316,24 @@ void TMainForm::TimerOnUpstartTimer()
 void TMainForm::actSetUpstartExecute()
 {
     const int projectCount = FProjects ? FProjects->Projects.Count() : 0;
-    if (m_settings->Checked(QStringLiteral("chk_programstart_loadproject")) && FLastProjectIndex >= 0
+    if (Settings().checked(u"chk_programstart_loadproject") && FLastProjectIndex >= 0
         && FLastProjectIndex < projectCount) {
         // Loading a project's files comes with the project browser.
     }
 
-    const QString userFolder = m_userFolder;
     auto openList = [this](const QStringList &paths) {
         for (const QString &path : paths)
             OpenDocument(path, QFileInfo(path).suffix(), true);
     };
-    if (m_settings->Checked(QStringLiteral("rd_programstart_openedfiles"))) {
-        openList(m_lastOpenedFiles);
-    } else if (m_settings->Checked(QStringLiteral("rd_programstart_lastfile"))) {
-        if (!m_recentFiles.isEmpty())
-            openList({m_recentFiles.first()});
-    } else if (m_settings->Checked(QStringLiteral("rd_programstart_allfiles"))) {
-        openList(m_recentFiles);
+    const QStringList recent = m_userData ? m_userData->data().mru : QStringList();
+    if (Settings().checked(u"rd_programstart_openedfiles")) {
+        if (m_userData && m_userData->load(kx::UserFile::LastOpenedFiles).ok())
+            openList(m_userData->data().lastOpenedFiles);
+    } else if (Settings().checked(u"rd_programstart_lastfile")) {
+        if (!recent.isEmpty())
+            openList({recent.first()});
+    } else if (Settings().checked(u"rd_programstart_allfiles")) {
+        openList(recent);
     }
     // The new-document choices come with the File menu; the start page
     // stays otherwise.
@@ -277,7 +342,7 @@ void TMainForm::actSetUpstartExecute()
 
 void TMainForm::ApplicationEvents1Activate()
 {
-    if (!m_settings->Checked(QStringLiteral("chk_automatic_detect_document_changes")))
+    if (!Settings().checked(u"chk_automatic_detect_document_changes"))
         return;
     // Each document window checks its file once documents exist.
 }
@@ -363,26 +428,69 @@ void TMainForm::UpdateClientArea()
 
 void TMainForm::EnsureDataFolders()
 {
+    for (const QString &note : kx::EnsureDataFolders(ProgramFolder(), m_userFolder))
+        LogError(QStringLiteral("data folders"), note);
 }
 
 void TMainForm::LoadUserDataFiles()
 {
+    if (!m_userData)
+        return;
+    for (const QString &error : m_userData->loadFirstShowFiles())
+        ReportStartupError(error);
+    // The lists the panels show; a list that does not parse stays on disk
+    // as it is until the user changes that list.
+    m_bugList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Bugs, m_userFolder + QStringLiteral("bug.xml"));
+    m_databaseList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Databases,
+                                                       m_userFolder + QStringLiteral("database.xml"));
+    for (kx::XmlListFile *list : {m_bugList.get(), m_databaseList.get()}) {
+        const auto read = list->load();
+        if (read.failed())
+            ReportStartupError(read.error);
+    }
+    MoveLegacyPasswords();
+}
+
+void TMainForm::MoveLegacyPasswords()
+{
+    // Passwords an old database list kept in the file move to the keyring;
+    // the file is rewritten without them only once the keyring has them all.
+    if (m_databaseList->lastLoadFailed())
+        return;
+    auto rows = std::make_shared<kx::XmlRows>(m_databaseList->rows());
+    QList<kx::LegacySecret> secrets = kx::TakeLegacyDatabasePasswords(
+        *rows, Settings().text(u"PasswordCipherKey"), kx::CodePage::fromSetting(Settings().text(u"edtCodePages")));
+    if (secrets.isEmpty())
+        return;
+    if (!m_secrets)
+        m_secrets = std::make_unique<kx::KeychainSecretStore>();
+    QPointer<TMainForm> self(this);
+    kx::StoreSecrets(*m_secrets, std::move(secrets), [self, rows](const kx::SecretResult &result) {
+        if (!self || !self->m_databaseList)
+            return;
+        if (!result.ok()) {
+            LogError(QStringLiteral("database.xml"), result.error);
+            return;
+        }
+        const kx::SaveResult saved = self->m_databaseList->save(*rows);
+        if (!saved.ok)
+            LogError(QStringLiteral("database.xml"), saved.error);
+    });
 }
 
 void TMainForm::SaveUserDataFiles()
 {
+    if (!m_userData)
+        return;
+    // No document windows yet: the reopen list is what is open now.
+    m_userData->data().lastOpenedFiles = kx::DocumentsToReopen({});
+    for (const QString &error : m_userData->saveCloseFiles())
+        LogError(QStringLiteral("user data"), error);
 }
 
 void TMainForm::DeleteTempFiles()
 {
-    for (const QString &path : std::as_const(FTempFiles)) {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            if (!QFile::exists(path) || QFile::remove(path))
-                break;
-            QThread::msleep(10);
-        }
-    }
-    FTempFiles.clear();
+    kx::DeleteTempFiles(FTempFiles);
 }
 
 // ---------------------------------------------------------------- shut-down
@@ -423,8 +531,13 @@ void TMainForm::StorageSavePlacement()
 {
     if (m_settingsStored)
         return;
-    m_settings->SetStoredInt(QStringLiteral("LastProjectIdx"), FLastProjectIndex + 1);
+    m_settingsFile->snapshot().setLastProjectIndex(FLastProjectIndex);
+    StorePlacement();
     m_settingsStored = true;
+    // Written now as well as at program end, so a crash later loses nothing.
+    const kx::SaveResult saved = m_settingsFile->save();
+    if (!saved.ok)
+        LogError(QStringLiteral("settings"), saved.error);
 }
 
 void TMainForm::FormClose()

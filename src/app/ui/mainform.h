@@ -19,8 +19,14 @@ class QStackedWidget;
 class QTimer;
 class TSingleInstanceGuard;
 class TStartPage;
-class TMainSettings;
 struct TProjectsStartup;
+namespace kx {
+class SettingsData;
+class SettingsFile;
+class UserDataFiles;
+class XmlListFile;
+class SecretStore;
+}
 class TProjectFilterClass;
 
 inline const QString kMainFormClass = QStringLiteral("TMainForm");
@@ -43,7 +49,10 @@ public:
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
     TFtpSeam *FTPview() const { return m_ftp; }
-    const TMainSettings &Settings() const { return *m_settings; }
+    const kx::SettingsData &Settings() const;
+    const QStringList &StartupErrors() const { return m_startupErrors; }
+    // Writes the settings file when it changed since the close stored it.
+    void WriteSettingsAtEnd();
     const QStringList &TempFiles() const { return FTempFiles; }
     void AddTempFile(const QString &path) { FTempFiles.append(path); }
 
@@ -94,8 +103,12 @@ private:
     void EnsureDataFolders();
     void LoadUserDataFiles();
     void SaveUserDataFiles();
+    void MoveLegacyPasswords();
     void DeleteTempFiles();
     void ShowStatusNotice(const QString &text);
+    void ReportStartupError(const QString &text);
+    void RestorePlacement();
+    void StorePlacement();
     void UpdateClientArea();
 
     // Runs one start-up or shut-down step on its own, so a failing step is
@@ -112,7 +125,11 @@ private:
     TWebLexCodeManager *m_codeManager = nullptr;
     TWebLexCodeFormat *FCodeFormatter = nullptr;
     TFtpSeam *m_ftp = nullptr;
-    std::unique_ptr<TMainSettings> m_settings;
+    std::unique_ptr<kx::SettingsFile> m_settingsFile;
+    std::unique_ptr<kx::UserDataFiles> m_userData;
+    std::unique_ptr<kx::XmlListFile> m_bugList;
+    std::unique_ptr<kx::XmlListFile> m_databaseList;
+    std::unique_ptr<kx::SecretStore> m_secrets;
     std::unique_ptr<TProjectsStartup> FProjects;
     std::unique_ptr<TProjectFilterClass> FProjectFilter;
     bool m_projectsChanged = false;
@@ -122,16 +139,14 @@ private:
     QTimer *TimerOnUpstart = nullptr;
 
     QString m_userFolder;
-    QStringList m_recentFiles;
-    QStringList m_lastOpenedFiles;
     QStringList m_declarationResults1, m_declarationResults2;
     QStringList pFiles;        // paths waiting to be opened
     QStringList m_heldParams;  // hand-overs that came before paths were accepted
     QStringList FTempFiles;
     QStringList m_failedSteps;
+    QStringList m_startupErrors;
     QString FLiveSyntaxPhpPath;
     QString FCursorMarker;
-    QString m_templatePHP;
     bool FAcceptParams = false;
     bool FStartupDone = false;
     bool FClosing = false;

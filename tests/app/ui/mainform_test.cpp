@@ -1,3 +1,4 @@
+#include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
 #include "app/ui/mainform.h"
 #include "app/ui/startpage.h"
@@ -163,6 +164,63 @@ TEST_F(MainFormTest, AnUnreadableProjectListSurvivesARun)
     }
     EXPECT_EQ(ReadFile(userFolder + "projects2.xml"), broken);
     EXPECT_TRUE(QFile::exists(userFolder + "projects.xml"));  // not converted over a newer list
+}
+
+TEST_F(MainFormTest, ARunKeepsTheSettingsAndUserDataFilesInTheirFormats)
+{
+    const QString settingsPath = home.path() + "/kestrix2007_5_2.xml";
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        ASSERT_TRUE(form.close());
+        form.WriteSettingsAtEnd();
+    }
+    const QByteArray first = ReadFile(settingsPath);
+    ASSERT_TRUE(first.contains("<Configuration>"));
+    ASSERT_TRUE(first.contains("<MainForm>"));
+    EXPECT_TRUE(first.contains("<chkAppUpdate_Checked>"));
+    EXPECT_TRUE(ReadFile(userFolder + "new_template_php.txt").startsWith("\xFF\xFE"));
+    EXPECT_TRUE(QFile::exists(userFolder + "mru.ini"));
+    EXPECT_TRUE(QFile::exists(userFolder + "LastOpenedFiles.txt"));
+
+    // A value changed in the file by hand survives the next run, and nothing
+    // else in the file changes.
+    QByteArray edited = first;
+    edited.replace("<chk_automatic_detect_document_changes_Checked>FALSE<",
+                   "<chk_automatic_detect_document_changes_Checked>TRUE<");
+    ASSERT_NE(edited, first);
+    WriteFile(settingsPath, edited);
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        EXPECT_TRUE(form.Settings().checked(u"chk_automatic_detect_document_changes"));
+        EXPECT_TRUE(form.StartupErrors().isEmpty());
+        ASSERT_TRUE(form.close());
+        form.WriteSettingsAtEnd();
+    }
+    EXPECT_EQ(ReadFile(settingsPath), edited);
+}
+
+TEST_F(MainFormTest, UnreadableSettingsAndListsAreReportedOnceAndKept)
+{
+    QDir().mkpath(userFolder);
+    const QByteArray badSettings = "<?xml version=\"1.0\"?><Configuration><MainForm><chkAppUpdate_Checked>";
+    const QByteArray badBugs = "<bug><item name=\"a\" ";
+    const QString settingsPath = home.path() + "/kestrix2007_5_2.xml";
+    WriteFile(settingsPath, badSettings);
+    WriteFile(userFolder + "bug.xml", badBugs);
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        EXPECT_EQ(form.StartupErrors().size(), 2) << form.StartupErrors().join(" | ").toStdString();
+        EXPECT_TRUE(form.FailedSteps().isEmpty());
+        ASSERT_TRUE(form.close());
+        form.WriteSettingsAtEnd();
+    }
+    EXPECT_EQ(ReadFile(userFolder + "bug.xml"), badBugs);
+    // The settings are written again at close, but the unreadable file is
+    // kept beside them first.
+    EXPECT_EQ(ReadFile(settingsPath + ".bak"), badSettings);
 }
 
 // The real program as a later instance, this process as the first one.
