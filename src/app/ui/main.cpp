@@ -42,6 +42,7 @@ int main(int argc, char *argv[])
         splash->ShowStartupException(QString::fromUtf8(e.what()));
         return 1;
     }
+    mainForm->setWindowState(Qt::WindowMaximized);
     mainForm->show();
     splash->finish(mainForm.get());
 

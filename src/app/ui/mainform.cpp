@@ -28,6 +28,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <stdexcept>
 
@@ -282,7 +283,14 @@ void TMainForm::StorageRestorePlacement()
         ListSortColumn = -1;
         ListSortAscending = true;
     });
-    Step("actLoadMRU", [] {});
+    Step("actLoadMRU", [this] {
+        QTreeWidget *recent = OpstartPanel->StartRecent();
+        recent->clear();
+        if (m_userData) {
+            for (const QString &path : m_userData->data().mru)
+                recent->addTopLevelItem(new QTreeWidgetItem({path}));
+        }
+    });
     Step("help, database and library panels", [] {});
     Step("lexer versions", [this] {
         m_codeManager->SetPhpVersion(Settings().number(u"cbVersionPHP"));
