@@ -115,6 +115,15 @@ const QList<TColourFileEntry>& colourFileTable() {
   return table;
 }
 
+const QStringList& colourFileLoadOrder() {
+  static const QStringList order = {
+      QStringLiteral("php2"), QStringLiteral("csharp"), QStringLiteral("css2"), QStringLiteral("html2"),
+      QStringLiteral("java"), QStringLiteral("perl"),   QStringLiteral("sql"),  QStringLiteral("vb"),
+      QStringLiteral("js2"),  QStringLiteral("xml"),    QStringLiteral("python"), QStringLiteral("ruby"),
+  };
+  return order;
+}
+
 TColourFile parseColourFile(const QByteArray& text) {
   TColourFile file;
   TColourSection* current = nullptr;
@@ -363,4 +372,38 @@ TColourFile resetWebColourFile(const TColourFile& current, const QString& langua
     }
   }
   return out;
+}
+
+TIoOutcome resetColourFile(const QString& userFolder, const QString& language, const TColourScheme& current,
+                           qint32 inactiveForeground) {
+  const QString path = colourFilePath(userFolder, language);
+  if (!isWebColourLanguage(language))
+    return saveColourFile(path, defaultColours(language));
+  TColourFile file = toColourFile(current);
+  if (QFileInfo::exists(path)) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+      return TIoOutcome::failure(TIoStatus::ReadError,
+                                 QStringLiteral("The file %1 could not be read.\n%2").arg(path, f.errorString()));
+    file = parseColourFile(f.readAll());
+  }
+  return saveColourFile(path, resetWebColourFile(file, language, inactiveForeground));
+}
+
+TIoOutcome writeMissingColourFiles(const QString& userFolder,
+                                   const std::function<TColourScheme(const QString& language)>& schemeOf) {
+  const TIoOutcome folder = ensureSyntaxFolder(userFolder);
+  if (!folder.ok())
+    return folder;
+  for (const TColourFileEntry& entry : colourFileTable()) {
+    if (entry.language == QLatin1String("uri"))
+      continue;
+    const QString path = colourFilePath(userFolder, entry.language);
+    if (QFileInfo::exists(path))
+      continue;
+    const TIoOutcome written = saveColourFile(path, schemeOf(entry.language));
+    if (!written.ok())
+      return written;
+  }
+  return TIoOutcome::success({});
 }

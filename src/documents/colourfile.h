@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <optional>
 
@@ -68,6 +71,10 @@ struct TColourFileEntry {
   QString editorName;
 };
 const QList<TColourFileEntry>& colourFileTable();
+// The order in which the colour files are loaded into the highlighters at
+// start (the web files all reach one shared engine, so the last one loaded
+// decides where they disagree); "uri" is not among them.
+const QStringList& colourFileLoadOrder();
 
 // Reading and writing (INI text, one section per attribute, CR LF).
 TColourFile parseColourFile(const QByteArray& text);
@@ -105,3 +112,15 @@ TColourScheme defaultColours(const QString& language);
 // file lacks are added.
 TColourFile resetWebColourFile(const TColourFile& current, const QString& language,
                                qint32 inactiveForeground);
+
+// Writes the defaults of one highlighter to its file: a generic highlighter
+// gets its default table; a web language gets resetWebColourFile() of the
+// file, which is first written from `current` when it does not exist.
+TIoOutcome resetColourFile(const QString& userFolder, const QString& language, const TColourScheme& current,
+                           qint32 inactiveForeground);
+
+// Start-up: creates the "Syntax" folder and writes every colour file of the
+// table that is missing (all but "uri"), in the table's order, from the
+// highlighters' own colours. Stops at the first failure.
+TIoOutcome writeMissingColourFiles(const QString& userFolder,
+                                   const std::function<TColourScheme(const QString& language)>& schemeOf);

@@ -113,8 +113,11 @@ TEditMemo::TEditMemo(QWidget* parent) : QObject(parent), m_sci(new QsciScintilla
 }
 
 TEditMemo::~TEditMemo() {
-  if (m_sci)
-    m_sci->removeEventFilter(this);
+  if (!m_sci)
+    return;
+  m_sci->removeEventFilter(this);
+  if (!m_sci->parent())
+    delete m_sci;
 }
 
 QWidget* TEditMemo::widget() const { return m_sci; }
@@ -185,7 +188,9 @@ void TEditMemo::loadDocumentText(const QString& text, TLineBreakFormat format) {
   sci(Base::SCI_SETUNDOCOLLECTION, 0);
   sci(Base::SCI_CLEARALL);
   sci(Base::SCI_SETEOLMODE, eolMode());
+  m_loading = true;
   m_sci->SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+  m_loading = false;
   sci(Base::SCI_SETUNDOCOLLECTION, 1);
   sci(Base::SCI_EMPTYUNDOBUFFER);
   sci(Base::SCI_GOTOPOS, 0);
@@ -233,7 +238,7 @@ void TEditMemo::replaceRange(long start, long end, const QString& text) {
 void TEditMemo::onModified(int, int type, const char* text, int length) {
   if (!(type & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)))
     return;
-  if ((type & Base::SC_MOD_INSERTTEXT) && m_uniformBreaks && text) {
+  if ((type & Base::SC_MOD_INSERTTEXT) && m_uniformBreaks && text && !m_loading) {
     // Text that arrives with other breaks (a drop, a direct control call)
     // makes the index walk every line.
     const QByteArrayView inserted(text, length);

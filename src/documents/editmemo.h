@@ -193,7 +193,9 @@ public:
   TIoOutcome saveLinesToFile(const QString& path) const;
 
 signals:
+  // The text changed (also when a text is loaded).
   void changed();
+  // The caret or the selection moved, or the view scrolled.
   void statusChanged();
   void modifiedChanged(bool modified);
 
@@ -228,6 +230,7 @@ private:
   int m_updateDepth = 0;
   int m_undoDepth = 0;
   bool m_forwardingKey = false;
+  bool m_loading = false;
 
   struct MarkRecord {
     int column = 1;

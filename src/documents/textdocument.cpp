@@ -186,6 +186,8 @@ TIoResult<TTextDocument> TTextDocument::load(const QString& path, const TCodecOp
   TIoResult<TTextDocument> doc = fromBytes(data, TDocumentLocation::local(path), options, defaults);
   if (!doc.ok())
     doc.error = unreadable + QLatin1Char('\n') + doc.error;
+  // Taken before reading: a change made while reading is still noticed.
+  doc.value.m_fileTime = info.lastModified();
   return doc;
 }
 
@@ -232,9 +234,18 @@ TIoOutcome TTextDocument::save(const TCodecOptions& options) {
                                QStringLiteral("The document %1 has no local file to be saved to.")
                                    .arg(m_location.toText()));
   TIoOutcome result = saveToFile(m_location.path(), options);
-  if (result.ok())
+  if (result.ok()) {
     m_modified = false;
+    m_fileTime = QFileInfo(m_location.path()).lastModified();
+  }
   return result;
+}
+
+bool TTextDocument::isChangedOnDisk() const {
+  if (!m_location.isLocal() || !m_fileTime.isValid())
+    return false;
+  const QFileInfo info(m_location.path());
+  return !info.exists() || info.lastModified() != m_fileTime;
 }
 
 void TTextDocument::take(TDecodedText decoded) {

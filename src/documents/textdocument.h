@@ -5,6 +5,7 @@
 #include "documents/result.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -84,6 +85,14 @@ public:
   bool isModified() const { return m_modified; }
   void setModified(bool modified) { m_modified = modified; }
 
+  // Modification time of the local file when it was last read or written;
+  // invalid for remote and untitled documents.
+  QDateTime fileTime() const { return m_fileTime; }
+  void setFileTime(const QDateTime& time) { m_fileTime = time; }
+  // The local file's time differs from fileTime() (it changed, or it is gone).
+  // Remote and untitled documents never report a change.
+  bool isChangedOnDisk() const;
+
   // The bytes a save would write.
   TIoResult<QByteArray> encode(const TCodecOptions& options) const;
   // Writes the document to a path (Save As, copies); the state is unchanged.
@@ -101,4 +110,5 @@ private:
   TLineBreakFormat m_lineBreakFormat = lbfWindows;
   TDocumentLocation m_location = TDocumentLocation::untitled(1);
   bool m_modified = false;
+  QDateTime m_fileTime;
 };

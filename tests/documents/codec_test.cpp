@@ -21,6 +21,11 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+bool setModificationTime(const QString& path, const QDateTime& time) {
+  QFile f(path);
+  return f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
 bool writeFile(const QString& path, const QByteArray& data) {
   QFile f(path);
   return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
@@ -304,6 +309,29 @@ TEST(Saving, AFailedSaveKeepsTheOldFileAndTheModifiedState) {
   EXPECT_EQ(latin.value.save(TCodecOptions{true, 28591}).status, TIoStatus::EncodeError);
   EXPECT_TRUE(latin.value.isModified());
   EXPECT_EQ(readFile(path), QByteArray("caf\xE9"));
+}
+
+TEST(Saving, TheFileTimeShowsChangesByOtherPrograms) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.php"));
+  ASSERT_TRUE(writeFile(path, "one"));
+  ASSERT_TRUE(setModificationTime(path, QDateTime::currentDateTime().addSecs(-60)));
+  TIoResult<TTextDocument> doc = TTextDocument::load(path, {});
+  ASSERT_TRUE(doc.ok());
+  EXPECT_TRUE(doc.value.fileTime().isValid());
+  EXPECT_FALSE(doc.value.isChangedOnDisk());
+
+  ASSERT_TRUE(writeFile(path, "two"));
+  ASSERT_TRUE(setModificationTime(path, QDateTime::currentDateTime().addSecs(-30)));
+  EXPECT_TRUE(doc.value.isChangedOnDisk());
+  ASSERT_TRUE(doc.value.save({}).ok());
+  EXPECT_FALSE(doc.value.isChangedOnDisk());
+  EXPECT_EQ(readFile(path), QByteArray("one"));
+
+  // A remote document whose path also exists locally is never compared.
+  doc.value.setLocation(TDocumentLocation::remote(QStringLiteral("site"), path));
+  ASSERT_TRUE(writeFile(path, "three"));
+  EXPECT_FALSE(doc.value.isChangedOnDisk());
 }
 
 TEST(Saving, OnlyLocalDocumentsHaveAFileOfTheirOwn) {

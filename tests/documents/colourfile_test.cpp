@@ -138,4 +138,61 @@ TEST(ColourFile, ResettingCssKeepsTheOtherLanguages) {
   EXPECT_EQ(fromEmpty.size(), 17);
 }
 
+TEST(ColourFile, FirstStartWritesTheMissingFilesAndKeepsTheOthers) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(ensureSyntaxFolder(dir.path()).ok());
+  const QString sqlPath = colourFilePath(dir.path(), QStringLiteral("sql"));
+  QFile own(sqlPath);
+  ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+  own.write("[Comment]\r\nForeground=1\r\n");
+  own.close();
+
+  QStringList asked;
+  const TIoOutcome written = writeMissingColourFiles(dir.path(), [&asked](const QString& language) {
+    asked << language;
+    return defaultColours(language);
+  });
+  ASSERT_TRUE(written.ok()) << written.error.toStdString();
+  EXPECT_EQ(asked, (QStringList{QStringLiteral("php2"), QStringLiteral("csharp"), QStringLiteral("css2"),
+                                QStringLiteral("html2"), QStringLiteral("java"), QStringLiteral("perl"),
+                                QStringLiteral("vb"), QStringLiteral("js2"), QStringLiteral("xml"),
+                                QStringLiteral("ruby"), QStringLiteral("python")}));
+  EXPECT_EQ(readFile(sqlPath), QByteArray("[Comment]\r\nForeground=1\r\n"));
+  EXPECT_FALSE(QFile::exists(colourFilePath(dir.path(), QStringLiteral("uri"))));
+
+  // Loaded back, every file gives the colours it was written from.
+  for (const QString& language : colourFileLoadOrder()) {
+    if (language == QLatin1String("sql"))
+      continue;
+    TColourScheme scheme = defaultColours(language);
+    for (TColourAttribute& a : scheme)
+      a.style = 15;
+    loadColourFile(colourFilePath(dir.path(), language), scheme);
+    EXPECT_EQ(scheme, defaultColours(language)) << language.toStdString();
+  }
+}
+
+TEST(ColourFile, ResetWritesTheDefaultsToTheFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(ensureSyntaxFolder(dir.path()).ok());
+  TColourScheme user = defaultColours(QStringLiteral("ruby"));
+  user[0].foreground = 42;
+  ASSERT_TRUE(saveColourFile(colourFilePath(dir.path(), QStringLiteral("ruby")), user).ok());
+  ASSERT_TRUE(resetColourFile(dir.path(), QStringLiteral("ruby"), user, 0).ok());
+  TColourScheme loaded = user;
+  ASSERT_TRUE(loadColourFile(colourFilePath(dir.path(), QStringLiteral("ruby")), loaded).ok());
+  EXPECT_EQ(loaded, defaultColours(QStringLiteral("ruby")));
+
+  // A missing web file is first written from the current colours.
+  TColourScheme web = webDefaultColours();
+  web[kWebMarkupOffset].foreground = 7;  // "ML: Comment", kept
+  web[kWebPhpOffset].foreground = 9;     // "PHP: Comment", reset
+  ASSERT_TRUE(resetColourFile(dir.path(), QStringLiteral("php2"), web, 123).ok());
+  TColourScheme after = webDefaultColours();
+  ASSERT_TRUE(loadColourFile(colourFilePath(dir.path(), QStringLiteral("php2")), after).ok());
+  EXPECT_EQ(after[kWebMarkupOffset].foreground, 7);
+  EXPECT_EQ(after[kWebPhpOffset].foreground, webDefaultColours()[kWebPhpOffset].foreground);
+  EXPECT_EQ(after[kWebInactiveIndex].foreground, 123);
+}
+
 }  // namespace
