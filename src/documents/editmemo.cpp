@@ -2,6 +2,8 @@
 
 #include "documents/textdocument.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QCoreApplication>
@@ -195,6 +197,7 @@ void TEditMemo::loadDocumentText(const QString& text, TLineBreakFormat format) {
   sci(Base::SCI_EMPTYUNDOBUFFER);
   sci(Base::SCI_GOTOPOS, 0);
   sci(Base::SCI_SETREADONLY, readOnly ? 1 : 0);
+  m_extraValid = 0;
   m_uniformBreaks = hasOnlyLineBreaks(shown, eolMode() == Base::SC_EOL_CRLF ? lbfWindows
                                              : eolMode() == Base::SC_EOL_LF ? lbfUnix
                                                                              : lbfMac);
@@ -235,9 +238,11 @@ void TEditMemo::replaceRange(long start, long end, const QString& text) {
   m_sci->SendScintilla(Base::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
 }
 
-void TEditMemo::onModified(int, int type, const char* text, int length) {
+void TEditMemo::onModified(int position, int type, const char* text, int length) {
   if (!(type & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)))
     return;
+  // Line starts up to the changed line keep their index corrections.
+  m_extraValid = qMin(m_extraValid, int(sci(Base::SCI_LINEFROMPOSITION, position)) + 1);
   if ((type & Base::SC_MOD_INSERTTEXT) && m_uniformBreaks && text && !m_loading) {
     // Text that arrives with other breaks (a drop, a direct control call)
     // makes the index walk every line.
@@ -295,10 +300,18 @@ int TEditMemo::lineStartIndex(int line0) const {
     const int eolLength = eolMode() == Base::SC_EOL_CRLF ? 2 : 1;
     return utf16 + line0 * (2 - eolLength);
   }
-  int extra = 0;
-  for (int l = 0; l < line0; ++l)
-    extra += 2 - int(lineStartPosition(l + 1) - lineEndPosition(l));
-  return utf16 + extra;
+  if (m_extraValid == 0) {
+    m_extraBefore.resize(1);
+    m_extraBefore[0] = 0;
+    m_extraValid = 1;
+  }
+  if (line0 >= m_extraValid) {
+    m_extraBefore.resize(line0 + 1);
+    for (int l = m_extraValid; l <= line0; ++l)
+      m_extraBefore[l] = m_extraBefore[l - 1] + 2 - int(lineStartPosition(l) - lineEndPosition(l - 1));
+    m_extraValid = line0 + 1;
+  }
+  return utf16 + m_extraBefore[line0];
 }
 
 long TEditMemo::bytePosition(TBufferCoord coord) const {
@@ -331,23 +344,12 @@ TBufferCoord TEditMemo::charIndexToRowCol(int index) const {
     return {1, 1};
   // The last line whose start is at or before the index.
   int lo = 0, hi = n - 1;
-  if (m_uniformBreaks) {
-    while (lo < hi) {
-      const int mid = (lo + hi + 1) / 2;
-      if (lineStartIndex(mid) <= index)
-        lo = mid;
-      else
-        hi = mid - 1;
-    }
-  } else {
-    int start = 0;
-    for (lo = 0; lo + 1 < n; ++lo) {
-      const long s = lineStartPosition(lo), e = lineEndPosition(lo);
-      const int next = start + int(sci(Base::SCI_COUNTCODEUNITS, s, e)) + 2;
-      if (next > index)
-        break;
-      start = next;
-    }
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (lineStartIndex(mid) <= index)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   const long start = lineStartPosition(lo);
   const int units = int(sci(Base::SCI_COUNTCODEUNITS, start, lineEndPosition(lo)));
@@ -638,6 +640,47 @@ bool TEditMemo::eventFilter(QObject* watched, QEvent* event) {
   m_forwardingKey = false;
   runCommandHooks(true, command, ch);
   return true;
+}
+
+namespace {
+
+QsciCommand::Command sciCommand(TEditorKeyCommand command) {
+  switch (command) {
+    case TEditorKeyCommand::Redo: return QsciCommand::Redo;
+    case TEditorKeyCommand::DeleteLine: return QsciCommand::LineDelete;
+    case TEditorKeyCommand::SelectAll: return QsciCommand::SelectAll;
+    case TEditorKeyCommand::Copy: return QsciCommand::SelectionCopy;
+    case TEditorKeyCommand::Cut: return QsciCommand::SelectionCut;
+    case TEditorKeyCommand::Paste: return QsciCommand::Paste;
+  }
+  return QsciCommand::Redo;
+}
+
+}  // namespace
+
+void TEditMemo::clearKeystroke(QKeyCombination key) {
+  const int combined = key.toCombined();
+  // A key may be a command's main or its alternate key.
+  for (int guard = 0; guard < 8; ++guard) {
+    QsciCommand* cmd = m_sci->standardCommands()->boundTo(combined);
+    if (!cmd)
+      break;
+    if (cmd->key() == combined)
+      cmd->setKey(0);
+    else
+      cmd->setAlternateKey(0);
+  }
+}
+
+void TEditMemo::assignKeystroke(QKeyCombination key, TEditorKeyCommand command) {
+  clearKeystroke(key);
+  if (QsciCommand* cmd = m_sci->standardCommands()->find(sciCommand(command)))
+    cmd->setKey(key.toCombined());
+}
+
+QKeyCombination TEditMemo::keystroke(TEditorKeyCommand command) const {
+  const QsciCommand* cmd = m_sci->standardCommands()->find(sciCommand(command));
+  return cmd ? QKeyCombination::fromCombined(cmd->key()) : QKeyCombination();
 }
 
 TIoOutcome TEditMemo::saveLinesToFile(const QString& path) const {

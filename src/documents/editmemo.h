@@ -4,6 +4,7 @@
 #include "documents/result.h"
 
 #include <QHash>
+#include <QKeyCombination>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -44,6 +45,16 @@ enum class TEditorCommand {
   DeleteChar,      // Delete
   Tab,
   Other,           // any other key
+};
+
+// Editor commands whose keys the document window moves.
+enum class TEditorKeyCommand {
+  Redo,
+  DeleteLine,
+  SelectAll,
+  Copy,
+  Cut,
+  Paste,
 };
 
 // The document editor `EditMemo`. Callers work in lines, character columns
@@ -183,6 +194,12 @@ public:
   using TKeyDownHandler = std::function<bool(QKeyEvent& event)>;
   using TKeyPressHandler = std::function<void(QChar& key)>;
   using TCommandHook = std::function<void(bool afterCommand, TEditorCommand command, QChar ch)>;
+  // The editor's own key table: a cleared key does nothing in the editor
+  // (menus may take it); assigning moves a command to a key.
+  void clearKeystroke(QKeyCombination key);
+  void assignKeystroke(QKeyCombination key, TEditorKeyCommand command);
+  // The key the editor runs the command on (none when it has no key).
+  QKeyCombination keystroke(TEditorKeyCommand command) const;
   void setKeyDownHandler(TKeyDownHandler handler) { m_keyDown = std::move(handler); }
   void setKeyPressHandler(TKeyPressHandler handler) { m_keyPress = std::move(handler); }
   int addCommandHook(TCommandHook hook);
@@ -226,6 +243,11 @@ private:
   char m_separatorStandIn = 0;
   // Every break is the control's own: indexes need no per-line walk.
   bool m_uniformBreaks = true;
+  // Otherwise: for line l, what its start index adds to the control's UTF-16
+  // index (two per break minus the break's length), for the lines before.
+  // Entries below m_extraValid are up to date.
+  mutable QList<int> m_extraBefore;
+  mutable int m_extraValid = 0;
   bool m_forcedModified = false;
   int m_updateDepth = 0;
   int m_undoDepth = 0;

@@ -90,6 +90,32 @@ TEST_F(EditMemoTest, IndexesCountBreaksAsTwoWhateverTheFormat) {
   }
 }
 
+// Line starts agree with the CR LF text after edits in a mixed document.
+TEST_F(EditMemoTest, IndexesStayRightWhileAMixedDocumentIsEdited) {
+  const auto check = [this] {
+    const QString crlf = memo.text();
+    int start = 0;
+    for (int line = 1; line <= memo.lineCount(); ++line) {
+      EXPECT_EQ(memo.rowColToCharIndex({1, line}), start) << "line " << line;
+      EXPECT_EQ(memo.charIndexToRowCol(start), (TBufferCoord{1, line}));
+      const int next = int(crlf.indexOf(QStringLiteral("\r\n"), start));
+      start = next < 0 ? int(crlf.size()) : next + 2;
+    }
+  };
+  memo.loadDocumentText(QStringLiteral("a\r\nbb\ncc\rd\r\n\ne"), lbfWindows);
+  check();
+  memo.setCaretXY({2, 3});
+  memo.setSelText(QStringLiteral("X\nY"));
+  check();
+  memo.setSelection(0, 4);  // "a", a CR LF and "b"
+  memo.setSelText(QString());
+  check();
+  memo.setCaretXY({1, memo.lineCount()});
+  memo.setSelText(QStringLiteral("\u00E9\r\n"));
+  check();
+  EXPECT_EQ(memo.documentText(), QStringLiteral("b\ncX\r\nYc\rd\r\n\n\u00E9\r\ne"));
+}
+
 TEST_F(EditMemoTest, InsertedTextTakesTheDocumentsBreaks) {
   memo.loadDocumentText(QStringLiteral("one\ntwo"), lbfUnix);
   memo.setCaretXY({4, 1});
@@ -210,6 +236,22 @@ TEST_F(EditMemoTest, KeyHooksSeeTakeAndChangeKeys) {
   memo.removeCommandHook(hook);
   type(QLatin1Char('c'));
   EXPECT_EQ(log.size(), 4);
+}
+
+TEST_F(EditMemoTest, KeysCanBeTakenFromTheEditorAndMoved) {
+  memo.loadDocumentText(QStringLiteral("one\r\ntwo"), lbfWindows);
+  memo.clearKeystroke(Qt::CTRL | Qt::Key_A);
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+  QCoreApplication::sendEvent(memo.widget(), &selectAll);
+  EXPECT_FALSE(memo.selAvail());
+  EXPECT_EQ(memo.documentText(), QStringLiteral("one\r\ntwo"));
+
+  const QKeyCombination deleteLine = Qt::SHIFT | Qt::ALT | Qt::Key_Backspace;
+  memo.assignKeystroke(deleteLine, TEditorKeyCommand::DeleteLine);
+  EXPECT_EQ(memo.keystroke(TEditorKeyCommand::DeleteLine), deleteLine);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::ShiftModifier | Qt::AltModifier);
+  QCoreApplication::sendEvent(memo.widget(), &del);
+  EXPECT_EQ(memo.documentText(), QStringLiteral("two"));
 }
 
 TEST_F(EditMemoTest, ModifiedStateAndWords) {
