@@ -82,12 +82,15 @@ TIoResult<TDecodedText> decodeDocumentBytes(QByteArrayView data, const TCodecOpt
   out.withBom = defaults.withBom;
   TIoResult<QString> text;
 
+  // An odd number of bytes cannot be UTF-16 (a binary file, or one cut
+  // short): such data is read as ANSI, which keeps every byte.
+  const bool even = data.size() % 2 == 0;
   if (!options.autoEncoding) {
     // Everything is "ANSI" then; only a UTF-16 mark is still honoured.
     out.encoding = seAnsi;
-    if (startsWith(data, byteOrderMark(seUTF16LE)))
+    if (even && startsWith(data, byteOrderMark(seUTF16LE)))
       text = decodeUtf16(data.sliced(2), false);
-    else if (startsWith(data, byteOrderMark(seUTF16BE)))
+    else if (even && startsWith(data, byteOrderMark(seUTF16BE)))
       text = decodeUtf16(data.sliced(2), true);
     else
       text = decodeAnsi(data, options);
@@ -98,7 +101,13 @@ TIoResult<TDecodedText> decodeDocumentBytes(QByteArrayView data, const TCodecOpt
     switch (detected.encoding) {
       case seUTF16LE:
       case seUTF16BE:
-        text = decodeUtf16(detected.withBom ? data.sliced(2) : data, detected.encoding == seUTF16BE);
+        if (even) {
+          text = decodeUtf16(detected.withBom ? data.sliced(2) : data, detected.encoding == seUTF16BE);
+        } else {
+          out.encoding = seAnsi;
+          out.withBom = false;
+          text = decodeAnsi(data, options);
+        }
         break;
       case seUTF8: {
         QString decoded;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -120,8 +121,42 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"utf16be_no_bom", bytes("\0h\0i"), seUTF16BE, false, lbfWindows, QStringLiteral("hi")},
         RoundTrip{"utf16le_line_separator", bytes("a\0b\0\x28\x20" "c\0"), seUTF16LE, false, lbfUnicode,
                   QStringLiteral("ab\u2028c")},
+        // Too short for UTF-16: read as ANSI, every byte kept.
+        RoundTrip{"utf16le_bom_odd_length", bytes("\xFF\xFEh\0i"), seAnsi, false, lbfWindows,
+                  QStringLiteral("\u00FF\u00FEh") + QChar(0) + QStringLiteral("i")},
+        RoundTrip{"utf16le_guess_odd_length", bytes("h\0i\0j"), seAnsi, false, lbfWindows, {}},
         RoundTrip{"utf16le_lone_surrogate", bytes("\xFF\xFE\x00\xD8" "a\0"), seUTF16LE, true, lbfWindows, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every file of a real package (a WordPress tree by default, or the folder
+// named by KX_ROUNDTRIP_DIR) decodes and encodes back to the same bytes.
+TEST(RoundTripTree, EveryFileOfAPackageComesBackByteForByte) {
+  QString root = qEnvironmentVariable("KX_ROUNDTRIP_DIR");
+  if (root.isEmpty())
+    root = QStringLiteral("/usr/share/wordpress");
+  if (!QDir(root).exists())
+    GTEST_SKIP() << "no package tree at " << root.toStdString();
+  int files = 0;
+  QStringList failures;
+  QDirIterator it(root, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QByteArray data = readFile(path);
+    ++files;
+    const TIoResult<TDecodedText> decoded = decodeDocumentBytes(data, {});
+    if (!decoded.ok()) {
+      failures << path + QStringLiteral(": ") + decoded.error;
+      continue;
+    }
+    const TIoResult<QByteArray> encoded =
+        encodeDocumentText(decoded.value.text, decoded.value.encoding, decoded.value.withBom, {});
+    if (!encoded.ok() || encoded.value != data)
+      failures << path + QStringLiteral(": not the same bytes");
+  }
+  EXPECT_GT(files, 0);
+  EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << files << " files, first: "
+                                  << failures.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST(Utf8Detection, OnlyTheFirstBlockIsExamined) {
   QByteArray early(16000, 'a');
@@ -171,10 +206,6 @@ TEST(AnsiCodePage, LossIsReportedNotHidden) {
 
   const TIoResult<TDecodedText> doc = decodeDocumentBytes("x\xA5", TCodecOptions{true, 28593});
   EXPECT_EQ(doc.status, TIoStatus::DecodeError);
-}
-
-TEST(DecodeErrors, OddUtf16IsReported) {
-  EXPECT_EQ(decodeDocumentBytes(bytes("\xFF\xFEh\0i"), {}).status, TIoStatus::DecodeError);
 }
 
 TEST(EncodeText, SwitchedEncodingsWriteTheirMarks) {
