@@ -474,6 +474,10 @@ bool TEditMemo::isReadOnly() const { return sci(Base::SCI_GETREADONLY) != 0; }
 
 void TEditMemo::setReadOnly(bool readOnly) { sci(Base::SCI_SETREADONLY, readOnly ? 1 : 0); }
 
+void TEditMemo::setFocus() { m_sci->setFocus(); }
+
+bool TEditMemo::hasFocus() const { return m_sci->hasFocus(); }
+
 void TEditMemo::cut() { m_sci->cut(); }
 void TEditMemo::copy() { m_sci->copy(); }
 void TEditMemo::paste() { m_sci->paste(); }
@@ -618,7 +622,8 @@ void TEditMemo::runCommandHooks(bool after, TEditorCommand command, QChar ch) {
 }
 
 bool TEditMemo::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != m_sci || event->type() != QEvent::KeyPress || m_forwardingKey)
+  if (watched != m_sci || event->type() != QEvent::KeyPress || m_forwardingKey ||
+      (!m_keyDown && !m_keyPress && m_commandHooks.isEmpty()))
     return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (m_keyDown && m_keyDown(*key))

@@ -157,6 +157,8 @@ public:
   void setModified(bool modified);
   bool isReadOnly() const;
   void setReadOnly(bool readOnly);
+  void setFocus();
+  bool hasFocus() const;
 
   // Clipboard and undo.
   void cut();
