@@ -9,6 +9,7 @@ packages=(
   libqscintilla2-qt6-dev qt6-webengine-dev qtkeychain-qt6-dev
   qt6-image-formats-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev
+  libicu-dev
   php-cli tidy
   xvfb xauth
 )
