@@ -66,14 +66,15 @@ figure() {
 }
 
 # gbench_seconds JSON RUN AGGREGATE: an aggregate (median, min, mean...) of a
-# Google Benchmark run's real time, in seconds.
+# Google Benchmark run's real time, in seconds; empty when it is missing.
 gbench_seconds() {
+  [[ -s "$1" ]] || return 0
   jq -r --arg run "$2" --arg agg "$3" '
     [.benchmarks[]
      | select((.run_name == $run or (.run_name | startswith($run + "/")))
               and .aggregate_name == $agg and (.error_occurred | not))
      | .real_time * ({"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[.time_unit])]
-    | if length == 0 then "" else (.[0] * 1000 | round / 1000 | tostring) end' "$1"
+    | if length == 0 then "" else (.[0] * 1000 | round / 1000 | tostring) end' "$1" || true
 }
 
 # ratio A B: A / B to two places.
@@ -84,13 +85,15 @@ ratio() {
 # --- Steps: one function per benchmark; add new ones to `steps`. ---------
 
 # Start-up to the main window's first map, Kestrix beside Geany, both with
-# one PHP file; the starts of the two programs are interleaved.
+# one PHP file; the starts of the two programs are interleaved. (Debian's
+# libbenchmark warns that it was built as DEBUG; the times here come from
+# our own clock, not from its timing loop.)
 step_startup() {
   local json="$results/startup.json"
   "$bench_bin/kx_bench_startup" \
     --benchmark_repetitions="$runs" \
     --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true \
+    --benchmark_display_aggregates_only=true \
     --benchmark_out="$json" --benchmark_out_format=json \
     --kestrix="$build_dir/bin/kestrix" --geany="$(command -v geany)" \
     --file=bench/startup/sample.php \

@@ -74,6 +74,10 @@ LaunchCommand commandFor(const Contender &contender, const Options &options, con
     return command;
 }
 
+// Any failed start fails the whole run: a median over the starts that
+// happened to work would look like a valid figure.
+bool anyStartFailed = false;
+
 struct RunResult
 {
     double seconds = 0;
@@ -111,6 +115,7 @@ void measureStartup(benchmark::State &state, const Contender &contender, const O
         warmed.emplace_back(contender.name);
         const RunResult warmup = startOnce(contender, options);
         if (!warmup.error.empty()) {
+            anyStartFailed = true;
             state.SkipWithError(warmup.error.c_str());
             for (auto _ : state) {}
             return;
@@ -119,6 +124,7 @@ void measureStartup(benchmark::State &state, const Contender &contender, const O
     for (auto _ : state) {
         const RunResult run = startOnce(contender, options);
         if (!run.error.empty()) {
+            anyStartFailed = true;
             state.SkipWithError(run.error.c_str());
             break;
         }
@@ -185,5 +191,5 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return anyStartFailed ? 1 : 0;
 }
