@@ -74,7 +74,7 @@ gbench_seconds() {
      | select((.run_name == $run or (.run_name | startswith($run + "/")))
               and .aggregate_name == $agg and (.error_occurred | not))
      | .real_time * ({"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[.time_unit])]
-    | if length == 0 then "" else (.[0] * 1000 | round / 1000 | tostring) end' "$1" || true
+    | if length == 0 then "" else .[0] end' "$1" | awk 'NF { printf "%.3f", $1 }' || true
 }
 
 # ratio A B: A / B to two places.
