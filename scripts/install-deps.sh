@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev geany universal-ctags x11-utils)
+  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq)
 fi
 
 missing=()
