@@ -79,7 +79,8 @@ int MLTagLookup(const char* p, size_t len, unsigned dialect, const uint32_t* com
 bool MLAttrDefined(int attrId, unsigned dialect, int tagId);
 
 // Attribute ID, or -1 when the name is not an attribute of tag `tagId` in the
-// dialect; an unknown tag (tagId < 0) has no attributes.
+// dialect; an unknown tag (tagId < 0) has no attributes. HTML and XHTML sets
+// follow the W3C DTDs; the WML sets are kept by hand and only approximate.
 int MLAttrLookup(const char* p, size_t len, unsigned dialect, int tagId, const uint32_t* compare);
 
 // Entity ID for the name after "&" (exact case), or -1 when the dialect does not
