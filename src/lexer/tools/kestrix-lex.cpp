@@ -3,8 +3,6 @@
 #include "lexer/tools/lexDump.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -23,13 +21,6 @@ int usage()
     return 2;
 }
 
-bool parseInt(const char* s, long lo, long hi, long& out)
-{
-    char* end = nullptr;
-    out = std::strtol(s, &end, 0);
-    return end && *end == '\0' && end != s && out >= lo && out <= hi;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -38,29 +29,11 @@ int main(int argc, char** argv)
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        long v = 0;
-        if (a == "--class" && hasValue) {
-            opt.className = argv[++i];
-        } else if (a == "--html-version" && hasValue && parseInt(argv[i + 1], 0, 5, v)) {
-            opt.htmlVersion = static_cast<int>(v), ++i;
-        } else if (a == "--wml-version" && hasValue && parseInt(argv[i + 1], 0, 2, v)) {
-            opt.wmlVersion = static_cast<int>(v), ++i;
-        } else if (a == "--css-version" && hasValue && parseInt(argv[i + 1], 0, 1, v)) {
-            opt.cssVersion = static_cast<int>(v), ++i;
-        } else if (a == "--php-version" && hasValue && parseInt(argv[i + 1], 0, 1, v)) {
-            opt.phpVersion = static_cast<int>(v), ++i;
-        } else if (a == "--short-open-tag" && hasValue && parseInt(argv[i + 1], 0, 1, v)) {
-            opt.shortOpenTag = v != 0, ++i;
-        } else if (a == "--asp-tags" && hasValue && parseInt(argv[i + 1], 0, 1, v)) {
-            opt.aspTags = v != 0, ++i;
-        } else if (a == "--start-range" && hasValue) {
-            char* end = nullptr;
-            const unsigned long r = std::strtoul(argv[++i], &end, 16);
-            if (!end || *end != '\0' || r > 0xFFFFFFFFul)
+        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            if (i + 1 >= argc || !dump::ParseOption(a, argv[i + 1], opt))
                 return usage();
-            opt.startRange = static_cast<uint32_t>(r);
-        } else if (!a.empty() && a[0] != '-' && !file) {
+            ++i;
+        } else if (!file) {
             file = argv[i];
         } else {
             return usage();

@@ -1,6 +1,7 @@
 #include "lexer/tools/lexDump.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace kx::lexer::dump {
 
@@ -42,6 +43,40 @@ std::unique_ptr<TWebLexBase> MakeHighlighter(const Options& opt, TWebLexEngine& 
     if (opt.aspTags)
         o.SetPhpAspTags(*opt.aspTags);
     return h;
+}
+
+bool ParseOption(const std::string& flag, const std::string& value, Options& opt)
+{
+    auto number = [&](long lo, long hi, long& out) {
+        char* end = nullptr;
+        out = std::strtol(value.c_str(), &end, 10);
+        return !value.empty() && end && *end == '\0' && out >= lo && out <= hi;
+    };
+    long v = 0;
+    if (flag == "--class") {
+        opt.className = value;
+    } else if (flag == "--html-version" && number(0, 5, v)) {
+        opt.htmlVersion = static_cast<int>(v);
+    } else if (flag == "--wml-version" && number(0, 2, v)) {
+        opt.wmlVersion = static_cast<int>(v);
+    } else if (flag == "--css-version" && number(0, 1, v)) {
+        opt.cssVersion = static_cast<int>(v);
+    } else if (flag == "--php-version" && number(0, 1, v)) {
+        opt.phpVersion = static_cast<int>(v);
+    } else if (flag == "--short-open-tag" && number(0, 1, v)) {
+        opt.shortOpenTag = v != 0;
+    } else if (flag == "--asp-tags" && number(0, 1, v)) {
+        opt.aspTags = v != 0;
+    } else if (flag == "--start-range") {
+        char* end = nullptr;
+        const unsigned long long r = std::strtoull(value.c_str(), &end, 16);
+        if (value.empty() || !end || *end != '\0' || r > 0xFFFFFFFFull)
+            return false;
+        opt.startRange = static_cast<uint32_t>(r);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 std::u16string DecodeUtf8(std::string_view s)

@@ -24,6 +24,9 @@ struct Options {
     std::optional<uint32_t> startRange;
 };
 
+// Applies one "--flag value" option of kestrix-lex; false for an unknown flag or a bad value.
+bool ParseOption(const std::string& flag, const std::string& value, Options& opt);
+
 // Makes the highlighter of a class name (nullptr for an unknown name) with the options applied.
 std::unique_ptr<TWebLexBase> MakeHighlighter(const Options& opt, TWebLexEngine& engine);
 

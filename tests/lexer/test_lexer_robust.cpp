@@ -1,0 +1,3 @@
+#include "lexCheck.h"
+#include <gtest/gtest.h>
+TEST(LexerRobust, Placeholder) {}
