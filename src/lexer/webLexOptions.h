@@ -79,9 +79,11 @@ public:
     void UpdateMLDialect() override { m_record->MLDialect = mldXml; }
 };
 
+// A style sheet names elements: their case rule and table follow HtmlVersion.
 class TWebLexCssOptions : public TWebLexOptionsBase {
 public:
-    using TWebLexOptionsBase::TWebLexOptionsBase;
+    explicit TWebLexCssOptions(TWebLexOptionRecord* r) : TWebLexOptionsBase(r) { TWebLexCssOptions::UpdateMLDialect(); }
+    void UpdateMLDialect() override { m_record->MLDialect = m_record->HtmlVersion; }
 };
 class TWebLexEsOptions : public TWebLexOptionsBase {
 public:

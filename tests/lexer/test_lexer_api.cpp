@@ -212,10 +212,14 @@ TEST(LexerOptions, DialectFollowsClassAndVersion)
     EXPECT_FALSE(xml.Options().PhpShortOpenTag());
     TWebLexHtmlSyn html;
     EXPECT_EQ(html.Options().MLDialect(), 4);
+    // Element names in a style sheet follow the CSS highlighter's own HtmlVersion.
     TWebLexCssSyn css;
-    const auto before = css.Options().MLDialect();
     css.Options().SetHtmlVersion(shvHtml401Strict);
-    EXPECT_EQ(css.Options().MLDialect(), before);
+    EXPECT_EQ(css.Options().MLDialect(), 0);
+    TWebLexEsSyn es;
+    const auto before = es.Options().MLDialect();
+    es.Options().SetHtmlVersion(shvHtml401Strict);
+    EXPECT_EQ(es.Options().MLDialect(), before);
 }
 
 TEST(LexerOptions, AssignWritesThroughTheDestinationsWriters)
