@@ -380,4 +380,20 @@ TEST(LexerEmbedding, TypeBitsTellTheLanguageAtLineEnd)
     }
 }
 
+TEST(LexerEmbedding, CssWhitespaceColourFollowsTheRuleset)
+{
+    TWebLexEngine engine;
+    TWebLexCssSyn h;
+    h.SetEngine(&engine);
+    std::vector<std::string> names;
+    h.ResetRange();
+    for (h.SetLine(u"p { color: red } p", 0); !h.GetEol(); h.Next())
+        if (h.GetTokenKind() == wtkCssWhitespace)
+            names.push_back(h.GetTokenAttribute()->Name());
+    const std::vector<std::string> expected = {"Css: Whitespace", "Css: Ruleset whitespace",
+                                               "Css: Ruleset whitespace", "Css: Ruleset whitespace",
+                                               "Css: Whitespace"};
+    EXPECT_EQ(names, expected);
+}
+
 }  // namespace
