@@ -9,7 +9,7 @@ namespace {
 
 // Each token may cross a few languages (host -> PHP open tag, PHP -> host end
 // tag); more than this means two switches feed each other without progress.
-constexpr uint8_t kMaxSwitchDepth = 6;
+constexpr uint8_t kMaxSwitchDepth = 10;
 
 void CallNextProc(TWebLexInstance& in)
 {
