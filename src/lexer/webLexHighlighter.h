@@ -96,7 +96,6 @@ protected:
     std::unique_ptr<TWebLexOptionsBase> m_options;
 
 private:
-    friend class TWebLexEngine;
     TWebLexEngine* m_engine = nullptr;
     bool m_activeSwitch = false;
     bool m_enabled = true;

@@ -265,6 +265,25 @@ TEST(LexerHighlighter, ResetRangesAndNames)
     EXPECT_EQ(TWebLexWmlSyn().GetLanguageName(), "TWebLex: WML (+PHP)");
 }
 
+TEST(LexerHighlighter, SampleSourcesLexWithoutErrorsOfTheLexer)
+{
+    for (const char* cls : {"html", "wml", "xml", "css", "js", "php", "phpcli"}) {
+        TWebLexEngine engine;
+        dump::Options opt;
+        opt.className = cls;
+        auto h = dump::MakeHighlighter(opt, engine);
+        const auto lines = dump::SplitLines(dump::DecodeUtf8(h->GetSampleSourceText()));
+        const auto run = dump::LexAll(*h, h->ResetRangeValue(), lines);
+        size_t tokens = 0;
+        for (const auto& l : run)
+            tokens += l.tokens.size();
+        EXPECT_EQ(tokens == 0, std::string(cls) == "xml") << cls;
+        EXPECT_EQ(rw::Type::get(run.empty() ? h->ResetRangeValue() : run.back().endRange),
+                  rw::Type::get(h->ResetRangeValue()))
+            << cls << ": the sample ends in its own language";
+    }
+}
+
 TEST(LexerHighlighter, TagQueriesRightAfterTheName)
 {
     TWebLexEngine engine;
