@@ -5,7 +5,7 @@ EOT;
 EOT;
 $t = <<< MYDELIM
 text
-MYDELIM
+MYDEHPV
 $u = <<<"X"
 $v = <<<X y
 $w = <<<
