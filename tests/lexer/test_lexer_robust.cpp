@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace kx::lexer;
@@ -63,6 +64,36 @@ TEST(LexerRobust, GeneratedCorpusTilesAndRestarts)
             ASSERT_EQ(failure, "") << cls << ", round " << round;
         }
     }
+}
+
+TEST(LexerRobust, ThreadsWithTheirOwnEnginesLexAlike)
+{
+    // Nothing but the engine and the highlighters may hold lexing state:
+    // every thread that lexes the same text gets the same tokens.
+    std::mt19937 rng(99);
+    const auto lines = Generate(rng, 200);
+    std::vector<std::string> expected;
+    for (const char* cls : kClasses) {
+        TWebLexEngine engine;
+        auto h = dump::MakeHighlighter(OptionsFor(cls), engine);
+        expected.push_back(dump::Format(dump::LexAll(*h, h->ResetRangeValue(), lines)));
+    }
+    std::vector<std::vector<std::string>> got(4);
+    std::vector<std::thread> threads;
+    for (auto& out : got)
+        threads.emplace_back([&lines, &out] {
+            for (int round = 0; round < 5; ++round)
+                for (const char* cls : kClasses) {
+                    TWebLexEngine engine;
+                    auto h = dump::MakeHighlighter(OptionsFor(cls), engine);
+                    out.push_back(dump::Format(dump::LexAll(*h, h->ResetRangeValue(), lines)));
+                }
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& out : got)
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_EQ(out[i], expected[i % std::size(kClasses)]);
 }
 
 TEST(LexerRobust, AnyStartRangeIsSafe)
