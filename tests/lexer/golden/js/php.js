@@ -1,0 +1,4 @@
+var s = "<?php echo $v; ?>";
+// a<<?php ?> b
+/* c <?php ?> d */
+</script>

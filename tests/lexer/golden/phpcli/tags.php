@@ -1,0 +1,6 @@
+<?php
+?>inline <?PHP echo 1 ?> text
+<?php; ?> <?xml x ?>
+<?= $a ?> <% not asp %>
+<?php echo 1; // a ?> b
+# c ?> d
