@@ -115,6 +115,7 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
     UpdateEditorStatus();
   });
   connect(&m_host.Highlighters(), &THighlighterSet::changed, this, [this] { ApplyLexer(); });
+  UpdateEditorStatus();
 }
 
 TMainChildForm::~TMainChildForm() {

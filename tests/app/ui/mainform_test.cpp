@@ -2,6 +2,8 @@
 #include "app/ui/instanceguard.h"
 #include "app/ui/mainform.h"
 #include "app/ui/startpage.h"
+#include "documents/editmemo.h"
+#include "documents/mainchildform.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -221,6 +224,147 @@ TEST_F(MainFormTest, UnreadableSettingsAndListsAreReportedOnceAndKept)
     // The settings are written again at close, but the unreadable file is
     // kept beside them first.
     EXPECT_EQ(ReadFile(settingsPath + ".bak"), badSettings);
+}
+
+// Documents opened, saved and closed through the main window.
+class DocumentTest : public MainFormTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        TMainChildForm::Dialogs().ask = [this](QWidget *, const QString &text, QMessageBox::StandardButtons) {
+            questions << text;
+            return answer;
+        };
+        TMainChildForm::Dialogs().error = [this](QWidget *, const QString &text) { errors << text; };
+    }
+
+    QStringList Titles(TMainForm &form)
+    {
+        QStringList titles;
+        for (QMdiSubWindow *window : form.MdiArea()->subWindowList())
+            titles << window->windowTitle();
+        return titles;
+    }
+
+    QStringList questions, errors;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+};
+
+TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
+{
+    const QByteArray original("\xEF\xBB\xBF<?php\necho '\xC3\xA9';\n");
+    const QString a = WriteFile(files.filePath("index.PHP"), original);
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".PHP", false));
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(Titles(form), QStringList({"index.PHP"}));
+    EXPECT_EQ(child->SyntaxItem(), TSyntaxItem::Multi);  // the pattern matches in any case
+    EXPECT_EQ(child->Caption(), a);
+    EXPECT_EQ(form.InfoText(), " " + files.path() + "/");
+    EXPECT_EQ(form.PositionText(), "      Ln      1 : Col   1");
+    EXPECT_EQ(form.WebLexCodeManager()->ActiveEditor(), child->EditMemo());
+    ASSERT_EQ(form.WebLexCodeManager()->Files().size(), 1u);
+
+    child->EditMemo()->setCaretXY({1, 2});
+    child->EditMemo()->insertText("// ");
+    EXPECT_EQ(Titles(form), QStringList({"index.PHP *"}));
+    EXPECT_EQ(form.ModifiedText(), " Modified ");
+    ASSERT_TRUE(child->actSave());
+    EXPECT_EQ(ReadFile(a), QByteArray("\xEF\xBB\xBF<?php\n// echo '\xC3\xA9';\n"));
+    EXPECT_EQ(Titles(form), QStringList({"index.PHP"}));
+    EXPECT_EQ(form.ModifiedText(), "");
+
+    ASSERT_TRUE(form.close());
+    EXPECT_TRUE(form.WebLexCodeManager()->Files().empty());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(DocumentTest, AnOpenFileIsBroughtToFrontAndUnreadableOrRemoteOnesOpenNothing)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.css"), "p{}");
+    const QString undecodable = WriteFile(files.filePath("bad.txt"), "x\xA5");  // no such byte in ISO 8859-3
+    QDir().mkpath(files.filePath("sub"));
+    TMainForm form(nullptr, {});
+    form.show();
+    form.EditSettings().setText(kx::SettingId::edtCodePages_Text, "28593");
+    form.actSetChanges();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    ASSERT_TRUE(form.OpenDocument(b, ".css", false));
+    EXPECT_EQ(form.ActiveChild()->FileName(), b);
+    EXPECT_EQ(form.ActiveChild()->SyntaxItem(), TSyntaxItem::CSS);
+
+    EXPECT_TRUE(form.OpenDocument(files.filePath("sub/../a.php"), ".php", false));
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(form.ActiveChild()->FileName(), a);
+
+    EXPECT_FALSE(form.OpenDocument(undecodable, ".txt", false));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(form.OpenDocument(files.filePath("sub"), "", false));
+    EXPECT_FALSE(form.OpenDocument(files.filePath("gone.php"), ".php", false));
+    EXPECT_FALSE(form.OpenDocument("ftp://[site]/a.php", ".php", true));  // not connected
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(ReadFile(undecodable), QByteArray("x\xA5"));
+    ASSERT_TRUE(form.close());
+    form.WriteSettingsAtEnd();
+
+    // The open documents come back next time, the active one last; both are recent files.
+    const QByteArray reopen = ReadFile(userFolder + "LastOpenedFiles.txt");
+    EXPECT_LT(reopen.indexOf("b.css"), reopen.indexOf("a.php"));
+    const QByteArray mru = ReadFile(userFolder + "mru.ini");
+    EXPECT_TRUE(mru.contains("MRU1=" + b.toUtf8())) << mru.constData();
+    EXPECT_TRUE(mru.contains("MRU2=" + a.toUtf8())) << mru.constData();
+}
+
+TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.php"), "<?php");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    ASSERT_TRUE(form.OpenDocument(b, ".php", false));
+    form.ActiveChild()->EditMemo()->insertText("x");
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.CloseAborted());
+    EXPECT_FALSE(form.Closing());
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);  // stopped at the first refusal
+    EXPECT_EQ(questions.size(), 1);
+
+    answer = QMessageBox::No;
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ReadFile(b), QByteArray("<?php"));
+}
+
+TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php old");
+    TMainForm form(nullptr, {});
+    form.show();
+    form.EditSettings().setChecked(kx::SettingId::chk_automatic_detect_document_changes_Checked, true);
+    form.actSetChanges();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    form.ApplicationActivated();
+    EXPECT_TRUE(questions.isEmpty());
+
+    WriteFile(a, "<?php new");
+    {
+        QFile file(a);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime);
+    }
+    answer = QMessageBox::Yes;
+    form.ApplicationActivated();
+    form.ApplicationActivated();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "<?php new");
+    form.close();
 }
 
 // The real program as a later instance, this process as the first one.
