@@ -219,6 +219,7 @@ THighlighterSet::THighlighterSet(QObject* parent) : QObject(parent) {}
 
 void THighlighterSet::setWebFactory(TWebHighlighterFactory factory) {
   m_webFactory = std::move(factory);
+  ++m_generation;
   emit changed();
 }
 
@@ -226,6 +227,7 @@ void THighlighterSet::setSqlDialect(TSqlDialect dialect) {
   if (dialect == m_sqlDialect)
     return;
   m_sqlDialect = dialect;
+  ++m_generation;
   emit changed();
 }
 
@@ -358,6 +360,7 @@ TColourScheme THighlighterSet::colours(const QString& language) const {
 
 void THighlighterSet::setColours(const QString& language, const TColourScheme& scheme) {
   m_colours.insert(language, scheme);
+  ++m_generation;
   emit changed();
 }
 
@@ -377,6 +380,7 @@ QStringList THighlighterSet::loadColourFiles(const QString& userFolder) {
     else if (read.status != TIoStatus::NotFound)
       failures << read.error;
   }
+  ++m_generation;
   emit changed();
   return failures;
 }

@@ -47,6 +47,9 @@ public:
   QsciLexer* createLexer(TSyntaxItem item, bool iniFile, const QFont& font, const QColor& paper,
                          QObject* parent) const;
 
+  // Grows with every change, so an editor can tell that its lexer is stale.
+  int generation() const { return m_generation; }
+
   TSqlDialect sqlDialect() const { return m_sqlDialect; }
   void setSqlDialect(TSqlDialect dialect);
 
@@ -71,5 +74,6 @@ signals:
 private:
   TWebHighlighterFactory m_webFactory;
   TSqlDialect m_sqlDialect = TSqlDialect::Standard;
+  int m_generation = 0;
   QHash<QString, TColourScheme> m_colours;
 };

@@ -114,7 +114,26 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
     UpdateDocumentCaption();
     UpdateEditorStatus();
   });
-  connect(&m_host.Highlighters(), &THighlighterSet::changed, this, [this] { ApplyLexer(); });
+  connect(&m_host.Highlighters(), &THighlighterSet::changed, this, [this] {
+    ApplyLexer();
+    const QList<QAction*> dialects = m_dialectGroup->actions();
+    const int dialect = int(m_host.Highlighters().sqlDialect());
+    if (dialect < dialects.size())
+      dialects.at(dialect)->setChecked(true);
+  });
+
+  // The window's own Save and Save As; the main window's menus run them too.
+  auto* save = new QAction(QStringLiteral("&Save"), this);
+  save->setObjectName(QStringLiteral("actSave"));
+  save->setShortcut(QKeySequence::Save);
+  save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(save, &QAction::triggered, this, [this] { actSave(); });
+  auto* saveAs = new QAction(QStringLiteral("Save &As..."), this);
+  saveAs->setObjectName(QStringLiteral("actSaveAs"));
+  saveAs->setShortcut(QKeySequence::SaveAs);
+  saveAs->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(saveAs, &QAction::triggered, this, [this] { actSaveAs(); });
+  addActions({save, saveAs});
   UpdateEditorStatus();
 }
 
@@ -222,7 +241,13 @@ void TMainChildForm::ApplyNewDocumentDefaults() {
 
 void TMainChildForm::LoadDocument(const TTextDocument& document) {
   m_document = document;
+  // Wrapping is turned on again after the load, so a large text is wrapped
+  // in the background rather than all at once inside the load.
+  QsciScintilla* sci = m_editMemo->scintilla();
+  const QsciScintilla::WrapMode wrap = sci->wrapMode();
+  sci->setWrapMode(QsciScintilla::WrapNone);
   m_editMemo->loadDocumentText(document.text(), document.lineBreakFormat());
+  sci->setWrapMode(wrap);
   m_document.setText(QString());  // the editor holds the text
   m_editMemo->setModified(false);
   SetDocumentFileName(document.location());
@@ -343,7 +368,7 @@ QString TMainChildForm::SyntaxButtonCaption() const {
   switch (m_syntax) {
     case TSyntaxItem::Multi:
       return s.phpVersion + QStringLiteral(", ") + s.htmlVersion + QStringLiteral(", ") + s.cssVersion +
-             QStringLiteral(" & JavaScript");
+             QStringLiteral(" && JavaScript");  // "&&" shows one ampersand
     case TSyntaxItem::PHP: return s.phpVersion;
     case TSyntaxItem::HTML: return QStringLiteral("HTML (") + s.htmlVersion + QLatin1Char(')');
     case TSyntaxItem::CSS: return s.cssVersion;
@@ -360,10 +385,21 @@ void TMainChildForm::ApplyLexer() {
   const TDocumentSettings& s = Settings();
   QFont font(s.fontName, s.fontSize);
   font.setStyleHint(QFont::TypeWriter);
-  QsciLexer* lexer = m_host.Highlighters().createLexer(m_syntax, m_iniLexer, font, rgbColor(s.background), this);
+  // A new lexer restyles and rewraps the whole text: only when something changed.
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                          .arg(int(m_syntax))
+                          .arg(m_iniLexer)
+                          .arg(font.toString())
+                          .arg(s.background)
+                          .arg(m_host.Highlighters().generation());
   QsciScintilla* sci = m_editMemo->scintilla();
-  sci->setLexer(lexer);
-  delete std::exchange(m_lexer, lexer);
+  if (!m_lexer || key != m_lexerKey) {
+    m_lexerKey = key;
+    QsciLexer* lexer =
+        m_host.Highlighters().createLexer(m_syntax, m_iniLexer, font, rgbColor(s.background), this);
+    sci->setLexer(lexer);
+    delete std::exchange(m_lexer, lexer);
+  }
   // The lexer sets the editor's colours; the settings' own stay on top.
   sci->setCaretLineBackgroundColor(rgbColor(s.activeLineColor));
   sci->setMarginsBackgroundColor(rgbColor(s.gutterColor));

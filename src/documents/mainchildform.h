@@ -149,6 +149,7 @@ private:
   TEditMemo* m_editMemo = nullptr;
   TTextDocument m_document;
   QsciLexer* m_lexer = nullptr;
+  QString m_lexerKey;
   TSyntaxItem m_syntax = TSyntaxItem::None;
   bool m_iniLexer = false;
   QString m_caption;

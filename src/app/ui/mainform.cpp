@@ -554,8 +554,7 @@ bool TMainForm::OpenDocument(const QString &path, const QString &extension, bool
 
 void TMainForm::SetupDocument(TMainChildForm *form)
 {
-    const THighlighterIndex index = highlighterIndexOfFile(form->DocumentDisplayName(), m_documentSettings.fileFilters);
-    form->SetSyntax(syntaxItemOfIndex(index, m_documentSettings.intelligentHighlighter));
+    form->SetSyntax(SyntaxOfFile(form->DocumentDisplayName()));
     form->EditMemo()->setModified(false);
     AddRecentFile(form->IsRemote() ? form->RemoteDocumentUrl() : form->FileName());
     form->actUpdate();
@@ -573,6 +572,10 @@ void TMainForm::SetupDocument(TMainChildForm *form)
 TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
 {
     auto *form = new TMainChildForm(*this);
+    // The highlighter before the text, so a large file is styled once.
+    form->SetDocumentFileName(document.location());
+    if (!document.location().isUntitled())
+        form->SetSyntax(SyntaxOfFile(form->DocumentDisplayName()));
     form->LoadDocument(document);
     QMdiSubWindow *window = m_mdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -585,6 +588,12 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     m_mdiArea->setActiveSubWindow(window);
     UpdateClientArea();
     return form;
+}
+
+TSyntaxItem TMainForm::SyntaxOfFile(const QString &fileName) const
+{
+    const THighlighterIndex index = highlighterIndexOfFile(fileName, m_documentSettings.fileFilters);
+    return syntaxItemOfIndex(index, m_documentSettings.intelligentHighlighter);
 }
 
 TMainChildForm *TMainForm::NewDocument()

@@ -153,6 +153,7 @@ private:
     void StorePlacement();
     void UpdateClientArea();
     void SetupDocument(TMainChildForm *form);
+    TSyntaxItem SyntaxOfFile(const QString &fileName) const;
     void SubWindowActivated(QMdiSubWindow *window);
     void ApplyDocumentSettings();
 
