@@ -584,6 +584,14 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
         if (ActiveChild() == form)
             setWindowTitle(QStringLiteral("Kestrix 2007 Professional - [") + form->Caption() + QLatin1Char(']'));
     });
+    connect(window, &QObject::destroyed, this, [this] {
+        // Once the area has let go of the window: the start page after the last one.
+        QMetaObject::invokeMethod(this, [this] {
+            UpdateClientArea();
+            if (m_mdiArea->subWindowList().isEmpty())
+                SubWindowActivated(nullptr);
+        }, Qt::QueuedConnection);
+    });
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     UpdateClientArea();

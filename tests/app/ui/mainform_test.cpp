@@ -278,8 +278,17 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
     EXPECT_EQ(Titles(form), QStringList({"index.PHP"}));
     EXPECT_EQ(form.ModifiedText(), "");
 
-    ASSERT_TRUE(form.close());
+    // Closing the last document brings the start page back.
+    auto *client = qobject_cast<QStackedWidget *>(form.centralWidget());
+    EXPECT_EQ(client->currentWidget(), form.MdiArea());
+    form.MdiArea()->subWindowList().first()->close();
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the running loop does
+        return qobject_cast<TStartPage *>(client->currentWidget()) != nullptr;
+    }, 2000));
     EXPECT_TRUE(form.WebLexCodeManager()->Files().empty());
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional");
+    ASSERT_TRUE(form.close());
     EXPECT_TRUE(errors.isEmpty());
 }
 
