@@ -200,6 +200,11 @@ private:
   mutable QByteArray m_words;
 };
 
+// The web languages share one engine and so one set of attributes.
+QString storageKey(const QString& language) {
+  return isWebColourLanguage(language) ? QStringLiteral("web") : language;
+}
+
 QColor toColor(qint32 value) {
   const std::optional<quint32> argb = colourValueToArgb(value);
   return argb ? QColor::fromRgba(*argb) : QColor();
@@ -227,7 +232,7 @@ void THighlighterSet::setSqlDialect(TSqlDialect dialect) {
   if (dialect == m_sqlDialect)
     return;
   m_sqlDialect = dialect;
-  ++m_generation;
+  ++m_generations[QStringLiteral("sql")];
   emit changed();
 }
 
@@ -354,14 +359,22 @@ const QList<TAttributeStyles>& THighlighterSet::attributeStyles(const QString& l
 }
 
 TColourScheme THighlighterSet::colours(const QString& language) const {
-  const auto it = m_colours.constFind(language);
+  const auto it = m_colours.constFind(storageKey(language));
   return it != m_colours.constEnd() ? *it : defaultColours(language);
 }
 
-void THighlighterSet::setColours(const QString& language, const TColourScheme& scheme) {
-  m_colours.insert(language, scheme);
-  ++m_generation;
-  emit changed();
+int THighlighterSet::generation(const QString& language) const {
+  return m_generation + m_generations.value(storageKey(language));
+}
+
+void THighlighterSet::setColours(const QString& language, const TColourScheme& scheme, bool announce) {
+  const QString key = storageKey(language);
+  if (m_colours.contains(key) && m_colours.value(key) == scheme)
+    return;
+  m_colours.insert(key, scheme);
+  ++m_generations[key];
+  if (announce)
+    emit changed();
 }
 
 QStringList THighlighterSet::loadColourFiles(const QString& userFolder) {
@@ -376,7 +389,7 @@ QStringList THighlighterSet::loadColourFiles(const QString& userFolder) {
     TColourScheme scheme = colours(language);
     const TIoOutcome read = loadColourFile(colourFilePath(userFolder, language), scheme);
     if (read.ok())
-      m_colours.insert(language, scheme);
+      m_colours.insert(storageKey(language), scheme);
     else if (read.status != TIoStatus::NotFound)
       failures << read.error;
   }

@@ -47,8 +47,9 @@ public:
   QsciLexer* createLexer(TSyntaxItem item, bool iniFile, const QFont& font, const QColor& paper,
                          QObject* parent) const;
 
-  // Grows with every change, so an editor can tell that its lexer is stale.
-  int generation() const { return m_generation; }
+  // Grows with every change of a language's look, so an editor can tell
+  // that its lexer is stale.
+  int generation(const QString& language) const;
 
   TSqlDialect sqlDialect() const { return m_sqlDialect; }
   void setSqlDialect(TSqlDialect dialect);
@@ -59,8 +60,13 @@ public:
   // The attribute-to-style table of a generic language stem.
   static const QList<TAttributeStyles>& attributeStyles(const QString& language);
 
+  // The four web languages ("php2", "html2", "css2", "js2") share one scheme
+  // of 54 attributes, as they share one lexer engine.
   TColourScheme colours(const QString& language) const;
-  void setColours(const QString& language, const TColourScheme& scheme);
+  // `announce` false leaves the announcement to a later announceChange(),
+  // so that many changes cost the editors one new lexer.
+  void setColours(const QString& language, const TColourScheme& scheme, bool announce = true);
+  void announceChange() { emit changed(); }
   // Writes the missing colour files, then reads every file into the schemes.
   // Returns the failures, for the log.
   QStringList loadColourFiles(const QString& userFolder);
@@ -74,6 +80,7 @@ signals:
 private:
   TWebHighlighterFactory m_webFactory;
   TSqlDialect m_sqlDialect = TSqlDialect::Standard;
-  int m_generation = 0;
+  int m_generation = 0;  // changes that concern every language
+  QHash<QString, int> m_generations;
   QHash<QString, TColourScheme> m_colours;
 };

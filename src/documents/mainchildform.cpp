@@ -391,7 +391,9 @@ void TMainChildForm::ApplyLexer() {
                           .arg(m_iniLexer)
                           .arg(font.toString())
                           .arg(s.background)
-                          .arg(m_host.Highlighters().generation());
+                          .arg(m_host.Highlighters().generation(m_syntax == TSyntaxItem::Multi
+                                                                   ? QStringLiteral("php2")
+                                                                   : THighlighterSet::colourLanguage(m_syntax, m_iniLexer)));
   QsciScintilla* sci = m_editMemo->scintilla();
   if (!m_lexer || key != m_lexerKey) {
     m_lexerKey = key;
