@@ -598,6 +598,30 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     return form;
 }
 
+TMainChildForm *TMainForm::AttachRemoteDocument(const QByteArray &data, const QString &host, TMainChildForm *window,
+                                                const QString &siteName, bool passive, int port,
+                                                const QString &remotePath, const QString &password,
+                                                const QString &user)
+{
+    const TDocumentLocation location = TDocumentLocation::remote(siteName, remotePath);
+    const bool existing = window != nullptr;
+    if (!existing) {
+        const TIoResult<TTextDocument> loaded =
+            TTextDocument::fromBytes(data, location, m_documentSettings.codec, m_documentSettings.newDocument);
+        if (!loaded.ok()) {
+            TMainChildForm::Dialogs().error(this, loaded.error);
+            return nullptr;
+        }
+        window = CreateEditorChild(loaded.value);
+    } else {
+        window->SetDocumentFileName(location);
+    }
+    window->SetRemoteSite(host, user, password, port, passive);
+    if (existing)
+        AddRecentFile(window->RemoteDocumentUrl());
+    return window;
+}
+
 TSyntaxItem TMainForm::SyntaxOfFile(const QString &fileName) const
 {
     const THighlighterIndex index = highlighterIndexOfFile(fileName, m_documentSettings.fileFilters);

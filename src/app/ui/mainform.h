@@ -57,6 +57,12 @@ public:
     TMainChildForm *FindDocument(const TDocumentLocation &location) const;
     // A new window holding the document; the active one afterwards.
     TMainChildForm *CreateEditorChild(const TTextDocument &document);
+    // A downloaded remote document: into a new window (window null) or, after
+    // an upload under a new name, into the given one (its text stays). Null
+    // when the bytes cannot be read as text (said in a message).
+    TMainChildForm *AttachRemoteDocument(const QByteArray &data, const QString &host, TMainChildForm *window,
+                                         const QString &siteName, bool passive, int port,
+                                         const QString &remotePath, const QString &password, const QString &user);
     // A new untitled document with the defaults of the settings.
     TMainChildForm *NewDocument();
     TMainChildForm *ActiveChild() const;

@@ -330,6 +330,34 @@ TEST_F(DocumentTest, AnOpenFileIsBroughtToFrontAndUnreadableOrRemoteOnesOpenNoth
     EXPECT_TRUE(mru.contains("MRU2=" + a.toUtf8())) << mru.constData();
 }
 
+TEST_F(DocumentTest, RemoteDocumentsAreKnownByTheirSiteNotByALeadingSlash)
+{
+    // A local file with the remote document's path changes nothing for it.
+    const QString local = WriteFile(files.filePath("x.php"), "<?php local");
+    TMainForm form(nullptr, {});
+    form.show();
+    TMainChildForm *remote = form.AttachRemoteDocument("<?php remote", "ftp.example.org", nullptr, "site", true, 21,
+                                                       local, "secret", "me");
+    ASSERT_TRUE(remote);
+    EXPECT_TRUE(form.OpenDocument("ftp://[site]" + local, ".php", false));  // setup of the downloaded document
+    EXPECT_EQ(remote->Caption(), "ftp://me@ftp.example.org" + local);
+    EXPECT_EQ(remote->SyntaxItem(), TSyntaxItem::Multi);
+
+    EXPECT_TRUE(form.OpenDocument(local, ".php", false));  // the local file is another document
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "<?php local");
+    EXPECT_TRUE(form.OpenDocument("ftp://[site]" + local, ".php", true));  // already open: to front
+    EXPECT_EQ(form.ActiveChild(), remote);
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+
+    ASSERT_TRUE(form.close());
+    const QByteArray reopen = ReadFile(userFolder + "LastOpenedFiles.txt");
+    EXPECT_TRUE(reopen.contains(local.toUtf8()));
+    EXPECT_TRUE(reopen.contains("ftp://[site]" + local.toUtf8()));
+    EXPECT_FALSE(reopen.contains("secret"));
+    EXPECT_EQ(ReadFile(local), QByteArray("<?php local"));
+}
+
 TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
