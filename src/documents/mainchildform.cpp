@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <Qsci/qscilexer.h>
@@ -120,6 +121,11 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
     const int dialect = int(m_host.Highlighters().sqlDialect());
     if (dialect < dialects.size())
       dialects.at(dialect)->setChecked(true);
+  });
+
+  connect(m_editMemo->scintilla(), &QsciScintillaBase::SCN_URIDROPPED, this, [this](const QUrl& url) {
+    if (url.isLocalFile())
+      m_host.OpenDroppedFile(url.toLocalFile());
   });
 
   // The window's own Save and Save As; the main window's menus run them too.

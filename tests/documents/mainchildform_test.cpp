@@ -49,6 +49,7 @@ public:
   void DocumentClosing(TMainChildForm*) override { reports << "closing"; }
   void CloseRefused() override { ++refusals; }
   bool SaveRemoteDocument(TMainChildForm*) override { return false; }
+  void OpenDroppedFile(const QString& path) override { reports << "dropped " + path; }
 
   TDocumentSettings settings;
   THighlighterSet highlighters;

@@ -765,6 +765,14 @@ bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
     return false;
 }
 
+void TMainForm::OpenDroppedFile(const QString &path)
+{
+    // Queued: the drop is still being delivered to the editor.
+    QMetaObject::invokeMethod(this, [this, path] {
+        Step("OpenDroppedFile", [this, path] { OpenDocument(path, QFileInfo(path).suffix(), false); });
+    }, Qt::QueuedConnection);
+}
+
 kx::SettingsData &TMainForm::EditSettings()
 {
     return m_settingsFile->values();

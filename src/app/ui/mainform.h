@@ -93,6 +93,7 @@ public:
     void DocumentClosing(TMainChildForm *form) override;
     void CloseRefused() override { FCloseAborted = true; }
     bool SaveRemoteDocument(TMainChildForm *form) override;
+    void OpenDroppedFile(const QString &path) override;
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }

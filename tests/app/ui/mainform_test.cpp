@@ -18,6 +18,9 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <Qsci/qsciscintilla.h>
 
 #include <gtest/gtest.h>
 
@@ -356,6 +359,24 @@ TEST_F(DocumentTest, RemoteDocumentsAreKnownByTheirSiteNotByALeadingSlash)
     EXPECT_TRUE(reopen.contains("ftp://[site]" + local.toUtf8()));
     EXPECT_FALSE(reopen.contains("secret"));
     EXPECT_EQ(ReadFile(local), QByteArray("<?php local"));
+}
+
+TEST_F(DocumentTest, FilesDroppedOnAnEditorOpenInTheirOrder)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.js"), "var b;");
+    const QString c = WriteFile(files.filePath("c.sql"), "select 1");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    QsciScintilla *editor = form.ActiveChild()->EditMemo()->scintilla();
+    emit editor->SCN_URIDROPPED(QUrl::fromLocalFile(b));
+    emit editor->SCN_URIDROPPED(QUrl::fromLocalFile(c));
+    ASSERT_TRUE(WaitFor([&] { return form.MdiArea()->subWindowList().size() == 3; }));
+    EXPECT_EQ(form.ActiveChild()->FileName(), c);
+    EXPECT_EQ(form.ActiveChild()->SyntaxItem(), TSyntaxItem::SQL);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "select 1");
+    form.close();
 }
 
 TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
