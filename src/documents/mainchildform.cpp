@@ -191,6 +191,10 @@ void TMainChildForm::BuildToolbar() {
     action->setStatusTip(QStringLiteral("Syntax: ") + syntaxItemCaption(item));
     m_syntaxGroup->addAction(action);
   }
+  PopupEditorHighlighters->addSeparator();
+  QAction* configure = PopupEditorHighlighters->addAction(QStringLiteral("Configure Highlighters..."));
+  configure->setObjectName(QStringLiteral("TBXItem8"));
+  connect(configure, &QAction::triggered, this, [this] { m_host.ConfigureHighlighters(); });
   btn_syntax->setMenu(PopupEditorHighlighters);
   toolbar->addWidget(btn_syntax);
 }

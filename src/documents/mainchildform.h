@@ -52,6 +52,8 @@ public:
   virtual void DocumentClosing(TMainChildForm* form) = 0;
   // A window refused to close (FCloseAborted).
   virtual void CloseRefused() = 0;
+  // Opens the colour editor of the highlighters.
+  virtual void ConfigureHighlighters() = 0;
   // A file dropped on the editor opens as a document of its own.
   virtual void OpenDroppedFile(const QString& path) = 0;
   // Uploads a remote document; false when it did not reach the server.

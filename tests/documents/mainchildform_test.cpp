@@ -50,6 +50,7 @@ public:
   void CloseRefused() override { ++refusals; }
   bool SaveRemoteDocument(TMainChildForm*) override { return false; }
   void OpenDroppedFile(const QString& path) override { reports << "dropped " + path; }
+  void ConfigureHighlighters() override { reports << "configure"; }
 
   TDocumentSettings settings;
   THighlighterSet highlighters;

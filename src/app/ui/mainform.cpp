@@ -10,12 +10,15 @@
 #include "app/ui/startpage.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
+#include "documents/syntaxcolourspage.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
 #include "projects/projectsstartup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -763,6 +767,30 @@ bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
                                                          "The FTP connection is not available.")
                                               .arg(form->DocumentDisplayName()));
     return false;
+}
+
+void TMainForm::ConfigureHighlighters()
+{
+    // The colour page on its own until the preferences dialog holds it.
+    auto *dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Syntax Highlighters"));
+    auto *page = new TSyntaxColoursPage(*m_highlighters, m_userFolder, dialog);
+    page->inactiveForeground = [this] {
+        const quint32 rgb = m_documentSettings.intelligentHighlighterColor;
+        return colourValue(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
+    };
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, page] {
+        page->SaveSyntaxToReg();
+        dialog->accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(page);
+    layout->addWidget(buttons);
+    dialog->resize(720, 520);
+    dialog->open();
 }
 
 void TMainForm::OpenDroppedFile(const QString &path)

@@ -94,6 +94,7 @@ public:
     void CloseRefused() override { FCloseAborted = true; }
     bool SaveRemoteDocument(TMainChildForm *form) override;
     void OpenDroppedFile(const QString &path) override;
+    void ConfigureHighlighters() override;
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
