@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -445,11 +447,15 @@ void TMainChildForm::actUpdate() {
                      s.selectionMode == 0 ? QsciScintillaBase::SC_SEL_RECTANGLE
                                           : (s.selectionMode == 1 ? QsciScintillaBase::SC_SEL_LINES
                                                                   : QsciScintillaBase::SC_SEL_STREAM));
+  // Without tabs wanted, Tab leaves the editor.
   if (!s.wantTabs)
     m_editMemo->clearKeystroke(QKeyCombination(Qt::Key_Tab));
+  else
+    sci->standardCommands()->find(QsciCommand::Tab)->setKey(Qt::Key_Tab);
   ApplyLexer();
   btn_syntax->setText(SyntaxButtonCaption());
   sci->update();
+  UpdateEditorStatus();
 }
 
 // ---------------------------------------------------------------- status

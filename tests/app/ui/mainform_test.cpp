@@ -379,6 +379,27 @@ TEST_F(DocumentTest, FilesDroppedOnAnEditorOpenInTheirOrder)
     form.close();
 }
 
+TEST_F(DocumentTest, ChangedSettingsReachTheOpenDocuments)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    QsciScintilla *editor = form.ActiveChild()->EditMemo()->scintilla();
+    EXPECT_EQ(editor->tabWidth(), 4);
+    EXPECT_EQ(editor->wrapMode(), QsciScintilla::WrapWord);
+    EXPECT_EQ(form.ActiveChild()->Caption(), a);
+
+    form.EditSettings().setNumber(kx::SettingId::intEditorTabWidthUpDownSmall_Position, 8);
+    form.EditSettings().setChecked(kx::SettingId::chkEditorWordWrap_Checked, false);
+    form.EditSettings().setChecked(kx::SettingId::chkFilesystemShowFile_Checked, false);
+    form.actSetChanges();
+    EXPECT_EQ(editor->tabWidth(), 8);
+    EXPECT_EQ(editor->wrapMode(), QsciScintilla::WrapNone);
+    EXPECT_EQ(form.ActiveChild()->Caption(), "a.php");
+    form.close();
+}
+
 TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
