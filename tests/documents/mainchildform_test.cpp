@@ -147,6 +147,29 @@ TEST_F(ChildFormTest, UnchangedAndEditedSavesKeepEncodingMarkAndBreaks) {
   }
 }
 
+// Odd files open, are styled and are saved back unchanged.
+TEST_F(ChildFormTest, OddFilesRoundTripThroughTheWindow) {
+  QByteArray longLine;
+  for (int i = 0; longLine.size() < 1024 * 1024; ++i)
+    longLine += "word https://example.org/" + QByteArray::number(i) + ' ';
+  const QByteArray cases[] = {
+      QByteArray("a\0b\0\r\n\0", 7),  // NUL bytes
+      QByteArray("h\0i\0\n\0", 6),      // UTF-16 LE without a mark
+      QByteArray("ok \xC3\xA9 then \xE9 stray"),  // not UTF-8 throughout: ANSI
+      longLine,
+  };
+  int n = 0;
+  for (const QByteArray& bytes : cases) {
+    const QString path = file(QByteArray("odd" + QByteArray::number(n++) + ".txt").constData(), bytes);
+    auto form = open(path);
+    form->SetSyntax(TSyntaxItem::None);
+    form->EditMemo()->scintilla()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    form->EditMemo()->setModified(true);
+    ASSERT_TRUE(form->actSave()) << n;
+    EXPECT_EQ(readFile(path), bytes) << n;
+  }
+}
+
 TEST_F(ChildFormTest, AFailedSaveSaysSoKeepsTheEditsAndTheWindowOpen) {
   const QByteArray original("caf\xE9\r\n");  // Windows-1252
   const QString path = file("latin.txt", original);
