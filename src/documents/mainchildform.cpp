@@ -472,7 +472,38 @@ TDocumentStatus TMainChildForm::Status() const {
   status.canRedo = m_editMemo->canRedo();
   status.selAvail = m_editMemo->selAvail();
   status.caption = m_caption;
+  status.attribute = AttributeAtCaret();
   return status;
+}
+
+QString TMainChildForm::AttributeAtCaret() const {
+  if (!m_lexer)
+    return {};
+  QsciScintilla* sci = m_editMemo->scintilla();
+  const long position = sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+  const int style = int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)position));
+  const QString language = m_syntax == TSyntaxItem::Multi ? QStringLiteral("php2")
+                                                          : THighlighterSet::colourLanguage(m_syntax, m_iniLexer);
+  QString name;
+  const QList<TAttributeStyles>& table = THighlighterSet::attributeStyles(language);
+  if (!table.isEmpty()) {
+    for (const TAttributeStyles& entry : table) {
+      if (entry.styles.contains(style)) {
+        name = QString::fromLatin1(entry.name);
+        break;
+      }
+    }
+  } else if (!language.isEmpty()) {
+    // Only names of the language's colour attributes count.
+    const QString description = m_lexer->description(style);
+    for (const TColourAttribute& attribute : m_host.Highlighters().colours(language)) {
+      if (attribute.name == description)
+        name = description;
+    }
+  }
+  if (name.startsWith(QLatin1String("ML: ")))
+    name = (Settings().xhtml ? QStringLiteral("XHTML: ") : QStringLiteral("HTML: ")) + name.mid(4);
+  return name;
 }
 
 void TMainChildForm::UpdateEditorStatus() {

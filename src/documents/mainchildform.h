@@ -31,6 +31,9 @@ struct TDocumentStatus {
   bool canRedo = false;
   bool selAvail = false;
   QString caption;
+  // Colour attribute of the text at the caret ("HTML: " or "XHTML: " for the
+  // markup ones), empty when the highlighter has none there.
+  QString attribute;
 };
 
 // The main window as a document window sees it.
@@ -131,6 +134,7 @@ public:
   void UpdateEditorStatus();
   void UpdateDocumentCaption();
   TDocumentStatus Status() const;
+  QString AttributeAtCaret() const;
   // Offers to reload the file when another program changed it.
   void CheckFileChanged();
 

@@ -322,6 +322,18 @@ TEST_F(ChildFormTest, TheUriHighlighterMarksAddressesOnly) {
   EXPECT_EQ(styleAt(37), 0);
 }
 
+TEST_F(ChildFormTest, TheStatusNamesTheColourAttributeAtTheCaret) {
+  auto form = open(file("q.sql", "select 'text' -- note"));
+  form->SetSyntax(TSyntaxItem::SQL);
+  form->EditMemo()->scintilla()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+  form->EditMemo()->setCaretXY({2, 1});
+  EXPECT_EQ(form->Status().attribute, "Reserved Word");
+  form->EditMemo()->setCaretXY({10, 1});
+  EXPECT_EQ(form->Status().attribute, "String");
+  form->EditMemo()->setCaretXY({18, 1});
+  EXPECT_EQ(form->Status().attribute, "Comment");
+}
+
 TEST_F(ChildFormTest, ASqlDialectReachesEverySqlDocument) {
   auto a = open(file("a.sql", "select 1"));
   auto b = open(file("b.sql", "select 2"));

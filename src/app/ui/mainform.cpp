@@ -172,11 +172,14 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     InfoLabel = new QLabel(this);
     PositionLabel = new QLabel(this);
     ModifiedLabel = new QLabel(this);
+    AttributeLabel = new QLabel(this);
+    AttributeLabel->setMinimumWidth(160);
     PositionLabel->setMinimumWidth(PositionLabel->fontMetrics().horizontalAdvance(QStringLiteral("      Ln 000000 : Col 0000")));
     ModifiedLabel->setMinimumWidth(ModifiedLabel->fontMetrics().horizontalAdvance(QStringLiteral(" Modified ")));
     statusBar()->addWidget(InfoLabel, 1);
     statusBar()->addPermanentWidget(PositionLabel);
     statusBar()->addPermanentWidget(ModifiedLabel);
+    statusBar()->addPermanentWidget(AttributeLabel);
     m_highlighters = new THighlighterSet(this);
 
     m_codeManager = new TWebLexCodeManager(this);
@@ -705,6 +708,7 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
             InfoLabel->clear();
             PositionLabel->clear();
             ModifiedLabel->clear();
+            AttributeLabel->clear();
         }
         return;
     }
@@ -720,11 +724,13 @@ void TMainForm::ShowDocumentStatus(TMainChildForm *form, const TDocumentStatus &
     InfoLabel->setText(status.folder);
     PositionLabel->setText(status.position);
     ModifiedLabel->setText(status.modified ? QStringLiteral(" Modified ") : QString());
+    AttributeLabel->setText(status.attribute);
 }
 
 QString TMainForm::InfoText() const { return InfoLabel->text(); }
 QString TMainForm::PositionText() const { return PositionLabel->text(); }
 QString TMainForm::ModifiedText() const { return ModifiedLabel->text(); }
+QString TMainForm::AttributeText() const { return AttributeLabel->text(); }
 
 void TMainForm::AddRecentFile(const QString &path)
 {

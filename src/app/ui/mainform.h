@@ -76,6 +76,7 @@ public:
     QString InfoText() const;
     QString PositionText() const;
     QString ModifiedText() const;
+    QString AttributeText() const;
     // The program gained the focus: documents look for outside changes.
     void ApplicationActivated() { ApplicationEvents1Activate(); }
 
@@ -182,6 +183,7 @@ private:
     QLabel *InfoLabel = nullptr;
     QLabel *PositionLabel = nullptr;
     QLabel *ModifiedLabel = nullptr;
+    QLabel *AttributeLabel = nullptr;
     TWebLexCodeFormat *FCodeFormatter = nullptr;
     TFtpSeam *m_ftp = nullptr;
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
