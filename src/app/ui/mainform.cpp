@@ -989,6 +989,13 @@ void TMainForm::FormDestroy()
 {
     if (m_guard)
         m_guard->ClearReceiver();
+    Step("document windows", [this] {
+        // Gone while this window is still whole, since they report to it;
+        // their temporary files stay (no close ran).
+        const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+        for (QMdiSubWindow *window : windows)
+            delete window;
+    });
     Step("save projects", [this] {
         if (!FProjects || m_userFolder.isEmpty())
             return;

@@ -421,6 +421,18 @@ TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
     EXPECT_EQ(ReadFile(b), QByteArray("<?php"));
 }
 
+TEST_F(DocumentTest, TheMainWindowCanGoWithDocumentsStillOpen)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    auto form = std::make_unique<TMainForm>(nullptr, QStringList());
+    form->show();
+    ASSERT_TRUE(form->OpenDocument(a, ".php", false));
+    form->ActiveChild()->EditMemo()->insertText("x");
+    form.reset();  // no close query: the program is ending
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(ReadFile(a), QByteArray("<?php"));
+}
+
 TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php old");
