@@ -440,6 +440,8 @@ void TMainChildForm::actUpdate() {
   sci->setWrapMode(s.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
   sci->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
                      s.scrollPastEol ? QsciScintillaBase::SCVS_USERACCESSIBLE : QsciScintillaBase::SCVS_NONE);
+  // The control draws a block or a line caret (not a half block, nor a
+  // separate overwrite shape).
   sci->SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE,
                      s.insertCaret == 0 || s.insertCaret == 1 ? QsciScintillaBase::CARETSTYLE_BLOCK
                                                               : QsciScintillaBase::CARETSTYLE_LINE);

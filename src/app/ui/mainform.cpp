@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -587,9 +588,16 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     QMdiSubWindow *window = m_mdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(form->windowTitle());
-    connect(form, &TMainChildForm::captionChanged, this, [this, form] {
+    connect(form, &TMainChildForm::captionChanged, this, [this, form, window] {
         if (ActiveChild() == form)
             setWindowTitle(QStringLiteral("Kestrix 2007 Professional - [") + form->Caption() + QLatin1Char(']'));
+        // The tab shows the full path (or the "ftp://" form) as its hint; the
+        // area keeps its tabs in the order of its window list.
+        if (auto *tabs = m_mdiArea->findChild<QTabBar *>()) {
+            const qsizetype index = m_mdiArea->subWindowList(QMdiArea::CreationOrder).indexOf(window);
+            if (index >= 0 && index < tabs->count())
+                tabs->setTabToolTip(int(index), form->TabHint());
+        }
     });
     connect(window, &QObject::destroyed, this, [this] {
         // Once the area has let go of the window: the start page after the last one.

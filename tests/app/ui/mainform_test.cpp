@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -265,6 +266,8 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
     TMainChildForm *child = form.ActiveChild();
     ASSERT_TRUE(child);
     EXPECT_EQ(Titles(form), QStringList({"index.PHP"}));
+    ASSERT_TRUE(form.MdiArea()->findChild<QTabBar *>());
+    EXPECT_EQ(form.MdiArea()->findChild<QTabBar *>()->tabToolTip(0), a);
     EXPECT_EQ(child->SyntaxItem(), TSyntaxItem::Multi);  // the pattern matches in any case
     EXPECT_EQ(child->Caption(), a);
     EXPECT_EQ(form.InfoText(), " " + files.path() + "/");
