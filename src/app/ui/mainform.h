@@ -5,7 +5,10 @@
 // its start-up steps, the start-up documents, the hand-over of paths from
 // later starts, the activation check and the shut-down order.
 
+#include "app/settings/userdata.h"
 #include "app/ui/seams.h"
+#include "documents/documentsettings.h"
+#include "documents/mainchildform.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -14,7 +17,10 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class THighlighterSet;
 class QStackedWidget;
 class QTimer;
 class TSingleInstanceGuard;
@@ -31,7 +37,7 @@ class TProjectFilterClass;
 
 inline const QString kMainFormClass = QStringLiteral("TMainForm");
 
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public IDocumentHost
 {
     Q_OBJECT
 public:
@@ -42,9 +48,54 @@ public:
     // A path handed over by a later start (or given on the command line).
     void QueueParamFile(const QString &path);
 
-    // Every way of opening a file ends here. Until documents can be shown,
-    // the request is announced through documentOpenRequested.
+    // Every way of opening a file ends here: a local path, or a remote
+    // "ftp://[site]path" (handed to the FTP client when allowRemote). True
+    // when the document is open afterwards (documentOpenRequested tells).
     bool OpenDocument(const QString &path, const QString &extension, bool allowRemote);
+    // Brings an open document with that location to front.
+    bool FindOpenDocument(const TDocumentLocation &location);
+    TMainChildForm *FindDocument(const TDocumentLocation &location) const;
+    // A new window holding the document; the active one afterwards.
+    TMainChildForm *CreateEditorChild(const TTextDocument &document);
+    // A downloaded remote document: into a new window (window null) or, after
+    // an upload under a new name, into the given one (its text stays). Null
+    // when the bytes cannot be read as text (said in a message).
+    TMainChildForm *AttachRemoteDocument(const QByteArray &data, const QString &host, TMainChildForm *window,
+                                         const QString &siteName, bool passive, int port,
+                                         const QString &remotePath, const QString &password, const QString &user);
+    // A new untitled document with the defaults of the settings.
+    TMainChildForm *NewDocument();
+    TMainChildForm *ActiveChild() const;
+    // Document windows, the active one first.
+    QList<TMainChildForm *> DocumentWindows() const;
+    void ActivateDocument(TMainChildForm *form);
+    // Settings into every document window (after the preferences change).
+    void actSetChanges();
+    kx::SettingsData &EditSettings();
+    bool CloseAborted() const { return FCloseAborted; }
+    QString InfoText() const;
+    QString PositionText() const;
+    QString ModifiedText() const;
+    QString AttributeText() const;
+    // The program gained the focus: documents look for outside changes.
+    void ApplicationActivated() { ApplicationEvents1Activate(); }
+
+    // IDocumentHost
+    const TDocumentSettings &DocumentSettings() const override { return m_documentSettings; }
+    THighlighterSet &Highlighters() override { return *m_highlighters; }
+    QString UserFolder() const override { return m_userFolder; }
+    void ShowDocumentStatus(TMainChildForm *form, const TDocumentStatus &status) override;
+    bool IsDocumentOpen(const TDocumentLocation &location, const TMainChildForm *except) const override;
+    void AddRecentFile(const QString &path) override;
+    void BringDocumentToFront(TMainChildForm *form) override { ActivateDocument(form); }
+    void DocumentActivated(TMainChildForm *form) override;
+    void DocumentEdited(TMainChildForm *form) override;
+    void DocumentRenamed(TMainChildForm *form, const QString &newName) override;
+    void DocumentClosing(TMainChildForm *form) override;
+    void CloseRefused() override { FCloseAborted = true; }
+    bool SaveRemoteDocument(TMainChildForm *form) override;
+    void OpenDroppedFile(const QString &path) override;
+    void ConfigureHighlighters() override;
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
@@ -110,6 +161,10 @@ private:
     void RestorePlacement();
     void StorePlacement();
     void UpdateClientArea();
+    void SetupDocument(TMainChildForm *form);
+    TSyntaxItem SyntaxOfFile(const QString &fileName) const;
+    void SubWindowActivated(QMdiSubWindow *window);
+    void ApplyDocumentSettings();
 
     // Runs one start-up or shut-down step on its own, so a failing step is
     // reported and the later ones still run.
@@ -123,6 +178,12 @@ private:
     QMdiArea *m_mdiArea = nullptr;
 
     TWebLexCodeManager *m_codeManager = nullptr;
+    THighlighterSet *m_highlighters = nullptr;
+    TDocumentSettings m_documentSettings;
+    QLabel *InfoLabel = nullptr;
+    QLabel *PositionLabel = nullptr;
+    QLabel *ModifiedLabel = nullptr;
+    QLabel *AttributeLabel = nullptr;
     TWebLexCodeFormat *FCodeFormatter = nullptr;
     TFtpSeam *m_ftp = nullptr;
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
@@ -143,6 +204,7 @@ private:
     QStringList pFiles;        // paths waiting to be opened
     QStringList m_heldParams;  // hand-overs that came before paths were accepted
     QStringList FTempFiles;
+    QList<kx::OpenDocumentInfo> m_openAtClose;
     QStringList m_failedSteps;
     QStringList m_startupErrors;
     QString FLiveSyntaxPhpPath;

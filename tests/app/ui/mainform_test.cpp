@@ -2,6 +2,8 @@
 #include "app/ui/instanceguard.h"
 #include "app/ui/mainform.h"
 #include "app/ui/startpage.h"
+#include "documents/editmemo.h"
+#include "documents/mainchildform.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -11,10 +13,15 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <Qsci/qsciscintilla.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +228,237 @@ TEST_F(MainFormTest, UnreadableSettingsAndListsAreReportedOnceAndKept)
     // The settings are written again at close, but the unreadable file is
     // kept beside them first.
     EXPECT_EQ(ReadFile(settingsPath + ".bak"), badSettings);
+}
+
+// Documents opened, saved and closed through the main window.
+class DocumentTest : public MainFormTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        TMainChildForm::Dialogs().ask = [this](QWidget *, const QString &text, QMessageBox::StandardButtons) {
+            questions << text;
+            return answer;
+        };
+        TMainChildForm::Dialogs().error = [this](QWidget *, const QString &text) { errors << text; };
+    }
+
+    QStringList Titles(TMainForm &form)
+    {
+        QStringList titles;
+        for (QMdiSubWindow *window : form.MdiArea()->subWindowList())
+            titles << window->windowTitle();
+        return titles;
+    }
+
+    QStringList questions, errors;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+};
+
+TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
+{
+    const QByteArray original("\xEF\xBB\xBF<?php\necho '\xC3\xA9';\n");
+    const QString a = WriteFile(files.filePath("index.PHP"), original);
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".PHP", false));
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(Titles(form), QStringList({"index.PHP"}));
+    ASSERT_TRUE(form.MdiArea()->findChild<QTabBar *>());
+    EXPECT_EQ(form.MdiArea()->findChild<QTabBar *>()->tabToolTip(0), a);
+    EXPECT_EQ(child->SyntaxItem(), TSyntaxItem::Multi);  // the pattern matches in any case
+    EXPECT_EQ(child->Caption(), a);
+    EXPECT_EQ(form.InfoText(), " " + files.path() + "/");
+    EXPECT_EQ(form.PositionText(), "      Ln      1 : Col   1");
+    EXPECT_EQ(form.WebLexCodeManager()->ActiveEditor(), child->EditMemo());
+    ASSERT_EQ(form.WebLexCodeManager()->Files().size(), 1u);
+
+    child->EditMemo()->setCaretXY({1, 2});
+    child->EditMemo()->insertText("// ");
+    EXPECT_EQ(Titles(form), QStringList({"index.PHP *"}));
+    EXPECT_EQ(form.ModifiedText(), " Modified ");
+    ASSERT_TRUE(child->actSave());
+    EXPECT_EQ(ReadFile(a), QByteArray("\xEF\xBB\xBF<?php\n// echo '\xC3\xA9';\n"));
+    EXPECT_EQ(Titles(form), QStringList({"index.PHP"}));
+    EXPECT_EQ(form.ModifiedText(), "");
+
+    // Closing the last document brings the start page back.
+    auto *client = qobject_cast<QStackedWidget *>(form.centralWidget());
+    EXPECT_EQ(client->currentWidget(), form.MdiArea());
+    form.MdiArea()->subWindowList().first()->close();
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the running loop does
+        return qobject_cast<TStartPage *>(client->currentWidget()) != nullptr;
+    }, 2000));
+    EXPECT_TRUE(form.WebLexCodeManager()->Files().empty());
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional");
+    ASSERT_TRUE(form.close());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(DocumentTest, AnOpenFileIsBroughtToFrontAndUnreadableOrRemoteOnesOpenNothing)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.css"), "p{}");
+    const QString undecodable = WriteFile(files.filePath("bad.txt"), "x\xA5");  // no such byte in ISO 8859-3
+    QDir().mkpath(files.filePath("sub"));
+    TMainForm form(nullptr, {});
+    form.show();
+    form.EditSettings().setText(kx::SettingId::edtCodePages_Text, "28593");
+    form.actSetChanges();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    ASSERT_TRUE(form.OpenDocument(b, ".css", false));
+    EXPECT_EQ(form.ActiveChild()->FileName(), b);
+    EXPECT_EQ(form.ActiveChild()->SyntaxItem(), TSyntaxItem::CSS);
+
+    EXPECT_TRUE(form.OpenDocument(files.filePath("sub/../a.php"), ".php", false));
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(form.ActiveChild()->FileName(), a);
+
+    EXPECT_FALSE(form.OpenDocument(undecodable, ".txt", false));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(form.OpenDocument(files.filePath("sub"), "", false));
+    EXPECT_FALSE(form.OpenDocument(files.filePath("gone.php"), ".php", false));
+    EXPECT_FALSE(form.OpenDocument("ftp://[site]/a.php", ".php", true));  // not connected
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(ReadFile(undecodable), QByteArray("x\xA5"));
+    ASSERT_TRUE(form.close());
+    form.WriteSettingsAtEnd();
+
+    // The open documents come back next time, the active one last; both are recent files.
+    const QByteArray reopen = ReadFile(userFolder + "LastOpenedFiles.txt");
+    EXPECT_LT(reopen.indexOf("b.css"), reopen.indexOf("a.php"));
+    const QByteArray mru = ReadFile(userFolder + "mru.ini");
+    EXPECT_TRUE(mru.contains("MRU1=" + b.toUtf8())) << mru.constData();
+    EXPECT_TRUE(mru.contains("MRU2=" + a.toUtf8())) << mru.constData();
+}
+
+TEST_F(DocumentTest, RemoteDocumentsAreKnownByTheirSiteNotByALeadingSlash)
+{
+    // A local file with the remote document's path changes nothing for it.
+    const QString local = WriteFile(files.filePath("x.php"), "<?php local");
+    TMainForm form(nullptr, {});
+    form.show();
+    TMainChildForm *remote = form.AttachRemoteDocument("<?php remote", "ftp.example.org", nullptr, "site", true, 21,
+                                                       local, "secret", "me");
+    ASSERT_TRUE(remote);
+    EXPECT_TRUE(form.OpenDocument("ftp://[site]" + local, ".php", false));  // setup of the downloaded document
+    EXPECT_EQ(remote->Caption(), "ftp://me@ftp.example.org" + local);
+    EXPECT_EQ(remote->SyntaxItem(), TSyntaxItem::Multi);
+
+    EXPECT_TRUE(form.OpenDocument(local, ".php", false));  // the local file is another document
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "<?php local");
+    EXPECT_TRUE(form.OpenDocument("ftp://[site]" + local, ".php", true));  // already open: to front
+    EXPECT_EQ(form.ActiveChild(), remote);
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+
+    ASSERT_TRUE(form.close());
+    const QByteArray reopen = ReadFile(userFolder + "LastOpenedFiles.txt");
+    EXPECT_TRUE(reopen.contains(local.toUtf8()));
+    EXPECT_TRUE(reopen.contains("ftp://[site]" + local.toUtf8()));
+    EXPECT_FALSE(reopen.contains("secret"));
+    EXPECT_EQ(ReadFile(local), QByteArray("<?php local"));
+}
+
+TEST_F(DocumentTest, FilesDroppedOnAnEditorOpenInTheirOrder)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.js"), "var b;");
+    const QString c = WriteFile(files.filePath("c.sql"), "select 1");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    QsciScintilla *editor = form.ActiveChild()->EditMemo()->scintilla();
+    emit editor->SCN_URIDROPPED(QUrl::fromLocalFile(b));
+    emit editor->SCN_URIDROPPED(QUrl::fromLocalFile(c));
+    ASSERT_TRUE(WaitFor([&] { return form.MdiArea()->subWindowList().size() == 3; }));
+    EXPECT_EQ(form.ActiveChild()->FileName(), c);
+    EXPECT_EQ(form.ActiveChild()->SyntaxItem(), TSyntaxItem::SQL);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "select 1");
+    form.close();
+}
+
+TEST_F(DocumentTest, ChangedSettingsReachTheOpenDocuments)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    QsciScintilla *editor = form.ActiveChild()->EditMemo()->scintilla();
+    EXPECT_EQ(editor->tabWidth(), 4);
+    EXPECT_EQ(editor->wrapMode(), QsciScintilla::WrapWord);
+    EXPECT_EQ(form.ActiveChild()->Caption(), a);
+
+    form.EditSettings().setNumber(kx::SettingId::intEditorTabWidthUpDownSmall_Position, 8);
+    form.EditSettings().setChecked(kx::SettingId::chkEditorWordWrap_Checked, false);
+    form.EditSettings().setChecked(kx::SettingId::chkFilesystemShowFile_Checked, false);
+    form.actSetChanges();
+    EXPECT_EQ(editor->tabWidth(), 8);
+    EXPECT_EQ(editor->wrapMode(), QsciScintilla::WrapNone);
+    EXPECT_EQ(form.ActiveChild()->Caption(), "a.php");
+    form.close();
+}
+
+TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.php"), "<?php");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    ASSERT_TRUE(form.OpenDocument(b, ".php", false));
+    form.ActiveChild()->EditMemo()->insertText("x");
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.CloseAborted());
+    EXPECT_FALSE(form.Closing());
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);  // stopped at the first refusal
+    EXPECT_EQ(questions.size(), 1);
+
+    answer = QMessageBox::No;
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ReadFile(b), QByteArray("<?php"));
+}
+
+TEST_F(DocumentTest, TheMainWindowCanGoWithDocumentsStillOpen)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    auto form = std::make_unique<TMainForm>(nullptr, QStringList());
+    form->show();
+    ASSERT_TRUE(form->OpenDocument(a, ".php", false));
+    form->ActiveChild()->EditMemo()->insertText("x");
+    form.reset();  // no close query: the program is ending
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(ReadFile(a), QByteArray("<?php"));
+}
+
+TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php old");
+    TMainForm form(nullptr, {});
+    form.show();
+    form.EditSettings().setChecked(kx::SettingId::chk_automatic_detect_document_changes_Checked, true);
+    form.actSetChanges();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    form.ApplicationActivated();
+    EXPECT_TRUE(questions.isEmpty());
+
+    WriteFile(a, "<?php new");
+    {
+        QFile file(a);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime);
+    }
+    answer = QMessageBox::Yes;
+    form.ApplicationActivated();
+    form.ApplicationActivated();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "<?php new");
+    form.close();
 }
 
 // The real program as a later instance, this process as the first one.
