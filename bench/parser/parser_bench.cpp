@@ -87,18 +87,24 @@ void ParseTree(benchmark::State &state)
         bytes = 0;
         state.ResumeTiming();
 
+        {
+        // The parser and the reused buffers go before the model is measured.
         TCodeParser parser(*manager);
+        QByteArray data;
+        TCodeSource source;
         for (const std::string &path : files) {
             QFile file(QString::fromStdString(path));
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            const QByteArray data = file.readAll();
+            data.resize(file.size());
+            data.resize(std::max<qint64>(0, file.read(data.data(), data.size())));
             bytes += double(data.size());
-            const TCodeSource source = TCodeSource::FromUtf8(data);
+            source.AssignUtf8(data);
             auto container = std::make_unique<TCodeFileContainer>(*manager);
             container->FileName = QString::fromStdString(path);
             parser.Parse(source.Lines, *container);
             model.push_back(std::move(container));
+        }
         }
 
         state.PauseTiming();

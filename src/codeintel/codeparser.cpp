@@ -4,6 +4,8 @@
 #include "lexer/webLexHighlighter.h"
 #include "lexer/webLexWords.h"
 
+#include <QStringDecoder>
+
 using namespace kx::lexer;
 
 namespace {
@@ -117,30 +119,49 @@ std::string_view View(const std::string &s) { return {s.data(), s.size()}; }
 
 // ---------------------------------------------------------------------------
 
-TCodeSource TCodeSource::FromText(QString text)
+TCodeSource TCodeSource::FromText(const QString &text)
 {
     TCodeSource source;
-    source.Text = std::move(text);
-    const char16_t *data = reinterpret_cast<const char16_t *>(source.Text.utf16());
-    const qsizetype size = source.Text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        source.Lines.emplace_back(data + start, size_t(i - start));
-        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        source.Lines.emplace_back(data + start, size_t(size - start));
+    source.Text.assign(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+    source.SplitLines();
     return source;
 }
 
 TCodeSource TCodeSource::FromUtf8(QByteArrayView bytes)
 {
-    return FromText(QString::fromUtf8(bytes));
+    TCodeSource source;
+    source.AssignUtf8(bytes);
+    return source;
+}
+
+void TCodeSource::AssignUtf8(QByteArrayView bytes)
+{
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    Text.resize(size_t(bytes.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QChar *begin = reinterpret_cast<QChar *>(Text.data());
+    const QChar *end = decoder.appendToBuffer(begin, bytes);
+    Text.resize(size_t(end - begin));
+    SplitLines();
+}
+
+void TCodeSource::SplitLines()
+{
+    Lines.clear();
+    const char16_t *data = Text.data();
+    const size_t size = Text.size();
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c > '\r' || (c != '\n' && c != '\r'))
+            continue;
+        Lines.emplace_back(data + start, i - start);
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        Lines.emplace_back(data + start, size - start);
 }
 
 // ---------------------------------------------------------------------------
@@ -542,17 +563,26 @@ void TCodeParser::ParseVariables(TCodeItemModifiers modifiers)
         Advance();
         if (Kind() != wtkPhpVariable)
             return;
-        TCodeItem *variable = Current()->AddVariable(View(TokenUtf8()));
-        if (!FPendingType.empty()) {
-            FManager.SetTypeRef(View(FPendingType), variable);
+        const bool isThis = TokenText() == u"this";
+        TCodeItem *variable = nullptr;
+        if (FCompletion || FScopes.back().Kind != skFunctionBody) {
+            variable = Current()->AddVariable(View(TokenUtf8()));
+            if (!FPendingType.empty()) {
+                FManager.SetTypeRef(View(FPendingType), variable);
+                FPendingType.clear();
+            }
+            variable->Modifiers = modifiers;
+            SetPosition(variable);
+            if (members)
+                variable->Owner = members;
+            TakeDocComment(variable);
+        } else {
+            // A body's variables only matter to a completion parse (the body
+            // container is emptied when the body closes); what they would
+            // have taken is used up all the same.
+            FDoc.clear();
             FPendingType.clear();
         }
-        variable->Modifiers = modifiers;
-        SetPosition(variable);
-        if (members)
-            variable->Owner = members;
-        TakeDocComment(variable);
-        const bool isThis = variable->NameView() == "this";
         Advance();
 
         if (IsSymbol(symEquals)) {
@@ -563,7 +593,8 @@ void TCodeParser::ParseVariables(TCodeItemModifiers modifiers)
                 if (Kind() == wtkPhpKeyword && KeywordId() == kwNew) {
                     CompletionEvent(ccstNewInstance);
                     if (IsNameToken()) {
-                        FManager.SetTypeRef(View(TokenUtf8()), variable);
+                        if (variable)
+                            FManager.SetTypeRef(View(TokenUtf8()), variable);
                         Advance();
                     }
                 }
@@ -682,7 +713,8 @@ bool TCodeParser::ParseFunction(TCodeItemModifiers modifiers)
             SkipReturnType();
             if (IsSymbol(symOpenBrace)) {
                 TCodeItem *self = nullptr;
-                if (members) {
+                const bool locals = FCompletion;   // see ParseVariables
+                if (members && locals) {
                     self = FManager.NewItem(std::string_view("this"), cikVariable);
                     FManager.SetTypeRef(members->OwnerItem->NameView(), self);
                 }
@@ -692,7 +724,7 @@ bool TCodeParser::ParseFunction(TCodeItemModifiers modifiers)
                     SetPosition(self);
                     body->Locals.Add(self);
                 }
-                for (TCodeItem *p = function->FirstParam; p; p = p->Next) {
+                for (TCodeItem *p = locals ? function->FirstParam : nullptr; p; p = p->Next) {
                     TCodeItem *local = FManager.NewItem(p->NameView(), cikVariable);
                     local->Column = p->Column;
                     local->Line = p->Line;

@@ -33,12 +33,18 @@ using TCodeLines = std::vector<std::u16string_view>;
 
 // A document's text and its lines (split at CR LF, LF or CR).
 struct TCodeSource {
-    QString Text;
+    std::u16string Text;
     TCodeLines Lines;
 
-    static TCodeSource FromText(QString text);
-    // Invalid UTF-8 sequences become U+FFFD; nothing stops the parse.
+    static TCodeSource FromText(const QString &text);
+    // Invalid UTF-8 sequences become U+FFFD and a leading byte-order mark is
+    // dropped; nothing stops the parse.
     static TCodeSource FromUtf8(QByteArrayView bytes);
+    // The same into this object's buffers, which are reused from file to file.
+    void AssignUtf8(QByteArrayView bytes);
+
+private:
+    void SplitLines();
 };
 
 class TCodeParser {
