@@ -68,6 +68,32 @@ double PeakRss()
 
 double HeapInUse() { return double(mallinfo2().uordblks); }
 
+// Parses the files into one container each; returns the bytes read. The
+// parser and its reused buffers are gone on return, so only the model is
+// left on the heap.
+double ParseInto(const std::vector<std::string> &files, TCodeItemManager &manager,
+                 std::vector<std::unique_ptr<TCodeFileContainer>> &model)
+{
+    double bytes = 0;
+    TCodeParser parser(manager);
+    QByteArray data;
+    TCodeSource source;
+    for (const std::string &path : files) {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        data.resize(file.size());
+        data.resize(std::max<qint64>(0, file.read(data.data(), data.size())));
+        bytes += double(data.size());
+        source.AssignUtf8(data);
+        auto container = std::make_unique<TCodeFileContainer>(manager);
+        container->FileName = QString::fromStdString(path);
+        parser.Parse(source.Lines, *container);
+        model.push_back(std::move(container));
+    }
+    return bytes;
+}
+
 void ParseTree(benchmark::State &state)
 {
     const std::vector<std::string> files = PhpFiles(g_tree);
@@ -84,29 +110,9 @@ void ParseTree(benchmark::State &state)
         std::vector<std::unique_ptr<TCodeFileContainer>> model;
         model.reserve(files.size());
         const double heapBefore = HeapInUse();
-        bytes = 0;
         state.ResumeTiming();
 
-        {
-        // The parser and the reused buffers go before the model is measured.
-        TCodeParser parser(*manager);
-        QByteArray data;
-        TCodeSource source;
-        for (const std::string &path : files) {
-            QFile file(QString::fromStdString(path));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            data.resize(file.size());
-            data.resize(std::max<qint64>(0, file.read(data.data(), data.size())));
-            bytes += double(data.size());
-            source.AssignUtf8(data);
-            auto container = std::make_unique<TCodeFileContainer>(*manager);
-            container->FileName = QString::fromStdString(path);
-            parser.Parse(source.Lines, *container);
-            model.push_back(std::move(container));
-        }
-        }
-
+        bytes = ParseInto(files, *manager, model);
         state.PauseTiming();
         items = manager->ItemCount();
         modelHeap = HeapInUse() - heapBefore;
