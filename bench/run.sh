@@ -155,7 +155,8 @@ step_parser() {
   ctags=$(gbench_seconds "$json" ctags/tree median)
   bytes=$(gbench_counter "$json" parse/tree median bytes)
   figure parser_wordpress_files "$(gbench_counter "$json" parse/tree median files)" files
-  figure parser_wordpress_declarations "$(gbench_counter "$json" parse/tree median declarations)" items
+  figure parser_wordpress_declarations "$(gbench_counter "$json" parse/tree median declarations)" declarations
+  figure parser_wordpress_items "$(gbench_counter "$json" parse/tree median items)" items
   figure parser_wordpress_seconds "$parse" s
   figure parser_wordpress_mb_per_s \
     "$([[ -n "$bytes" && -n "$parse" ]] && awk -v b="$bytes" -v t="$parse" 'BEGIN { if (t > 0) printf "%.1f", b / t / 1e6 }')" MB/s

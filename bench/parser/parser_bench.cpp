@@ -5,7 +5,8 @@
 //
 // parse/tree: reads, decodes and parses every *.php file under DIR (symbolic
 // links are not followed) into one model that lives until the next run;
-// counters: files, declarations (every item in the model), bytes, peak
+// counters: files, declarations, items (everything in the model: also
+// parameters, default values, doc comments, type names), bytes, peak
 // process memory (VmHWM) and the model's heap bytes.
 // ctags/tree: "ctags -R --languages=PHP -f /dev/null DIR", timed around
 // its whole run.
@@ -68,6 +69,25 @@ double PeakRss()
 
 double HeapInUse() { return double(mallinfo2().uordblks); }
 
+// Declarations: every list entry and duplicate of the files and of their
+// classes and interfaces (parameters, doc comments and type names aside).
+double CountDeclarations(const TCodeContainer &c)
+{
+    double n = 0;
+    for (const TCodeItemSortedList *list : {&c.Functions, &c.Variables, &c.Constants, &c.Interfaces, &c.Classes})
+        for (const TCodeItem *head : *list)
+            for (const TCodeItem *item = head; item; item = item->Next) {
+                ++n;
+                if (item->Kind == cikClass || item->Kind == cikInterface)
+                    n += CountDeclarations(*item->Members);
+            }
+    if (const auto *file = dynamic_cast<const TCodeFileContainer *>(&c))
+        for (const TCodeItem *head : file->Includes)
+            for (const TCodeItem *item = head; item; item = item->Next)
+                ++n;
+    return n;
+}
+
 // Parses the files into one container each; returns the bytes read. The
 // parser and its reused buffers are gone on return, so only the model is
 // left on the heap.
@@ -103,6 +123,7 @@ void ParseTree(benchmark::State &state)
     }
     double bytes = 0;
     double items = 0;
+    double declarations = 0;
     double modelHeap = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,6 +136,9 @@ void ParseTree(benchmark::State &state)
         bytes = ParseInto(files, *manager, model);
         state.PauseTiming();
         items = manager->ItemCount();
+        declarations = 0;
+        for (const auto &file : model)
+            declarations += CountDeclarations(*file);
         modelHeap = HeapInUse() - heapBefore;
         model.clear();
         if (manager->ItemCount() != 0)
@@ -122,7 +146,8 @@ void ParseTree(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["files"] = double(files.size());
-    state.counters["declarations"] = items;
+    state.counters["declarations"] = declarations;
+    state.counters["items"] = items;
     state.counters["bytes"] = bytes;
     state.counters["model_heap_bytes"] = modelHeap;
     state.counters["peak_rss_bytes"] = PeakRss();
