@@ -315,6 +315,16 @@ void TCodeParser::ReadDocComment()
                 text = TrimLeft(text.substr(1));
         } else if (kind == wtkPhpDocCommentTag && EqualsAsciiNoCase(text, "@var")) {
             typeNext = true;
+        } else if (kind == wtkPhpDocComment) {
+            // The lexer leaves a tag right after "/** " inside the text
+            // token ("/** @var Foo */"): take the type from there.
+            const std::u16string_view rest = TrimLeft(text);
+            if (rest.size() > 5 && EqualsAsciiNoCase(rest.substr(0, 4), "@var") && IsBlank(rest[4])) {
+                std::u16string_view type = Trim(rest.substr(5));
+                const size_t space = type.find_first_of(u" \t");
+                FPendingType.clear();
+                AppendUtf8(FPendingType, space == std::u16string_view::npos ? type : type.substr(0, space));
+            }
         }
         while (closing && !text.empty() && IsBlank(text.back()))
             text.remove_suffix(1);
