@@ -469,10 +469,9 @@ void TCodeParser::ParseBlock()
             case kwIncludeOnce:
             case kwRequire:
             case kwRequireOnce: {
-                static constexpr uint8_t kinds[] = {0, 1, 2, 3};
+                // Kinds in the order of IncludeKindNames.
                 const int id = KeywordId();
-                const uint8_t kind = kinds[id == kwInclude ? 0 : id == kwIncludeOnce ? 1 : id == kwRequire ? 2 : 3];
-                advance = ParseInclude(kind);
+                advance = ParseInclude(id == kwInclude ? 0 : id == kwIncludeOnce ? 1 : id == kwRequire ? 2 : 3);
                 break;
             }
             case kwInstanceof:

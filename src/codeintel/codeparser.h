@@ -74,9 +74,6 @@ private:
         TCodeClassContainer *ClassMembers = nullptr;   // class bodies only
         std::unique_ptr<TCodeContainer> Body;          // function bodies only
     };
-    struct TFunctionResult {
-        bool Body = false;
-    };
 
     kx::lexer::TWebLexBase &Highlighter();
     // Token steps.
