@@ -77,6 +77,18 @@ gbench_seconds() {
     | if length == 0 then "" else .[0] end' "$1" | awk 'NF { printf "%.3f", $1 }' || true
 }
 
+# gbench_counter JSON RUN AGGREGATE COUNTER: a user counter of a Google
+# Benchmark aggregate; empty when it is missing.
+gbench_counter() {
+  [[ -s "$1" ]] || return 0
+  jq -r --arg run "$2" --arg agg "$3" --arg name "$4" '
+    [.benchmarks[]
+     | select((.run_name == $run or (.run_name | startswith($run + "/")))
+              and .aggregate_name == $agg and (.error_occurred | not))
+     | .[$name] | select(. != null)]
+    | if length == 0 then "" else .[0] end' "$1" || true
+}
+
 # ratio A B: A / B to two places.
 ratio() {
   [[ -n "$1" && -n "$2" ]] && awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b }'
@@ -108,7 +120,55 @@ step_startup() {
   figure startup_ratio_kestrix_to_geany "$(ratio "$kestrix" "$geany")" x
 }
 
-steps=(startup)
+# Parsing every PHP file of Debian's WordPress package into one code model
+# (single-threaded), beside universal-ctags on the same tree. The package
+# is fetched once into the results folder; KX_BENCH_WORDPRESS names an
+# already extracted tree to use instead.
+wordpress_tree() {
+  if [[ -n "${KX_BENCH_WORDPRESS:-}" ]]; then
+    echo "$KX_BENCH_WORDPRESS"
+    return
+  fi
+  local dir="$results/wordpress"
+  if [[ ! -d "$dir/root/usr/share/wordpress" ]]; then
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && apt-get download wordpress >/dev/null) || return 1
+    dpkg-deb -x "$dir"/wordpress_*.deb "$dir/root" || return 1
+  fi
+  echo "$dir/root"
+}
+
+step_parser() {
+  local json="$results/parser.json" tree
+  if ! tree=$(wordpress_tree); then
+    echo "could not fetch the wordpress package" >&2
+    figure parser_wordpress_seconds "" s
+    return
+  fi
+  "$bench_bin/kx_bench_parser" --tree="$tree" --ctags="$(command -v ctags)" \
+    --benchmark_repetitions="$runs" \
+    --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json || failed=1
+  local parse ctags bytes
+  parse=$(gbench_seconds "$json" parse/tree median)
+  ctags=$(gbench_seconds "$json" ctags/tree median)
+  bytes=$(gbench_counter "$json" parse/tree median bytes)
+  figure parser_wordpress_files "$(gbench_counter "$json" parse/tree median files)" files
+  figure parser_wordpress_declarations "$(gbench_counter "$json" parse/tree median declarations)" declarations
+  figure parser_wordpress_items "$(gbench_counter "$json" parse/tree median items)" items
+  figure parser_wordpress_seconds "$parse" s
+  figure parser_wordpress_mb_per_s \
+    "$([[ -n "$bytes" && -n "$parse" ]] && awk -v b="$bytes" -v t="$parse" 'BEGIN { if (t > 0) printf "%.1f", b / t / 1e6 }')" MB/s
+  figure parser_wordpress_peak_rss \
+    "$(gbench_counter "$json" parse/tree median peak_rss_bytes | awk 'NF { printf "%.1f", $1 / 1048576 }')" MiB
+  figure parser_wordpress_model_heap \
+    "$(gbench_counter "$json" parse/tree median model_heap_bytes | awk 'NF { printf "%.1f", $1 / 1048576 }')" MiB
+  figure parser_ctags_seconds "$ctags" s
+  figure parser_ratio_kestrix_to_ctags "$(ratio "$parse" "$ctags")" x
+}
+
+steps=(startup parser)
 
 # ---------------------------------------------------------------------------
 

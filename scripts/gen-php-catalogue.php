@@ -5,13 +5,18 @@
 //
 //   php scripts/gen-php-catalogue.php [--words FILE] [--output FILE]
 //
-// --words names the lexer's PHP word table as plain text, one entry per line
-// in word-id order (blank lines and lines starting with "#" are skipped):
+// --words names the lexer's PHP word table, one entry per line in word-id
+// order (blank lines and lines starting with "#" are skipped), either the
+// lexer's own src/lexer/tables/php_words.tsv (ID, word, kind, versions as
+// "4 5", follows; tab-separated) or plain text:
 //   NAME [FLAGS]
 // FLAGS is the entry's flag word (decimal or 0x hex; bit 16 PHP 4, bit 17
 // PHP 5). Functions found there get their word id ("i") and their PHP 4
-// validity ("v4"); without the table every "i" is -1 and "v4" is 0, and the
-// document should be made again once the table exists.
+// validity ("v4"); without the table every "i" is -1 and "v4" is 0.
+//
+// The shipped document is made with
+//   php scripts/gen-php-catalogue.php --words src/lexer/tables/php_words.tsv \
+//       --output data/php-catalogue.xml
 //
 // Every function here exists in PHP 5 and later, so "v5" is always 1.
 // Internal functions carry no doc comments, so each description is the
@@ -41,9 +46,20 @@ function read_words(string $path): array
         if ($line === '' || $line[0] === '#') {
             continue;
         }
-        $parts = preg_split('/[\s,]+/', $line);
-        $flags = isset($parts[1]) ? intval($parts[1], 0) : 0;
-        $name = strtolower($parts[0]);
+        if (preg_match('/^(\d+)\t([^\t]+)\t([^\t]*)\t([^\t]*)/', $line, $m)) {
+            // The lexer's table: its row ID must be the running index.
+            if (intval($m[1]) !== $index) {
+                fail("word table $path: row $m[1] where $index was expected");
+            }
+            $versions = preg_split('/\s+/', trim($m[4]));
+            $flags = (in_array('4', $versions, true) ? 1 << 16 : 0)
+                | (in_array('5', $versions, true) ? 1 << 17 : 0);
+            $name = strtolower($m[2]);
+        } else {
+            $parts = preg_split('/[\s,]+/', $line);
+            $flags = isset($parts[1]) ? intval($parts[1], 0) : 0;
+            $name = strtolower($parts[0]);
+        }
         if (!isset($words[$name])) {
             $words[$name] = [$index, $flags];
         }

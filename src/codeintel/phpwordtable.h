@@ -38,3 +38,6 @@ public:
 private:
     std::vector<Entry> FEntries;
 };
+
+// The lexer's own PHP word table (the one the catalogue's word ids index).
+const TCodePhpWordTable &LexerPhpWordTable();

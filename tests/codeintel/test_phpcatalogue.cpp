@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -245,3 +246,44 @@ TEST_F(CatalogueTest, GeneratorUsesTheWordTable)
     EXPECT_EQ(Function(Catalogue, "str_pad"), nullptr);
     EXPECT_EQ(Function(Catalogue, "substr"), nullptr);
 }
+
+namespace {
+
+// The shipped document was made from the lexer's own table: every word id
+// in it names that word, and loading it borrows those names.
+TEST(ShippedCatalogue, WordIdsMatchTheLexerTable)
+{
+    const TCodePhpWordTable &words = LexerPhpWordTable();
+    QFile file(QStringLiteral(KX_SOURCE_DIR "/data/php-catalogue.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    static const QRegularExpression nameRe(QStringLiteral("<n i=\"(-?\\d+)\">([^<]*)</n>"));
+    int indexed = 0;
+    for (auto it = nameRe.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int index = m.captured(1).toInt();
+        if (index < 0)
+            continue;
+        ++indexed;
+        ASSERT_LT(index, words.Count());
+        EXPECT_EQ(QString::fromUtf8(words.Name(index).data(), qsizetype(words.Name(index).size())).toLower(),
+                  m.captured(2).toLower());
+        EXPECT_FALSE(words.IsKeyword(index)) << m.captured(2).toStdString();
+    }
+    EXPECT_GT(indexed, 800);
+
+    TCodeItemManager manager;
+    TCodeBuiltInContainer catalogue(manager);
+    file.seek(0);
+    ASSERT_TRUE(catalogue.LoadFromStream(file, Php5, {}, words));
+    int php5Keywords = 0;
+    for (int i = 0; i < words.Count(); ++i)
+        php5Keywords += words.IsKeyword(i) && (words.Versions(i) & TCodePhpWordTable::PhpVersion5);
+    EXPECT_EQ(catalogue.Keywords.Count(), php5Keywords);
+    const TCodeFindResult strlenFn = catalogue.Functions.FindName("strlen");
+    ASSERT_TRUE(strlenFn.Found);
+    EXPECT_FALSE(catalogue.Functions[strlenFn.Index]->OwnsName);
+    catalogue.Clear();
+}
+
+} // namespace
