@@ -153,7 +153,7 @@ TWebLexQsciLexer::TWebLexQsciLexer(QsciScintilla* editor, TWebLexStyleModel* mod
             onModified(position, type, length);
           });
   connect(editor, &QsciScintilla::cursorPositionChanged, this, [this] {
-    if (m_model->activeHighlighterSwitch())
+    if (m_model && m_model->activeHighlighterSwitch())
       updateActiveHighlighter();
   });
   editor->setLexer(this);
@@ -179,7 +179,7 @@ const char* TWebLexQsciLexer::language() const { return m_languageName.constData
 QString TWebLexQsciLexer::description(int style) const
 {
   int group = 0, attr = 0;
-  if (!styleParts(style, group, attr))
+  if (!m_model || !styleParts(style, group, attr))
     return {};
   const QString name = QString::fromStdString(m_model->engine().Attr(static_cast<TWebLexAttrId>(attr)).Name());
   return name + QStringLiteral(" (") + QLatin1String(kGroupNames[group]) + QLatin1Char(')');
@@ -187,6 +187,8 @@ QString TWebLexQsciLexer::description(int style) const
 
 void TWebLexQsciLexer::refreshStyles(bool force)
 {
+  if (!m_model)
+    return;
   TWebLexEngine& engine = m_model->engine();
   const QColor fore = m_model->editorForeground();
   const QColor back = m_model->editorBackground();
@@ -227,6 +229,8 @@ void TWebLexQsciLexer::refreshStyles(bool force)
 
 void TWebLexQsciLexer::applyOptions()
 {
+  if (!m_model)
+    return;
   CopyWebLexOptions(m_model->highlighter(), *m_paint);
   CopyWebLexOptions(m_model->highlighter(), *m_search);
   restyleAll();
@@ -397,7 +401,7 @@ TWebLexHighlighterTypes TWebLexQsciLexer::highlighterTypesAtCaret() { return hig
 TWebLexHighlighterTypes TWebLexQsciLexer::updateActiveHighlighter()
 {
   const TWebLexHighlighterTypes types = highlighterTypesAtCaret();
-  if (m_model->activeHighlighterSwitch() && types != 0 && types != m_paint->ActiveTypes()) {
+  if (m_model && m_model->activeHighlighterSwitch() && types != 0 && types != m_paint->ActiveTypes()) {
     m_paint->SetActiveTypes(types);
     refreshStyles();
   }

@@ -87,7 +87,8 @@ private:
   QPointer<QsciScintilla> m_editor;
   QByteArray m_languageName;
   bool m_utf8 = true;
-  TWebLexStyleModel* m_model;
+  // The model should outlive its editors; if not, the lexer keeps its last looks.
+  QPointer<TWebLexStyleModel> m_model;
   std::unique_ptr<kx::lexer::TWebLexBase> m_paint;
   std::unique_ptr<kx::lexer::TWebLexBase> m_search;
   std::unique_ptr<LineSource> m_lines;
