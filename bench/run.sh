@@ -168,7 +168,88 @@ step_parser() {
   figure parser_ratio_kestrix_to_ctags "$(ratio "$parse" "$ctags")" x
 }
 
-steps=(startup parser)
+# gbench_field JSON RUN AGGREGATE FIELD: a field (bytes_per_second, a
+# counter...) of a Google Benchmark aggregate; empty when it is missing.
+gbench_field() {
+  [[ -s "$1" ]] || return 0
+  jq -r --arg run "$2" --arg agg "$3" --arg field "$4" '
+    [.benchmarks[]
+     | select((.run_name == $run or (.run_name | startswith($run + "/")))
+              and .aggregate_name == $agg and (.error_occurred | not))
+     | .[$field]]
+    | if length == 0 or .[0] == null then "" else .[0] end' "$1" || true
+}
+
+# mb_per_s BYTES_PER_SECOND: in MB/s (1e6 bytes).
+mb_per_s() {
+  [[ -n "$1" ]] && awk -v b="$1" 'BEGIN { printf "%.3f", b / 1e6 }'
+}
+
+# The WordPress tree of wordpress_tree, at its web root.
+fetch_wordpress() {
+  local tree
+  tree=$(wordpress_tree) || return 1
+  if [[ -d "$tree/usr/share/wordpress" ]]; then
+    echo "$tree/usr/share/wordpress"
+  else
+    echo "$tree"
+  fi
+}
+
+# Lexer: core throughput per class on WordPress and generated sources,
+# PHP's token_get_all over the same PHP files in the same run, pathological
+# inputs, allocations per token; then inside QScintilla the colouring of an
+# 8 MB PHP file (ours against QsciLexerHTML) and one keystroke in a
+# 100,000-line file.
+step_lexer() {
+  local corpus json="$results/lexer.json" qjson="$results/lexer-qsci.json"
+  corpus=$(fetch_wordpress) || { figure lexer_corpus "" ""; return; }
+  "$bench_bin/kx_bench_lexer" --corpus="$corpus" \
+    --benchmark_repetitions=5 --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json || failed=1
+  local php_tga
+  php_tga=$(php bench/lexer/token_get_all.php "$corpus") || php_tga=""
+
+  local name html php
+  for name in wordpress_php_as_html wordpress_php_as_php wordpress_css wordpress_js \
+              generated_css generated_js generated_html; do
+    figure "lexer_core_$name" "$(mb_per_s "$(gbench_field "$json" "core/$name" median bytes_per_second)")" MB/s
+  done
+  html=$(mb_per_s "$(gbench_field "$json" core/wordpress_php_as_html median bytes_per_second)")
+  php=$(mb_per_s "$(gbench_field "$json" core/wordpress_php_as_php median bytes_per_second)")
+  figure lexer_php_token_get_all "$php_tga" MB/s
+  figure lexer_ratio_html_class_to_token_get_all "$(ratio "$html" "$php_tga")" x
+  figure lexer_ratio_php_class_to_token_get_all "$(ratio "$php" "$php_tga")" x
+  figure lexer_long_line_2mb "$(mb_per_s "$(gbench_field "$json" pathological/long_line_2mb median bytes_per_second)")" MB/s
+  figure lexer_heredoc_10000_lines "$(gbench_field "$json" pathological/heredoc_10000_lines median real_time | awk 'NF { printf "%.3f", $1 }')" ms
+  figure lexer_largest_hash_bucket "$(mb_per_s "$(gbench_field "$json" pathological/largest_hash_bucket median bytes_per_second)")" MB/s
+  local one ten
+  one=$(gbench_field "$json" linear/generated_html_1mb median real_time)
+  ten=$(gbench_field "$json" linear/generated_html_10mb median real_time)
+  figure lexer_linear_10mb_to_1mb "$(ratio "$ten" "$one")" x
+  for name in wordpress_php_as_html generated_css generated_js; do
+    figure "lexer_allocations_per_token_$name" \
+      "$(gbench_field "$json" "allocations/$name" median allocations_per_token)" allocations
+  done
+
+  QT_QPA_PLATFORM=offscreen "$bench_bin/kx_bench_lexer_qsci" --corpus="$corpus" \
+    --benchmark_repetitions=3 --benchmark_display_aggregates_only=true \
+    --benchmark_out="$qjson" --benchmark_out_format=json || failed=1
+  local ours theirs
+  ours=$(gbench_field "$qjson" qsci/full_colour_8mb/weblex median real_time)
+  theirs=$(gbench_field "$qjson" qsci/full_colour_8mb/qscintilla_html median real_time)
+  figure lexer_qsci_full_colour_8mb_weblex "$(awk -v v="$ours" 'BEGIN { if (v != "") printf "%.3f", v }')" ms
+  figure lexer_qsci_full_colour_8mb_qscintilla_html "$(awk -v v="$theirs" 'BEGIN { if (v != "") printf "%.3f", v }')" ms
+  figure lexer_qsci_full_colour_ratio_weblex_to_qscintilla_html "$(ratio "$ours" "$theirs")" x
+  figure lexer_qsci_keystroke_100000_lines_weblex \
+    "$(gbench_field "$qjson" qsci/keystroke_100000_lines/weblex median real_time | awk 'NF { printf "%.3f", $1 }')" ms
+  figure lexer_qsci_keystroke_100000_lines_no_lexer \
+    "$(gbench_field "$qjson" qsci/keystroke_100000_lines/no_lexer median real_time | awk 'NF { printf "%.3f", $1 }')" ms
+  figure lexer_qsci_keystroke_lines_lexed \
+    "$(gbench_field "$qjson" qsci/keystroke_100000_lines/weblex median lines_lexed | awk 'NF { printf "%d", $1 }')" lines
+}
+
+steps=(startup parser lexer)
 
 # ---------------------------------------------------------------------------
 

@@ -84,9 +84,13 @@ void TWebLexBase::SetLine(std::u16string_view line, int lineNumber)
     // identifiers); NUL becomes a blank so the line ends only at its end.
     std::string& buf = m_inst.lineBuf;
     buf.resize(line.size());
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char16_t c = line[i];
-        buf[i] = c == 0 ? ' ' : (c < 256 ? static_cast<char>(c) : 'a');
+    // Through a plain pointer: writes via the string would reload its data
+    // pointer on every byte.
+    char* out = buf.data();
+    const char16_t* in = line.data();
+    for (size_t i = 0, n = line.size(); i < n; ++i) {
+        const char16_t c = in[i];
+        out[i] = c == 0 ? ' ' : (c < 256 ? static_cast<char>(c) : 'a');
     }
     machine::SetLine(m_inst, lineNumber);
     Next();

@@ -4,6 +4,7 @@
 
 #include "lexer/webLexEngine.h"
 #include "lexer/webLexMachine.h"
+#include "lexer/webLexSymbolIndex.h"
 #include "lexer/webLexWords.h"
 
 #include <string_view>
@@ -47,7 +48,7 @@ void SymbolOf(I& in, uint32_t len)
 {
     in.run += len;
     Token(in, wtkPhpSymbol);
-    in.phpSymbolId = PhpSymbolId(std::string_view(in.line + in.tokenPos, in.run - in.tokenPos));
+    in.phpSymbolId = PhpSymbolIdOf(in.line + in.tokenPos, in.run - in.tokenPos);
 }
 
 void SkipIdent(I& in)
