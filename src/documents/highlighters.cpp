@@ -416,9 +416,9 @@ QsciLexer* THighlighterSet::createLexer(TSyntaxItem item, bool iniFile, const QF
     case TSyntaxItem::CSS:
     case TSyntaxItem::XML:
     case TSyntaxItem::JS:
-      if (m_webFactory)
-        lexer = m_webFactory(item, parent);
-      if (!lexer) {
+      if (m_webFactory && (lexer = m_webFactory(item, font, paper, parent)))
+        return lexer;
+      {
         if (item == TSyntaxItem::CSS)
           lexer = new QsciLexerCSS(parent);
         else if (item == TSyntaxItem::JS)

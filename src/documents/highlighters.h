@@ -23,8 +23,11 @@ enum class TSqlDialect { Standard, MySQL, MSSQL2K, MSSQL7, Ingres, Interbase6, O
 const QStringList& sqlDialectNames();
 
 // Makes the lexer of a web language (PHP, HTML, CSS, XML, JavaScript and the
-// intelligent PHP/HTML one) for one editor; null when it has none for the item.
-using TWebHighlighterFactory = std::function<QsciLexer*(TSyntaxItem item, QObject* parent)>;
+// intelligent PHP/HTML one) for one editor, in the editor's font and
+// background; null when it has none for the item. Such a lexer keeps its own
+// colours, so nothing else is applied to it.
+using TWebHighlighterFactory =
+    std::function<QsciLexer*(TSyntaxItem item, const QFont& font, const QColor& paper, QObject* parent)>;
 
 // Style numbers of a lexer that a colour-file attribute paints.
 struct TAttributeStyles {

@@ -8,6 +8,7 @@
 #include "app/settings/userdata.h"
 #include "app/settings/xmllists.h"
 #include "app/ui/startpage.h"
+#include "app/ui/webhighlighters.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
 #include "documents/syntaxcolourspage.h"
@@ -182,6 +183,7 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     statusBar()->addPermanentWidget(ModifiedLabel);
     statusBar()->addPermanentWidget(AttributeLabel);
     m_highlighters = new THighlighterSet(this);
+    m_webHighlighters = new TWebHighlighters(*m_highlighters, this);
 
     m_codeManager = new TWebLexCodeManager(this);
     m_ftp = new TFtpSeam(this);
@@ -427,6 +429,16 @@ void TMainForm::StorageRestorePlacement()
 
 void TMainForm::FormShow()
 {
+    Step("ApplyHighlighterOptions", [this] { ApplyHighlighterOptions(); });
+}
+
+void TMainForm::ApplyHighlighterOptions()
+{
+    const kx::SettingsData &s = Settings();
+    m_webHighlighters->SetVersions(s.number(u"cbVersionPHP"), s.number(u"cbVersionCSS"), s.number(u"cbVersionHTML"));
+    m_webHighlighters->SetInactiveCode(s.checked(u"cb_intelligent_highlighter_color"),
+                                       QColor::fromRgb(SettingRgb(s, u"colEditorIntelligentHighlighter")),
+                                       QColor::fromRgb(SettingRgb(s, u"colEditorBackground")));
 }
 
 void TMainForm::TimerOnUpstartTimer()
@@ -822,6 +834,7 @@ kx::SettingsData &TMainForm::EditSettings()
 
 void TMainForm::actSetChanges()
 {
+    ApplyHighlighterOptions();
     ApplyDocumentSettings();
 }
 

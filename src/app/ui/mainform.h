@@ -138,6 +138,7 @@ private:
     void StorageRestore();
     void StorageRestorePlacement();
     void FormShow();
+    void ApplyHighlighterOptions();
     void TimerOnUpstartTimer();
     void actSetUpstartExecute();
     void ApplicationEvents1Activate();
@@ -179,6 +180,7 @@ private:
 
     TWebLexCodeManager *m_codeManager = nullptr;
     THighlighterSet *m_highlighters = nullptr;
+    class TWebHighlighters *m_webHighlighters = nullptr;
     TDocumentSettings m_documentSettings;
     QLabel *InfoLabel = nullptr;
     QLabel *PositionLabel = nullptr;

@@ -1,5 +1,9 @@
 #include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
+#include "documents/highlighters.h"
+#include "lexer/qsci/webLexQsciLexer.h"
+#include "lexer/webLexEngine.h"
+#include <Qsci/qsciscintilla.h>
 #include "app/ui/mainform.h"
 #include "app/ui/startpage.h"
 #include "documents/editmemo.h"
@@ -518,4 +522,42 @@ TEST_F(InstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
     ASSERT_TRUE(first->waitForFinished(3000));
     EXPECT_FALSE(probe.AlreadyRunning(kMainFormClass, {}));
     EXPECT_TRUE(probe.StartListening());
+}
+
+TEST_F(DocumentTest, WebDocumentsAreColouredByTheWebLexerAndFollowTheColourScheme)
+{
+    const struct
+    {
+        QString name;
+        kx::lexer::TWebLexClass cls;
+    } cases[] = {
+        {"page.php", kx::lexer::TWebLexClass::Html},  // intelligent highlighting
+        {"style.css", kx::lexer::TWebLexClass::Css},
+        {"app.js", kx::lexer::TWebLexClass::Es},
+        {"feed.xml", kx::lexer::TWebLexClass::Xml},
+    };
+    TMainForm form(nullptr, {});
+    form.show();
+    for (const auto &c : cases) {
+        ASSERT_TRUE(form.OpenDocument(WriteFile(files.filePath(c.name), "x"), QString(), false));
+        auto *lexer = qobject_cast<TWebLexQsciLexer *>(form.ActiveChild()->EditMemo()->scintilla()->lexer());
+        ASSERT_TRUE(lexer) << c.name.toStdString();
+        EXPECT_EQ(lexer->model()->highlighterClass(), c.cls) << c.name.toStdString();
+    }
+    ASSERT_TRUE(form.OpenDocument(WriteFile(files.filePath("q.sql"), "select 1"), QString(), false));
+    EXPECT_FALSE(qobject_cast<TWebLexQsciLexer *>(form.ActiveChild()->EditMemo()->scintilla()->lexer()));
+
+    // A colour of the web scheme reaches the shared engine's attribute.
+    TColourScheme scheme = form.Highlighters().colours("php2");
+    ASSERT_FALSE(scheme.isEmpty());
+    scheme[0].foreground = colourValue(1, 2, 3);
+    form.Highlighters().setColours("php2", scheme);
+    auto *lexer = qobject_cast<TWebLexQsciLexer *>(
+        form.MdiArea()->subWindowList().first()->widget()->findChild<QsciScintilla *>()->lexer());
+    ASSERT_TRUE(lexer);
+    const kx::lexer::TWebLexAttribute *attribute =
+        lexer->model()->engine().FindAttribute(scheme[0].name.toStdString());
+    ASSERT_TRUE(attribute);
+    EXPECT_EQ(attribute->Foreground(), kx::lexer::TWebLexColor::rgb(1, 2, 3));
+    ASSERT_TRUE(form.close());
 }
