@@ -195,6 +195,12 @@ bool SkipStep(I& in)
 void Recovery(I& in)
 {
     SetRange(in, crSelector);
+    // After a partial scan the scanned text is the error; the character here
+    // starts the next token (it may open PHP or end the style sheet).
+    if (in.run > in.tokenPos) {
+        Token(in, wtkCssError);
+        return;
+    }
     CharProc(in);
     ForceError(in);
 }
