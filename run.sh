@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
-exec "${KX_BUILD_DIR:-build}/src/app/kestrix" "$@"
+exec "${KX_BUILD_DIR:-build}/bin/kestrix" "$@"

@@ -9,11 +9,12 @@ packages=(
   libqscintilla2-qt6-dev qt6-webengine-dev qtkeychain-qt6-dev
   qt6-image-formats-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev
+  libicu-dev
   php-cli tidy
   xvfb xauth
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev geany universal-ctags x11-utils)
+  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq)
 fi
 
 missing=()

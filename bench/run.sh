@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in their own Release tree, runs them on a private
+# Xvfb display and ends with one line per figure: "name: value unit".
+#
+#   bench/run.sh            all benchmarks
+#   bench/run.sh startup    only the named steps (see `steps` below)
+#
+# KX_BENCH_BUILD_DIR (build-bench), KX_BENCH_RUNS (10 starts per program),
+# KX_BENCH_JOBS (build jobs, all cores by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir="${KX_BENCH_BUILD_DIR:-build-bench}"
+runs="${KX_BENCH_RUNS:-10}"
+jobs="${KX_BENCH_JOBS:-$(nproc)}"
+
+scripts/install-deps.sh --bench
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKX_BUILD_BENCH=ON -DKX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+
+bench_bin="$build_dir/bench"
+results="$build_dir/bench/results"
+mkdir -p "$results"
+figures="$results/figures.txt"
+: >"$figures"
+failed=0
+xvfb_pid=""
+
+cleanup() {
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+# A display of our own, so no window manager or other program's windows are
+# in the way; Xvfb picks a free display number and reports it when ready.
+start_xvfb() {
+  local display_file="$results/xvfb-display"
+  : >"$display_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" \
+    >"$results/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [[ -s "$display_file" ]] && break
+    sleep 0.1
+  done
+  if [[ ! -s "$display_file" ]]; then
+    echo "Xvfb did not start; see $results/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
+}
+
+# figure NAME VALUE UNIT: records one result line (an empty value is a
+# failed measurement).
+figure() {
+  if [[ -z "$2" || "$2" == "null" ]]; then
+    echo "$1: failed" >>"$figures"
+    failed=1
+  else
+    echo "$1: $2 $3" >>"$figures"
+  fi
+}
+
+# gbench_seconds JSON RUN AGGREGATE: an aggregate (median, min, mean...) of a
+# Google Benchmark run's real time, in seconds; empty when it is missing.
+gbench_seconds() {
+  [[ -s "$1" ]] || return 0
+  jq -r --arg run "$2" --arg agg "$3" '
+    [.benchmarks[]
+     | select((.run_name == $run or (.run_name | startswith($run + "/")))
+              and .aggregate_name == $agg and (.error_occurred | not))
+     | .real_time * ({"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[.time_unit])]
+    | if length == 0 then "" else .[0] end' "$1" | awk 'NF { printf "%.3f", $1 }' || true
+}
+
+# gbench_counter JSON RUN AGGREGATE COUNTER: a user counter of a Google
+# Benchmark aggregate; empty when it is missing.
+gbench_counter() {
+  [[ -s "$1" ]] || return 0
+  jq -r --arg run "$2" --arg agg "$3" --arg name "$4" '
+    [.benchmarks[]
+     | select((.run_name == $run or (.run_name | startswith($run + "/")))
+              and .aggregate_name == $agg and (.error_occurred | not))
+     | .[$name] | select(. != null)]
+    | if length == 0 then "" else .[0] end' "$1" || true
+}
+
+# ratio A B: A / B to two places.
+ratio() {
+  [[ -n "$1" && -n "$2" ]] && awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b }'
+}
+
+# --- Steps: one function per benchmark; add new ones to `steps`. ---------
+
+# Start-up to the main window's first map, Kestrix beside Geany, both with
+# one PHP file; the starts of the two programs are interleaved. (Debian's
+# libbenchmark warns that it was built as DEBUG; the times here come from
+# our own clock, not from its timing loop.)
+step_startup() {
+  local json="$results/startup.json"
+  "$bench_bin/kx_bench_startup" \
+    --benchmark_repetitions="$runs" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json \
+    --kestrix="$build_dir/bin/kestrix" --geany="$(command -v geany)" \
+    --file=bench/startup/sample.php \
+    --program_log="$results/startup-programs.log" || failed=1
+  local kestrix geany
+  kestrix=$(gbench_seconds "$json" startup/kestrix median)
+  geany=$(gbench_seconds "$json" startup/geany median)
+  figure startup_kestrix_median "$kestrix" s
+  figure startup_kestrix_min "$(gbench_seconds "$json" startup/kestrix min)" s
+  figure startup_geany_median "$geany" s
+  figure startup_geany_min "$(gbench_seconds "$json" startup/geany min)" s
+  figure startup_ratio_kestrix_to_geany "$(ratio "$kestrix" "$geany")" x
+}
+
+# Parsing every PHP file of Debian's WordPress package into one code model
+# (single-threaded), beside universal-ctags on the same tree. The package
+# is fetched once into the results folder; KX_BENCH_WORDPRESS names an
+# already extracted tree to use instead.
+wordpress_tree() {
+  if [[ -n "${KX_BENCH_WORDPRESS:-}" ]]; then
+    echo "$KX_BENCH_WORDPRESS"
+    return
+  fi
+  local dir="$results/wordpress"
+  if [[ ! -d "$dir/root/usr/share/wordpress" ]]; then
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && apt-get download wordpress >/dev/null) || return 1
+    dpkg-deb -x "$dir"/wordpress_*.deb "$dir/root" || return 1
+  fi
+  echo "$dir/root"
+}
+
+step_parser() {
+  local json="$results/parser.json" tree
+  if ! tree=$(wordpress_tree); then
+    echo "could not fetch the wordpress package" >&2
+    figure parser_wordpress_seconds "" s
+    return
+  fi
+  "$bench_bin/kx_bench_parser" --tree="$tree" --ctags="$(command -v ctags)" \
+    --benchmark_repetitions="$runs" \
+    --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json || failed=1
+  local parse ctags bytes
+  parse=$(gbench_seconds "$json" parse/tree median)
+  ctags=$(gbench_seconds "$json" ctags/tree median)
+  bytes=$(gbench_counter "$json" parse/tree median bytes)
+  figure parser_wordpress_files "$(gbench_counter "$json" parse/tree median files)" files
+  figure parser_wordpress_declarations "$(gbench_counter "$json" parse/tree median declarations)" declarations
+  figure parser_wordpress_items "$(gbench_counter "$json" parse/tree median items)" items
+  figure parser_wordpress_seconds "$parse" s
+  figure parser_wordpress_mb_per_s \
+    "$([[ -n "$bytes" && -n "$parse" ]] && awk -v b="$bytes" -v t="$parse" 'BEGIN { if (t > 0) printf "%.1f", b / t / 1e6 }')" MB/s
+  figure parser_wordpress_peak_rss \
+    "$(gbench_counter "$json" parse/tree median peak_rss_bytes | awk 'NF { printf "%.1f", $1 / 1048576 }')" MiB
+  figure parser_wordpress_model_heap \
+    "$(gbench_counter "$json" parse/tree median model_heap_bytes | awk 'NF { printf "%.1f", $1 / 1048576 }')" MiB
+  figure parser_ctags_seconds "$ctags" s
+  figure parser_ratio_kestrix_to_ctags "$(ratio "$parse" "$ctags")" x
+}
+
+steps=(startup parser)
+
+# ---------------------------------------------------------------------------
+
+selected=("$@")
+[[ ${#selected[@]} -eq 0 ]] && selected=("${steps[@]}")
+start_xvfb
+for step in "${selected[@]}"; do
+  if ! declare -F "step_$step" >/dev/null; then
+    echo "unknown benchmark step: $step (known: ${steps[*]})" >&2
+    exit 2
+  fi
+  echo "== $step" >&2
+  "step_$step"
+done
+
+echo
+cat "$figures"
+exit "$failed"

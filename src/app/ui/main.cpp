@@ -1,0 +1,54 @@
+// The program's entry: the single-instance guard, the splash window and the
+// main window.
+
+#include "app/core/errorlog.h"
+#include "app/ui/instanceguard.h"
+#include "app/ui/kxapplication.h"
+#include "app/ui/mainform.h"
+#include "app/ui/splash.h"
+#include "platform/singleinstance.h"
+
+#include <exception>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    // A later start hands its paths to the running instance and ends before
+    // any window exists.
+    auto guard = std::make_unique<TSingleInstanceGuard>(kInstanceBlockName);
+    if (guard->AlreadyRunning(kMainFormClass, arguments))
+        return 0;
+
+    TKxApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrix2007professional"));
+    QApplication::setOrganizationName(QStringLiteral("Brentholm"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kestrix 2007 Professional"));
+    if (!guard->StartListening())
+        LogError(QStringLiteral("instance guard"), QStringLiteral("cannot listen on %1").arg(guard->SocketPath()));
+
+    auto *splash = new TSplash;
+    splash->show();
+    app.processEvents();
+    app.SetErrorHandler([splash](const QString &message) { splash->ShowStartupException(message); });
+
+    std::unique_ptr<TMainForm> mainForm;
+    try {
+        mainForm = std::make_unique<TMainForm>(guard.get(), arguments);
+    } catch (const std::exception &e) {
+        splash->ShowStartupException(QString::fromUtf8(e.what()));
+        return 1;
+    }
+    mainForm->setWindowState(Qt::WindowMaximized);
+    mainForm->show();
+    splash->finish(mainForm.get());
+
+    const int code = app.exec();
+    mainForm->WriteSettingsAtEnd();
+    mainForm.reset();
+    delete splash;
+    return code;
+}

@@ -1,0 +1,1020 @@
+#include "app/ui/mainform.h"
+
+#include "app/core/appfolders.h"
+#include "app/core/errorlog.h"
+#include "app/ui/kxapplication.h"
+#include "app/settings/secretstore.h"
+#include "app/settings/settingsfile.h"
+#include "app/settings/userdata.h"
+#include "app/settings/xmllists.h"
+#include "app/ui/startpage.h"
+#include "documents/editmemo.h"
+#include "documents/highlighters.h"
+#include "documents/syntaxcolourspage.h"
+#include "platform/singleinstance.h"
+#include "projects/projectfilter.h"
+#include "projects/projectsstartup.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+// Program-wide sort state of the list views that sort by column.
+int ListSortColumn = -1;
+bool ListSortAscending = true;
+
+QTimer *singleShotTimer(QObject *parent, int ms)
+{
+    auto *timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    timer->setInterval(ms);
+    return timer;
+}
+
+quint32 SettingRgb(const kx::SettingsData &settings, QStringView name)
+{
+    const std::optional<kx::SettingId> id = kx::FindSetting(name);
+    if (!id)
+        return 0xFFFFFF;
+    const std::optional<quint32> argb = colourValueToArgb(qint32(settings.color(*id).value));
+    return argb ? (*argb & 0xFFFFFFu) : 0xFFFFFFu;
+}
+
+QString SettingItemText(const kx::SettingsData &settings, QStringView name)
+{
+    const std::optional<kx::SettingId> id = kx::FindSetting(name);
+    return id ? settings.itemText(*id) : QString();
+}
+
+// What the document windows take from the settings.
+TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
+{
+    TDocumentSettings d;
+    d.codec.autoEncoding = s.checked(u"chk_fileencoding");
+    d.codec.codePage = s.text(u"edtCodePages").toInt();
+    if (s.checked(u"rb_encoding_utf8"))
+        d.newDocument.encoding = seUTF8;
+    else if (s.checked(u"rb_encoding_utf16le"))
+        d.newDocument.encoding = seUTF16LE;
+    else if (s.checked(u"rb_encoding_utf16be"))
+        d.newDocument.encoding = seUTF16BE;
+    else
+        d.newDocument.encoding = seAnsi;
+    d.newDocument.withBom = s.checked(u"chk_utf_bom");
+    d.newDocument.lineBreakFormat = s.checked(u"rbFileFormatUnix") ? lbfUnix
+                                    : s.checked(u"rbFileFormatMac") ? lbfMac
+                                                                     : lbfWindows;
+    d.showGutter = s.checked(u"chkEditorShowGutter");
+    d.rightEdge = s.number(u"edtRightEdgeUpDown");
+    d.extraLineSpacing = s.number(u"intEditorExtraLineSpacingUpDown");
+    d.maxUndo = s.number(u"intEditorMaxUndoUpDown");
+    d.wantTabs = s.checked(u"chkEditorWantTabs");
+    d.tabWidth = std::max(1, s.number(u"intEditorTabWidthUpDownSmall"));
+    d.tabsToSpaces = s.checked(u"chkEditorTabsToSpaces");
+    d.dragDrop = s.checked(u"chkEditorDragDrop");
+    d.autoIndent = s.checked(u"chkEditorAutoIndent");
+    d.groupUndo = s.checked(u"chkEditorGroupUndo");
+    d.scrollPastEol = s.checked(u"chkEditorEOL");
+    d.showSpecialChars = s.checked(u"chkEditorShowSpecialChars");
+    d.wordWrap = s.checked(u"chkEditorWordWrap");
+    d.background = SettingRgb(s, u"colEditorBackground");
+    d.activeLineColor = SettingRgb(s, u"colEditorActiveLineColor");
+    d.edgeColor = SettingRgb(s, u"colEditorEdgeColor");
+    d.gutterColor = SettingRgb(s, u"colEditorGutter");
+    d.intelligentHighlighterColor = SettingRgb(s, u"colEditorIntelligentHighlighter");
+    if (const auto id = kx::FindSetting(u"FontDialog1_Font")) {
+        const kx::FontSetting font = s.font(*id);
+        d.fontName = font.name;
+        d.fontSize = font.size > 0 ? font.size : 10;
+    }
+    if (const auto id = kx::FindSetting(u"FontDialogGutter_Font")) {
+        const kx::FontSetting font = s.font(*id);
+        d.gutterFontName = font.name;
+        d.gutterFontSize = font.size > 0 ? font.size : 8;
+    }
+    d.insertCaret = s.number(u"selEditorInsertCaret");
+    d.overwriteCaret = s.number(u"selEditorOverwriteCaret");
+    d.selectionMode = s.number(u"cbSelectionMode");
+    const char16_t *filterNames[hiCount] = {u"edt_fileext_php", u"edt_fileext_html", u"edt_fileext_sql",
+                                            u"edt_fileext_css", u"edt_fileext_xml", u"edt_fileext_java",
+                                            u"edt_fileext_vb", u"edt_fileext_csharp", u"edt_fileext_perl",
+                                            u"edt_fileext_js", u"edt_fileext_python", u"edt_fileext_ruby"};
+    for (int i = 0; i < hiCount; ++i)
+        d.fileFilters[size_t(i)] = s.text(QStringView(filterNames[i]));
+    d.intelligentHighlighter = s.checked(u"cb_intelligent_highlighter");
+    d.inactiveCodeColour = s.checked(u"cb_intelligent_highlighter_color");
+    d.phpVersion = SettingItemText(s, u"cbVersionPHP");
+    d.htmlVersion = SettingItemText(s, u"cbVersionHTML");
+    d.cssVersion = SettingItemText(s, u"cbVersionCSS");
+    d.xhtml = s.number(u"cbVersionHTML") >= 3;
+    d.phpIniPath = s.text(u"editDebugPathIni");
+    d.showFullPath = s.checked(u"chkFilesystemShowFile");
+    d.detectOutsideChanges = s.checked(u"chk_automatic_detect_document_changes");
+    return d;
+}
+
+} // namespace
+
+TMainForm::Timing &TMainForm::Timings()
+{
+    static Timing timing;
+    return timing;
+}
+
+TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget *parent)
+    : QMainWindow(parent),
+      m_guard(guard),
+      m_arguments(std::move(arguments)),
+      m_settingsFile(std::make_unique<kx::SettingsFile>())
+{
+    setObjectName(kMainFormClass);
+    setWindowTitle(QStringLiteral("Kestrix 2007 Professional"));
+    setAcceptDrops(true);
+    resize(1024, 720);
+
+    m_client = new QStackedWidget(this);
+    OpstartPanel = new TStartPage(m_client);
+    m_mdiArea = new QMdiArea(m_client);
+    m_mdiArea->setViewMode(QMdiArea::TabbedView);
+    m_mdiArea->setTabsClosable(true);
+    m_mdiArea->setTabsMovable(true);
+    m_mdiArea->setDocumentMode(true);
+    m_mdiArea->setBackground(QColor(144, 153, 174));
+    m_client->addWidget(OpstartPanel);
+    m_client->addWidget(m_mdiArea);
+    setCentralWidget(m_client);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+        UpdateClientArea();
+        Step("FormActivate", [this, window] { SubWindowActivated(window); });
+    });
+    InfoLabel = new QLabel(this);
+    PositionLabel = new QLabel(this);
+    ModifiedLabel = new QLabel(this);
+    AttributeLabel = new QLabel(this);
+    AttributeLabel->setMinimumWidth(160);
+    PositionLabel->setMinimumWidth(PositionLabel->fontMetrics().horizontalAdvance(QStringLiteral("      Ln 000000 : Col 0000")));
+    ModifiedLabel->setMinimumWidth(ModifiedLabel->fontMetrics().horizontalAdvance(QStringLiteral(" Modified ")));
+    statusBar()->addWidget(InfoLabel, 1);
+    statusBar()->addPermanentWidget(PositionLabel);
+    statusBar()->addPermanentWidget(ModifiedLabel);
+    statusBar()->addPermanentWidget(AttributeLabel);
+    m_highlighters = new THighlighterSet(this);
+
+    m_codeManager = new TWebLexCodeManager(this);
+    m_ftp = new TFtpSeam(this);
+
+    tParamReady = singleShotTimer(this, Timings().paramReadyMs);
+    TimerOpenParam = singleShotTimer(this, Timings().openParamMs);
+    TimerOnUpstart = singleShotTimer(this, Timings().upstartMs);
+    connect(tParamReady, &QTimer::timeout, this, [this] { Step("tParamReadyTimer", [this] { tParamReadyTimer(); }); });
+    connect(TimerOpenParam, &QTimer::timeout, this, [this] { Step("TimerOpenParamTimer", [this] { TimerOpenParamTimer(); }); });
+    connect(TimerOnUpstart, &QTimer::timeout, this, [this] { Step("TimerOnUpstartTimer", [this] { TimerOnUpstartTimer(); }); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            Step("ApplicationEvents1Activate", [this] { ApplicationEvents1Activate(); });
+    });
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::Step(const char *name, const std::function<void()> &step)
+{
+    if (!RunGuarded(QString::fromLatin1(name), step))
+        m_failedSteps.append(QString::fromLatin1(name));
+}
+
+void TMainForm::ShowStatusNotice(const QString &text)
+{
+    statusBar()->showMessage(text, 10000);
+}
+
+// ---------------------------------------------------------------- creation
+
+void TMainForm::FormCreate()
+{
+    Step("tParamReady", [this] { tParamReady->start(); });
+    Step("FProjectFilter", [this] { FProjectFilter = std::make_unique<TProjectFilterClass>(); });
+    Step("IgnoreException", [this] {
+        // From here on errors that escape a handler are logged and shown in
+        // the status line; the program goes on.
+        QPointer<TMainForm> self(this);
+        auto notice = [self](const QString &text) {
+            QMetaObject::invokeMethod(qApp, [self, text] {
+                if (self)
+                    self->ShowStatusNotice(QStringLiteral("Error: ") + text);
+            }, Qt::QueuedConnection);
+        };
+        SetErrorListener(notice);
+        if (TKxApplication *app = TKxApplication::Instance())
+            app->SetErrorHandler([](const QString &message) { LogError(QString(), message); });
+    });
+    Step("UserFolder", [this] {
+        // The settings are read here, before any user data file, so that a
+        // custom user data folder holds for every read and write of the run.
+        const kx::SettingsReadResult read = m_settingsFile->load();
+        if (read.failed())
+            ReportStartupError(read.error);
+        for (const QString &warning : read.warnings)
+            LogError(QStringLiteral("settings"), warning);
+        const kx::LoadResult<QString> folder = kx::UserDataFolder(Settings(), kx::AppDataFolder());
+        if (folder.failed())
+            throw std::runtime_error(folder.error.toStdString());
+        m_userFolder = folder.value;
+        m_documentSettings = BuildDocumentSettings(Settings());
+        SetErrorLogFolder(m_userFolder);
+        m_userData = std::make_unique<kx::UserDataFiles>(
+            m_userFolder, kx::CodePage::fromSetting(Settings().text(u"edtCodePages")));
+    });
+    Step("fields", [this] {
+        FCursorMarker = QStringLiteral("[[|]]");
+        FUntitledCount = 0;
+        FTempFiles.clear();
+    });
+    Step("OpstartPanel", [this] { UpdateClientArea(); });
+    Step("mTemplatePHP", [this] {
+        if (!m_userData)
+            return;
+        const auto read = m_userData->load(kx::UserFile::TemplatePhp);
+        if (read.failed())
+            ReportStartupError(read.error);
+    });
+    Step("FCodeFormatter", [this] {
+        FCodeFormatter = new TWebLexCodeFormat(this);
+    });
+    Step("projects", [this] {
+        if (m_userFolder.isEmpty())
+            return;
+        FProjects = std::make_unique<TProjectsStartup>(OpenProjectsAtStartup(m_userFolder));
+        if (!FProjects->LoadedOk())
+            ShowStatusNotice(FProjects->Error);
+        if (!FProjects->Warning.isEmpty())
+            LogError(QStringLiteral("projects"), FProjects->Warning);
+        FLastProjectIndex = -1;
+    });
+    Step("command line", [this] {
+        // Every start-up path waits until the settings are restored, so it is
+        // opened with the user's settings rather than the first-run ones.
+        if (m_guard)
+            m_guard->SetReceiver(kMainFormClass, [this](const QString &path) { QueueParamFile(path); });
+        for (const QString &arg : std::as_const(m_arguments)) {
+            const QFileInfo info(arg);
+            pFiles.append(info.isRelative() ? info.absoluteFilePath() : arg);
+        }
+    });
+    Step("TimerOpenParam", [this] { TimerOpenParam->start(); });
+}
+
+// ---------------------------------------------------------------- first show
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstShowDone)
+        return;
+    m_firstShowDone = true;
+    Step("StorageRestore", [this] { StorageRestore(); });
+    StorageRestorePlacement();
+    Step("FormShow", [this] { FormShow(); });
+    // Paths given on the command line waited for the restore.
+    Step("pFilesChange", [this] { pFilesChange(); });
+    if (!m_startupErrors.isEmpty()) {
+        // Said once, without stopping the start.
+        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                    m_startupErrors.join(QStringLiteral("\n\n")), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+}
+
+const kx::SettingsData &TMainForm::Settings() const
+{
+    return m_settingsFile->values();
+}
+
+void TMainForm::ReportStartupError(const QString &text)
+{
+    LogError(QString(), text);
+    m_startupErrors.append(text);
+}
+
+void TMainForm::StorageRestore()
+{
+    // The file itself was read at creation; here the window takes its place.
+    RestorePlacement();
+}
+
+void TMainForm::RestorePlacement()
+{
+    const kx::WindowPlacement &placement = m_settingsFile->snapshot().placement;
+    if (!placement.present)
+        return;
+    const kx::PlacementRect r = placement.normPos;
+    const QRect normal(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (normal.isValid() && screen() && screen()->availableVirtualGeometry().intersects(normal))
+        setGeometry(normal);
+    if (placement.showCmd == 3)  // shown maximised
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::StorePlacement()
+{
+    kx::WindowPlacement &placement = m_settingsFile->snapshot().placement;
+    const QRect normal = normalGeometry();
+    placement.present = true;
+    placement.showCmd = isMaximized() ? 3 : (isMinimized() ? 2 : 1);
+    placement.normPos = {normal.left(), normal.top(), normal.left() + normal.width(),
+                         normal.top() + normal.height()};
+    if (screen())
+        placement.screen = screen()->size();
+}
+
+void TMainForm::WriteSettingsAtEnd()
+{
+    if (!m_settingsStored)
+        return;  // a close that was never accepted stores nothing
+    const kx::SaveResult saved = m_settingsFile->saveIfChanged();
+    if (!saved.ok)
+        LogError(QStringLiteral("settings"), saved.error);
+}
+
+void TMainForm::StorageRestorePlacement()
+{
+    Step("LastProjectIdx", [this] {
+        FLastProjectIndex = m_settingsFile->snapshot().lastProjectIndex();
+    });
+    Step("SelectLayout", [] {});
+    Step("update check", [] {});
+    Step("actFindRecentProject", [] {});
+    Step("SetCodePage", [] {});
+    Step("actSettings", [] {});
+    Step("file browser filter", [] {});
+    Step("menu animation", [] {});
+    Step("tool panel tabs", [] {});
+    Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
+    Step("actSettings documents", [this] { m_documentSettings = BuildDocumentSettings(Settings()); });
+    Step("panels and tab layout", [] {});
+    Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
+    Step("FontBox", [] {});
+    Step("template trees", [] {});
+    Step("PanelToolbox layout", [] {});
+    Step("list sort", [] {
+        ListSortColumn = -1;
+        ListSortAscending = true;
+    });
+    Step("actLoadMRU", [this] {
+        QTreeWidget *recent = OpstartPanel->StartRecent();
+        recent->clear();
+        if (m_userData) {
+            for (const QString &path : m_userData->data().mru)
+                recent->addTopLevelItem(new QTreeWidgetItem({path}));
+        }
+    });
+    Step("help, database and library panels", [] {});
+    Step("lexer versions", [this] {
+        m_codeManager->SetPhpVersion(Settings().number(u"cbVersionPHP"));
+        m_codeManager->SetCssVersion(Settings().number(u"cbVersionCSS"));
+        m_codeManager->SetHtmlVersion(Settings().number(u"cbVersionHTML"));
+    });
+    Step("actDetectPrograms", [] {});
+    Step("syntax check settings", [this] {
+        TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
+        check.PhpSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck");
+        check.WebLexSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck_html_css");
+        FLiveSyntaxPhpPath = Settings().text(u"edtLiveSyntaxPHP");
+        check.PhpPath = FLiveSyntaxPhpPath;
+    });
+    Step("actTodoPreview", [] {});
+    Step("actLoadSyntax", [this] {
+        // Missing colour files are written from the defaults, then all are read.
+        if (m_userFolder.isEmpty())
+            return;
+        for (const QString &error : m_highlighters->loadColourFiles(m_userFolder))
+            LogError(QStringLiteral("colour files"), error);
+    });
+    Step("TimerOnUpstart", [this] { TimerOnUpstart->start(); });
+    Step("file browser", [] {});
+    Step("FStartupDone", [this] { FStartupDone = true; });
+    Step("actLoadFileList", [] {});
+}
+
+void TMainForm::FormShow()
+{
+}
+
+void TMainForm::TimerOnUpstartTimer()
+{
+    actSetUpstartExecute();
+}
+
+void TMainForm::actSetUpstartExecute()
+{
+    const int projectCount = FProjects ? FProjects->Projects.Count() : 0;
+    if (Settings().checked(u"chk_programstart_loadproject") && FLastProjectIndex >= 0
+        && FLastProjectIndex < projectCount) {
+        // Loading a project's files comes with the project browser.
+    }
+
+    auto openList = [this](const QStringList &paths) {
+        for (const QString &path : paths)
+            OpenDocument(path, QFileInfo(path).suffix(), true);
+    };
+    const QStringList recent = m_userData ? m_userData->data().mru : QStringList();
+    if (Settings().checked(u"rd_programstart_openedfiles")) {
+        if (m_userData && m_userData->load(kx::UserFile::LastOpenedFiles).ok())
+            openList(m_userData->data().lastOpenedFiles);
+    } else if (Settings().checked(u"rd_programstart_lastfile")) {
+        if (!recent.isEmpty())
+            openList({recent.first()});
+    } else if (Settings().checked(u"rd_programstart_allfiles")) {
+        openList(recent);
+    }
+    // The new-document choices come with the File menu; the start page
+    // stays otherwise.
+    emit startupDocumentsDone();
+}
+
+void TMainForm::ApplicationEvents1Activate()
+{
+    if (!m_documentSettings.detectOutsideChanges)
+        return;
+    for (TMainChildForm *form : DocumentWindows()) {
+        if (!RunGuarded(QStringLiteral("CheckFileChanged"), [form] { form->CheckFileChanged(); }))
+            m_failedSteps.append(QStringLiteral("CheckFileChanged"));
+    }
+}
+
+// ---------------------------------------------------------------- hand-over
+
+void TMainForm::QueueParamFile(const QString &path)
+{
+    if (!FAcceptParams) {
+        // Held, not dropped: a later start that handed a path over early
+        // must not end believing it was delivered when nothing opens.
+        m_heldParams.append(path);
+        return;
+    }
+    pFiles.append(path);
+    pFilesChange();
+}
+
+void TMainForm::pFilesChange()
+{
+    if (!FStartupDone || pFiles.isEmpty())
+        return;
+    const QStringList lines = std::exchange(pFiles, {});
+    for (const QString &line : lines) {
+        if (QFileInfo(line).isFile())
+            OpenDocument(line, QFileInfo(line).suffix(), false);
+    }
+    QApplication::alert(this);
+    showMaximized();
+}
+
+void TMainForm::tParamReadyTimer()
+{
+    FAcceptParams = true;
+    if (m_heldParams.isEmpty())
+        return;
+    pFiles.append(std::exchange(m_heldParams, {}));
+    pFilesChange();
+}
+
+void TMainForm::TimerOpenParamTimer()
+{
+    pFilesChange();
+}
+
+bool TMainForm::OpenDocument(const QString &path, const QString &extension, bool allowRemote)
+{
+    // The kind of location is read from the "ftp://[" form only: every local
+    // path on this system begins with "/".
+    Q_UNUSED(extension);  // the whole file name is matched against the patterns
+    const TDocumentLocation location = TDocumentLocation::fromText(path);
+    TMainChildForm *form = nullptr;
+    if (location.isRemote()) {
+        if (!allowRemote) {
+            // The caller has just put a downloaded document into the active window.
+            form = ActiveChild();
+            if (!form || !form->IsRemote())
+                return false;
+        } else {
+            if (FindOpenDocument(location)) {
+                emit documentOpenRequested(path, allowRemote);
+                return true;
+            }
+            QString remote = path;
+            if (!m_ftp->OpenFtpUrl(remote))
+                return false;
+            form = ActiveChild();
+            if (!form)
+                return false;
+        }
+    } else {
+        if (!QFileInfo(path).isFile())
+            return false;
+        if (FindOpenDocument(location)) {
+            emit documentOpenRequested(path, allowRemote);
+            return true;
+        }
+        const TIoResult<TTextDocument> loaded =
+            TTextDocument::load(location.path(), m_documentSettings.codec, m_documentSettings.newDocument);
+        if (!loaded.ok()) {
+            // Never an empty window bound to a file it could not read: a
+            // later Save would write over that file.
+            if (loaded.status != TIoStatus::NotFound)
+                TMainChildForm::Dialogs().error(this, loaded.error);
+            return false;
+        }
+        form = CreateEditorChild(loaded.value);
+    }
+    SetupDocument(form);
+    emit documentOpenRequested(path, allowRemote);
+    return true;
+}
+
+void TMainForm::SetupDocument(TMainChildForm *form)
+{
+    form->SetSyntax(SyntaxOfFile(form->DocumentDisplayName()));
+    form->EditMemo()->setModified(false);
+    AddRecentFile(form->IsRemote() ? form->RemoteDocumentUrl() : form->FileName());
+    form->actUpdate();
+    form->EditMemo()->setModified(false);
+    form->EditMemo()->setCaretXY({1, 1});
+    form->EditMemo()->ensureCaretVisible();
+    form->UpdateEditorStatus();
+    const QString name = form->FileName();
+    m_codeManager->AddFile(name);
+    m_codeManager->SetFileEditor(name, form->EditMemo());
+    m_codeManager->SetActiveEditor(form->EditMemo());
+    form->SetCodeManagerLinked(true);
+}
+
+TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
+{
+    auto *form = new TMainChildForm(*this);
+    // The highlighter before the text, so a large file is styled once.
+    form->SetDocumentFileName(document.location());
+    if (!document.location().isUntitled())
+        form->SetSyntax(SyntaxOfFile(form->DocumentDisplayName()));
+    form->LoadDocument(document);
+    QMdiSubWindow *window = m_mdiArea->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(form->windowTitle());
+    connect(form, &TMainChildForm::captionChanged, this, [this, form, window] {
+        if (ActiveChild() == form)
+            setWindowTitle(QStringLiteral("Kestrix 2007 Professional - [") + form->Caption() + QLatin1Char(']'));
+        // The tab shows the full path (or the "ftp://" form) as its hint; the
+        // area keeps its tabs in the order of its window list.
+        if (auto *tabs = m_mdiArea->findChild<QTabBar *>()) {
+            const qsizetype index = m_mdiArea->subWindowList(QMdiArea::CreationOrder).indexOf(window);
+            if (index >= 0 && index < tabs->count())
+                tabs->setTabToolTip(int(index), form->TabHint());
+        }
+    });
+    connect(window, &QObject::destroyed, this, [this] {
+        // Once the area has let go of the window: the start page after the last one.
+        QMetaObject::invokeMethod(this, [this] {
+            UpdateClientArea();
+            if (m_mdiArea->subWindowList().isEmpty())
+                SubWindowActivated(nullptr);
+        }, Qt::QueuedConnection);
+    });
+    window->showMaximized();
+    m_mdiArea->setActiveSubWindow(window);
+    UpdateClientArea();
+    return form;
+}
+
+TMainChildForm *TMainForm::AttachRemoteDocument(const QByteArray &data, const QString &host, TMainChildForm *window,
+                                                const QString &siteName, bool passive, int port,
+                                                const QString &remotePath, const QString &password,
+                                                const QString &user)
+{
+    const TDocumentLocation location = TDocumentLocation::remote(siteName, remotePath);
+    const bool existing = window != nullptr;
+    if (!existing) {
+        const TIoResult<TTextDocument> loaded =
+            TTextDocument::fromBytes(data, location, m_documentSettings.codec, m_documentSettings.newDocument);
+        if (!loaded.ok()) {
+            TMainChildForm::Dialogs().error(this, loaded.error);
+            return nullptr;
+        }
+        window = CreateEditorChild(loaded.value);
+    } else {
+        window->SetDocumentFileName(location);
+    }
+    window->SetRemoteSite(host, user, password, port, passive);
+    if (existing)
+        AddRecentFile(window->RemoteDocumentUrl());
+    return window;
+}
+
+TSyntaxItem TMainForm::SyntaxOfFile(const QString &fileName) const
+{
+    const THighlighterIndex index = highlighterIndexOfFile(fileName, m_documentSettings.fileFilters);
+    return syntaxItemOfIndex(index, m_documentSettings.intelligentHighlighter);
+}
+
+TMainChildForm *TMainForm::NewDocument()
+{
+    TTextDocument document(m_documentSettings.newDocument);
+    document.setLocation(TDocumentLocation::untitled(++FUntitledCount));
+    return CreateEditorChild(document);
+}
+
+TMainChildForm *TMainForm::ActiveChild() const
+{
+    QMdiSubWindow *window = m_mdiArea->activeSubWindow();
+    if (!window && !m_mdiArea->subWindowList().isEmpty())
+        window = m_mdiArea->currentSubWindow();
+    return window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
+}
+
+QList<TMainChildForm *> TMainForm::DocumentWindows() const
+{
+    QList<TMainChildForm *> forms;
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (auto *form = qobject_cast<TMainChildForm *>((*it)->widget()))
+            forms << form;
+    }
+    return forms;
+}
+
+TMainChildForm *TMainForm::FindDocument(const TDocumentLocation &location) const
+{
+    for (TMainChildForm *form : DocumentWindows()) {
+        if (form->Location() == location)
+            return form;
+    }
+    return nullptr;
+}
+
+bool TMainForm::FindOpenDocument(const TDocumentLocation &location)
+{
+    TMainChildForm *form = FindDocument(location);
+    if (form)
+        ActivateDocument(form);
+    return form;
+}
+
+void TMainForm::ActivateDocument(TMainChildForm *form)
+{
+    for (QMdiSubWindow *window : m_mdiArea->subWindowList()) {
+        if (window->widget() == form) {
+            m_mdiArea->setActiveSubWindow(window);
+            form->EditMemo()->setFocus();
+            return;
+        }
+    }
+}
+
+bool TMainForm::IsDocumentOpen(const TDocumentLocation &location, const TMainChildForm *except) const
+{
+    const TMainChildForm *form = nullptr;
+    for (TMainChildForm *candidate : DocumentWindows()) {
+        if (candidate != except && candidate->Location() == location)
+            form = candidate;
+    }
+    return form;
+}
+
+void TMainForm::SubWindowActivated(QMdiSubWindow *window)
+{
+    auto *form = window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
+    if (!form) {
+        if (m_mdiArea->subWindowList().isEmpty()) {
+            setWindowTitle(QStringLiteral("Kestrix 2007 Professional"));
+            InfoLabel->clear();
+            PositionLabel->clear();
+            ModifiedLabel->clear();
+            AttributeLabel->clear();
+        }
+        return;
+    }
+    form->FormActivate();
+    setWindowTitle(QStringLiteral("Kestrix 2007 Professional - [") + form->Caption() + QLatin1Char(']'));
+}
+
+void TMainForm::ShowDocumentStatus(TMainChildForm *form, const TDocumentStatus &status)
+{
+    TMainChildForm *active = ActiveChild();
+    if (active && active != form)
+        return;
+    InfoLabel->setText(status.folder);
+    PositionLabel->setText(status.position);
+    ModifiedLabel->setText(status.modified ? QStringLiteral(" Modified ") : QString());
+    AttributeLabel->setText(status.attribute);
+}
+
+QString TMainForm::InfoText() const { return InfoLabel->text(); }
+QString TMainForm::PositionText() const { return PositionLabel->text(); }
+QString TMainForm::ModifiedText() const { return ModifiedLabel->text(); }
+QString TMainForm::AttributeText() const { return AttributeLabel->text(); }
+
+void TMainForm::AddRecentFile(const QString &path)
+{
+    if (!m_userData || path.isEmpty())
+        return;
+    QStringList &mru = m_userData->data().mru;
+    mru.removeAll(path);
+    mru.prepend(path);
+    while (mru.size() > kx::kMaxRecentFiles)
+        mru.removeLast();
+}
+
+void TMainForm::DocumentActivated(TMainChildForm *form)
+{
+    m_codeManager->SetActiveEditor(form->EditMemo());
+}
+
+void TMainForm::DocumentEdited(TMainChildForm *form)
+{
+    m_codeManager->EditorChanged(form->EditMemo());
+}
+
+void TMainForm::DocumentRenamed(TMainChildForm *form, const QString &newName)
+{
+    m_codeManager->RenameFile(newName, form->EditMemo());
+}
+
+void TMainForm::DocumentClosing(TMainChildForm *form)
+{
+    m_codeManager->RemoveEditor(form->EditMemo());
+    // No project is loaded yet, so no closed file stays in the model.
+    m_codeManager->RemoveFile(form->FileName());
+}
+
+bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
+{
+    // Uploading comes with the FTP client; until then a remote document
+    // cannot be saved back, and says so.
+    TMainChildForm::Dialogs().error(form, QStringLiteral("The file %1 could not be saved.\r\n\r\n"
+                                                         "The FTP connection is not available.")
+                                              .arg(form->DocumentDisplayName()));
+    return false;
+}
+
+void TMainForm::ConfigureHighlighters()
+{
+    // The colour page on its own until the preferences dialog holds it.
+    auto *dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Syntax Highlighters"));
+    auto *page = new TSyntaxColoursPage(*m_highlighters, m_userFolder, dialog);
+    page->inactiveForeground = [this] {
+        const quint32 rgb = m_documentSettings.intelligentHighlighterColor;
+        return colourValue(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
+    };
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, page] {
+        page->SaveSyntaxToReg();
+        dialog->accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(page);
+    layout->addWidget(buttons);
+    dialog->resize(720, 520);
+    dialog->open();
+}
+
+void TMainForm::OpenDroppedFile(const QString &path)
+{
+    // Queued: the drop is still being delivered to the editor.
+    QMetaObject::invokeMethod(this, [this, path] {
+        Step("OpenDroppedFile", [this, path] { OpenDocument(path, QFileInfo(path).suffix(), false); });
+    }, Qt::QueuedConnection);
+}
+
+kx::SettingsData &TMainForm::EditSettings()
+{
+    return m_settingsFile->values();
+}
+
+void TMainForm::actSetChanges()
+{
+    ApplyDocumentSettings();
+}
+
+void TMainForm::ApplyDocumentSettings()
+{
+    m_documentSettings = BuildDocumentSettings(Settings());
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *window : windows) {
+        if (auto *form = qobject_cast<TMainChildForm *>(window->widget()))
+            form->actUpdate();
+    }
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            OpenDocument(url.toLocalFile(), QFileInfo(url.toLocalFile()).suffix(), false);
+    }
+    event->acceptProposedAction();
+}
+
+void TMainForm::UpdateClientArea()
+{
+    m_client->setCurrentWidget(m_mdiArea->subWindowList().isEmpty() ? static_cast<QWidget *>(OpstartPanel)
+                                                                     : m_mdiArea);
+}
+
+// ---------------------------------------------------------------- user data
+
+void TMainForm::EnsureDataFolders()
+{
+    for (const QString &note : kx::EnsureDataFolders(ProgramFolder(), m_userFolder))
+        LogError(QStringLiteral("data folders"), note);
+}
+
+void TMainForm::LoadUserDataFiles()
+{
+    if (!m_userData)
+        return;
+    for (const QString &error : m_userData->loadFirstShowFiles())
+        ReportStartupError(error);
+    // The lists the panels show; a list that does not parse stays on disk
+    // as it is until the user changes that list.
+    m_bugList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Bugs, m_userFolder + QStringLiteral("bug.xml"));
+    m_databaseList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Databases,
+                                                       m_userFolder + QStringLiteral("database.xml"));
+    for (kx::XmlListFile *list : {m_bugList.get(), m_databaseList.get()}) {
+        const auto read = list->load();
+        if (read.failed())
+            ReportStartupError(read.error);
+    }
+    MoveLegacyPasswords();
+}
+
+void TMainForm::MoveLegacyPasswords()
+{
+    // Passwords an old database list kept in the file move to the keyring;
+    // the file is rewritten without them only once the keyring has them all.
+    if (m_databaseList->lastLoadFailed())
+        return;
+    auto rows = std::make_shared<kx::XmlRows>(m_databaseList->rows());
+    QList<kx::LegacySecret> secrets = kx::TakeLegacyDatabasePasswords(
+        *rows, Settings().text(u"PasswordCipherKey"), kx::CodePage::fromSetting(Settings().text(u"edtCodePages")));
+    if (secrets.isEmpty())
+        return;
+    if (!m_secrets)
+        m_secrets = std::make_unique<kx::KeychainSecretStore>();
+    QPointer<TMainForm> self(this);
+    kx::StoreSecrets(*m_secrets, std::move(secrets), [self, rows](const kx::SecretResult &result) {
+        if (!self || !self->m_databaseList)
+            return;
+        if (!result.ok()) {
+            LogError(QStringLiteral("database.xml"), result.error);
+            return;
+        }
+        const kx::SaveResult saved = self->m_databaseList->save(*rows);
+        if (!saved.ok)
+            LogError(QStringLiteral("database.xml"), saved.error);
+    });
+}
+
+void TMainForm::SaveUserDataFiles()
+{
+    if (!m_userData)
+        return;
+    m_userData->data().lastOpenedFiles = kx::DocumentsToReopen(m_openAtClose);
+    for (const QString &error : m_userData->saveCloseFiles())
+        LogError(QStringLiteral("user data"), error);
+}
+
+void TMainForm::DeleteTempFiles()
+{
+    kx::DeleteTempFiles(FTempFiles);
+}
+
+// ---------------------------------------------------------------- shut-down
+
+bool TMainForm::CloseQueryDocuments()
+{
+    // The reopen list is what was open when the close began.
+    m_openAtClose.clear();
+    for (TMainChildForm *form : DocumentWindows()) {
+        const TDocumentLocation &location = form->Location();
+        if (location.isLocal())
+            m_openAtClose.append({kx::OpenDocumentInfo::Kind::Local, location.path(), {}});
+        else if (location.isRemote())
+            m_openAtClose.append({kx::OpenDocumentInfo::Kind::Remote, location.path(), location.siteName()});
+    }
+    // From the last window to the first, stopping at the first refusal.
+    FCloseAborted = false;
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (!(*it)->close()) {
+            FCloseAborted = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (FClosing) {
+        event->accept();
+        return;
+    }
+    if (!CloseQueryDocuments()) {
+        event->ignore();
+        return;
+    }
+    Step("FormCloseQuery", [this] { FormCloseQuery(); });
+    Step("StorageSavePlacement", [this] { StorageSavePlacement(); });
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::FormCloseQuery()
+{
+}
+
+void TMainForm::StorageSavePlacement()
+{
+    if (m_settingsStored)
+        return;
+    m_settingsFile->snapshot().setLastProjectIndex(FLastProjectIndex);
+    StorePlacement();
+    m_settingsStored = true;
+    // Written now as well as at program end, so a crash later loses nothing.
+    const kx::SaveResult saved = m_settingsFile->save();
+    if (!saved.ok)
+        LogError(QStringLiteral("settings"), saved.error);
+}
+
+void TMainForm::FormClose()
+{
+    Step("SaveUserDataFiles", [this] { SaveUserDataFiles(); });
+    Step("FTP disconnect", [this] {
+        if (m_ftp->Connected())
+            m_ftp->Disconnect();
+    });
+    Step("DeleteTempFiles", [this] { DeleteTempFiles(); });
+    FClosing = true;
+}
+
+void TMainForm::FormDestroy()
+{
+    if (m_guard)
+        m_guard->ClearReceiver();
+    Step("document windows", [this] {
+        // Gone while this window is still whole, since they report to it;
+        // their temporary files stay (no close ran).
+        const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+        for (QMdiSubWindow *window : windows)
+            delete window;
+    });
+    Step("save projects", [this] {
+        if (!FProjects || m_userFolder.isEmpty())
+            return;
+        const TProjectsSave saved = SaveProjectsAtShutdown(m_userFolder, FProjects->Projects, *FProjects,
+                                                           m_projectsChanged);
+        if (!saved.Ok)
+            LogError(QStringLiteral("projects"), saved.Error);
+    });
+    Step("clear search results", [this] {
+        m_codeManager->ClearSearchResult(m_declarationResults1);
+        m_codeManager->ClearSearchResult(m_declarationResults2);
+    });
+    FProjectFilter.reset();
+}

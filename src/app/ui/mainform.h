@@ -1,0 +1,220 @@
+#pragma once
+// The main window: the multiple-document parent that owns the document
+// windows, the menus and panels, the hidden settings and the components the
+// subsystems share. This file holds its life: creation, the first show with
+// its start-up steps, the start-up documents, the hand-over of paths from
+// later starts, the activation check and the shut-down order.
+
+#include "app/settings/userdata.h"
+#include "app/ui/seams.h"
+#include "documents/documentsettings.h"
+#include "documents/mainchildform.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class THighlighterSet;
+class QStackedWidget;
+class QTimer;
+class TSingleInstanceGuard;
+class TStartPage;
+struct TProjectsStartup;
+namespace kx {
+class SettingsData;
+class SettingsFile;
+class UserDataFiles;
+class XmlListFile;
+class SecretStore;
+}
+class TProjectFilterClass;
+
+inline const QString kMainFormClass = QStringLiteral("TMainForm");
+
+class TMainForm : public QMainWindow, public IDocumentHost
+{
+    Q_OBJECT
+public:
+    // `guard` may be null (tests, or a start without the instance guard).
+    TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // A path handed over by a later start (or given on the command line).
+    void QueueParamFile(const QString &path);
+
+    // Every way of opening a file ends here: a local path, or a remote
+    // "ftp://[site]path" (handed to the FTP client when allowRemote). True
+    // when the document is open afterwards (documentOpenRequested tells).
+    bool OpenDocument(const QString &path, const QString &extension, bool allowRemote);
+    // Brings an open document with that location to front.
+    bool FindOpenDocument(const TDocumentLocation &location);
+    TMainChildForm *FindDocument(const TDocumentLocation &location) const;
+    // A new window holding the document; the active one afterwards.
+    TMainChildForm *CreateEditorChild(const TTextDocument &document);
+    // A downloaded remote document: into a new window (window null) or, after
+    // an upload under a new name, into the given one (its text stays). Null
+    // when the bytes cannot be read as text (said in a message).
+    TMainChildForm *AttachRemoteDocument(const QByteArray &data, const QString &host, TMainChildForm *window,
+                                         const QString &siteName, bool passive, int port,
+                                         const QString &remotePath, const QString &password, const QString &user);
+    // A new untitled document with the defaults of the settings.
+    TMainChildForm *NewDocument();
+    TMainChildForm *ActiveChild() const;
+    // Document windows, the active one first.
+    QList<TMainChildForm *> DocumentWindows() const;
+    void ActivateDocument(TMainChildForm *form);
+    // Settings into every document window (after the preferences change).
+    void actSetChanges();
+    kx::SettingsData &EditSettings();
+    bool CloseAborted() const { return FCloseAborted; }
+    QString InfoText() const;
+    QString PositionText() const;
+    QString ModifiedText() const;
+    QString AttributeText() const;
+    // The program gained the focus: documents look for outside changes.
+    void ApplicationActivated() { ApplicationEvents1Activate(); }
+
+    // IDocumentHost
+    const TDocumentSettings &DocumentSettings() const override { return m_documentSettings; }
+    THighlighterSet &Highlighters() override { return *m_highlighters; }
+    QString UserFolder() const override { return m_userFolder; }
+    void ShowDocumentStatus(TMainChildForm *form, const TDocumentStatus &status) override;
+    bool IsDocumentOpen(const TDocumentLocation &location, const TMainChildForm *except) const override;
+    void AddRecentFile(const QString &path) override;
+    void BringDocumentToFront(TMainChildForm *form) override { ActivateDocument(form); }
+    void DocumentActivated(TMainChildForm *form) override;
+    void DocumentEdited(TMainChildForm *form) override;
+    void DocumentRenamed(TMainChildForm *form, const QString &newName) override;
+    void DocumentClosing(TMainChildForm *form) override;
+    void CloseRefused() override { FCloseAborted = true; }
+    bool SaveRemoteDocument(TMainChildForm *form) override;
+    void OpenDroppedFile(const QString &path) override;
+    void ConfigureHighlighters() override;
+
+    QMdiArea *MdiArea() const { return m_mdiArea; }
+    TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
+    TFtpSeam *FTPview() const { return m_ftp; }
+    const kx::SettingsData &Settings() const;
+    const QStringList &StartupErrors() const { return m_startupErrors; }
+    // Writes the settings file when it changed since the close stored it.
+    void WriteSettingsAtEnd();
+    const QStringList &TempFiles() const { return FTempFiles; }
+    void AddTempFile(const QString &path) { FTempFiles.append(path); }
+
+    bool AcceptParams() const { return FAcceptParams; }
+    bool StartupDone() const { return FStartupDone; }
+    bool Closing() const { return FClosing; }
+    int LastProjectIndex() const { return FLastProjectIndex; }
+    const QStringList &FailedSteps() const { return m_failedSteps; }
+    QString PendingFiles() const { return pFiles.join(QLatin1Char('\n')); }
+
+    // Starts of the lifecycle timers; tests shorten them.
+    struct Timing
+    {
+        int paramReadyMs = 5000;
+        int openParamMs = 1000;
+        int upstartMs = 250;
+    };
+    static Timing &Timings();
+
+signals:
+    void documentOpenRequested(const QString &path, bool allowRemote);
+    void startupDocumentsDone();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void FormCreate();
+    void StorageRestore();
+    void StorageRestorePlacement();
+    void FormShow();
+    void TimerOnUpstartTimer();
+    void actSetUpstartExecute();
+    void ApplicationEvents1Activate();
+    bool CloseQueryDocuments();
+    void FormCloseQuery();
+    void StorageSavePlacement();
+    void FormClose();
+    void FormDestroy();
+
+    void pFilesChange();
+    void tParamReadyTimer();
+    void TimerOpenParamTimer();
+
+    void EnsureDataFolders();
+    void LoadUserDataFiles();
+    void SaveUserDataFiles();
+    void MoveLegacyPasswords();
+    void DeleteTempFiles();
+    void ShowStatusNotice(const QString &text);
+    void ReportStartupError(const QString &text);
+    void RestorePlacement();
+    void StorePlacement();
+    void UpdateClientArea();
+    void SetupDocument(TMainChildForm *form);
+    TSyntaxItem SyntaxOfFile(const QString &fileName) const;
+    void SubWindowActivated(QMdiSubWindow *window);
+    void ApplyDocumentSettings();
+
+    // Runs one start-up or shut-down step on its own, so a failing step is
+    // reported and the later ones still run.
+    void Step(const char *name, const std::function<void()> &step);
+
+    TSingleInstanceGuard *m_guard;
+    QStringList m_arguments;
+
+    QStackedWidget *m_client = nullptr;
+    TStartPage *OpstartPanel = nullptr;
+    QMdiArea *m_mdiArea = nullptr;
+
+    TWebLexCodeManager *m_codeManager = nullptr;
+    THighlighterSet *m_highlighters = nullptr;
+    TDocumentSettings m_documentSettings;
+    QLabel *InfoLabel = nullptr;
+    QLabel *PositionLabel = nullptr;
+    QLabel *ModifiedLabel = nullptr;
+    QLabel *AttributeLabel = nullptr;
+    TWebLexCodeFormat *FCodeFormatter = nullptr;
+    TFtpSeam *m_ftp = nullptr;
+    std::unique_ptr<kx::SettingsFile> m_settingsFile;
+    std::unique_ptr<kx::UserDataFiles> m_userData;
+    std::unique_ptr<kx::XmlListFile> m_bugList;
+    std::unique_ptr<kx::XmlListFile> m_databaseList;
+    std::unique_ptr<kx::SecretStore> m_secrets;
+    std::unique_ptr<TProjectsStartup> FProjects;
+    std::unique_ptr<TProjectFilterClass> FProjectFilter;
+    bool m_projectsChanged = false;
+
+    QTimer *tParamReady = nullptr;
+    QTimer *TimerOpenParam = nullptr;
+    QTimer *TimerOnUpstart = nullptr;
+
+    QString m_userFolder;
+    QStringList m_declarationResults1, m_declarationResults2;
+    QStringList pFiles;        // paths waiting to be opened
+    QStringList m_heldParams;  // hand-overs that came before paths were accepted
+    QStringList FTempFiles;
+    QList<kx::OpenDocumentInfo> m_openAtClose;
+    QStringList m_failedSteps;
+    QStringList m_startupErrors;
+    QString FLiveSyntaxPhpPath;
+    QString FCursorMarker;
+    bool FAcceptParams = false;
+    bool FStartupDone = false;
+    bool FClosing = false;
+    bool FCloseAborted = false;
+    bool m_firstShowDone = false;
+    bool m_settingsStored = false;
+    int FUntitledCount = 0;
+    int FLastProjectIndex = -1;
+};

@@ -1,0 +1,163 @@
+#include "documents/ansicodepage.h"
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// Stop at the first byte or character without a mapping instead of
+// substituting one.
+ConverterPtr openStrictConverter(const QString& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  ConverterPtr conv(ucnv_open(name.toLatin1().constData(), &status));
+  if (U_FAILURE(status))
+    return nullptr;
+  ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  ucnv_setFallback(conv.get(), false);
+  if (U_FAILURE(status))
+    return nullptr;
+  return conv;
+}
+
+QString converterNameFor(qint32 number) {
+  if (number >= 1250 && number <= 1258)
+    return QStringLiteral("windows-%1").arg(number);
+  switch (number) {
+    case 28591: return QStringLiteral("ISO-8859-1");
+    case 28592: return QStringLiteral("ISO-8859-2");
+    case 28593: return QStringLiteral("ISO-8859-3");
+    case 28594: return QStringLiteral("ISO-8859-4");
+    case 28595: return QStringLiteral("ISO-8859-5");
+    case 28596: return QStringLiteral("ISO-8859-6");
+    case 28597: return QStringLiteral("ISO-8859-7");
+    case 28598: return QStringLiteral("ISO-8859-8");
+    case 28599: return QStringLiteral("ISO-8859-9");
+    case 28603: return QStringLiteral("ISO-8859-13");
+    case 28605: return QStringLiteral("ISO-8859-15");
+    default: return {};
+  }
+}
+
+}  // namespace
+
+const QList<TEncodingRecord>& codePageTable() {
+  static const QList<TEncodingRecord> table = {
+      {0, QStringLiteral("(System default)")},
+      {28591, QStringLiteral("ISO 8859-1 Latin 1; Western European")},
+      {28592, QStringLiteral("ISO 8859-2 Central European")},
+      {28593, QStringLiteral("ISO 8859-3 Latin 3")},
+      {28594, QStringLiteral("ISO 8859-4 Baltic")},
+      {28595, QStringLiteral("ISO 8859-5 Cyrillic")},
+      {28596, QStringLiteral("ISO 8859-6 Arabic")},
+      {28597, QStringLiteral("ISO 8859-7 Greek")},
+      {28598, QStringLiteral("ISO 8859-8 Hebrew")},
+      {28599, QStringLiteral("ISO 8859-9 Turkish")},
+      {28603, QStringLiteral("ISO 8859-13 Estonian")},
+      {28605, QStringLiteral("ISO 8859-15 Latin 9")},
+      {1250, QStringLiteral("Windows-1250 Central European")},
+      {1251, QStringLiteral("Windows-1251 Cyrillic")},
+      {1252, QStringLiteral("Windows-1252 Western European")},
+      {1253, QStringLiteral("Windows-1253 Greek")},
+      {1254, QStringLiteral("Windows-1254 Turkish")},
+      {1255, QStringLiteral("Windows-1255 Hebrew")},
+      {1256, QStringLiteral("Windows-1256 Arabic")},
+      {1257, QStringLiteral("Windows-1257 Baltic)")},
+      {1258, QStringLiteral("Windows-1258 Vietnamese")},
+  };
+  return table;
+}
+
+TAnsiCodePage::TAnsiCodePage(qint32 codePage)
+    : m_number(codePage == 0 ? kDefaultCodePage : codePage),
+      m_converterName(converterNameFor(m_number)) {
+  if (!m_converterName.isEmpty() && !openStrictConverter(m_converterName))
+    m_converterName.clear();
+}
+
+namespace {
+
+bool rawDecode(UConverter* conv, QByteArrayView bytes, QString& text) {
+  ucnv_reset(conv);
+  // Single-byte code pages: one UTF-16 unit per byte at most.
+  text.resize(bytes.size() + 1);
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t len = ucnv_toUChars(conv, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                    bytes.data(), int32_t(bytes.size()), &status);
+  if (U_FAILURE(status))
+    return false;
+  text.resize(len);
+  return true;
+}
+
+bool rawEncode(UConverter* conv, QStringView text, QByteArray& bytes) {
+  ucnv_reset(conv);
+  bytes.resize(text.size() * 4 + 1);
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t len = ucnv_fromUChars(conv, bytes.data(), int32_t(bytes.size()),
+                                      reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()), &status);
+  if (U_FAILURE(status))
+    return false;
+  bytes.resize(len);
+  return true;
+}
+
+}  // namespace
+
+TIoResult<QString> TAnsiCodePage::decode(QByteArrayView bytes) const {
+  using R = TIoResult<QString>;
+  ConverterPtr conv = openStrictConverter(m_converterName);
+  if (!conv)
+    return R::failure(TIoStatus::DecodeError, QStringLiteral("Code page %1 is not available.").arg(m_number));
+  QString text;
+  QByteArray back;
+  // Some tables map several bytes to one character; the way back catches those.
+  if (!rawDecode(conv.get(), bytes, text) || !rawEncode(conv.get(), text, back) || back != bytes) {
+    qsizetype at = 0;
+    QString one;
+    while (at < bytes.size() && rawDecode(conv.get(), bytes.sliced(at, 1), one))
+      ++at;
+    return R::failure(TIoStatus::DecodeError,
+                      QStringLiteral("The text cannot be read as code page %1 without loss "
+                                     "(byte 0x%2 at offset %3).")
+                          .arg(m_number)
+                          .arg(at < bytes.size() ? quint8(bytes[at]) : 0, 2, 16, QLatin1Char('0'))
+                          .arg(at));
+  }
+  return R::success(std::move(text));
+}
+
+TIoResult<QByteArray> TAnsiCodePage::encode(QStringView text) const {
+  using R = TIoResult<QByteArray>;
+  ConverterPtr conv = openStrictConverter(m_converterName);
+  if (!conv)
+    return R::failure(TIoStatus::EncodeError, QStringLiteral("Code page %1 is not available.").arg(m_number));
+  QByteArray bytes;
+  QString back;
+  if (!rawEncode(conv.get(), text, bytes) || !rawDecode(conv.get(), bytes, back) || back != text) {
+    // Name the first character that has no byte in this code page.
+    qsizetype at = 0;
+    QByteArray one;
+    QString oneBack;
+    while (at < text.size()) {
+      const qsizetype len = (text[at].isHighSurrogate() && at + 1 < text.size()) ? 2 : 1;
+      const QStringView ch = text.sliced(at, len);
+      if (!rawEncode(conv.get(), ch, one) || !rawDecode(conv.get(), one, oneBack) || oneBack != ch)
+        break;
+      at += len;
+    }
+    const char32_t code = at < text.size() ? QStringView(text.sliced(at)).toUcs4().value(0) : 0;
+    return R::failure(TIoStatus::EncodeError,
+                      QStringLiteral("The character U+%1 at position %2 cannot be written in code page %3.")
+                          .arg(uint(code), 4, 16, QLatin1Char('0'))
+                          .arg(at)
+                          .arg(m_number));
+  }
+  return R::success(std::move(bytes));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "documents/result.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+// One row of the code-page choice: number and display name.
+struct TEncodingRecord {
+  qint32 number = 0;
+  QString name;
+};
+
+// The 21 rows offered for the "ANSI" code page, in their order; row 0
+// (number 0) stands for the system default.
+const QList<TEncodingRecord>& codePageTable();
+
+// "ANSI" when the code-page setting is 0: the locale's own 8-bit code page
+// does not exist on a UTF-8 system, so Western European is the default.
+inline constexpr qint32 kDefaultCodePage = 1252;
+
+// Converts between "ANSI" bytes of one code page and text. Both directions
+// are checked to be lossless: a byte or character without an exact
+// counterpart is reported, never replaced.
+class TAnsiCodePage {
+public:
+  // 0 selects kDefaultCodePage. An unknown number gives an invalid object.
+  explicit TAnsiCodePage(qint32 codePage = 0);
+
+  bool isValid() const { return !m_converterName.isEmpty(); }
+  qint32 number() const { return m_number; }
+  // The converter's name, e.g. "windows-1252" or "ISO-8859-15".
+  QString converterName() const { return m_converterName; }
+
+  TIoResult<QString> decode(QByteArrayView bytes) const;
+  TIoResult<QByteArray> encode(QStringView text) const;
+
+private:
+  qint32 m_number = 0;
+  QString m_converterName;
+};

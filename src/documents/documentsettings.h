@@ -1,0 +1,56 @@
+#pragma once
+
+#include "documents/highlighterchoice.h"
+#include "documents/textdocument.h"
+
+#include <QString>
+
+// What a document window takes from the program's settings: a plain value
+// that the main window fills and hands to every window (actUpdate).
+struct TDocumentSettings {
+  // Loading and saving.
+  TCodecOptions codec;
+  TNewDocumentDefaults newDocument;
+
+  // Editor.
+  bool showGutter = true;
+  int rightEdge = 0;
+  int extraLineSpacing = 0;
+  int maxUndo = 1024;
+  bool wantTabs = true;
+  int tabWidth = 4;
+  bool tabsToSpaces = false;
+  bool dragDrop = true;
+  bool autoIndent = true;
+  bool groupUndo = true;
+  bool scrollPastEol = false;
+  bool showSpecialChars = false;
+  bool wordWrap = true;
+  // Colours as 0xRRGGBB.
+  quint32 background = 0xFFFFFF;
+  quint32 activeLineColor = 0xFFFFE1;
+  quint32 edgeColor = 0x808080;
+  quint32 gutterColor = 0xF8F8F8;
+  quint32 intelligentHighlighterColor = 0xCFCFCF;
+  QString fontName = QStringLiteral("Courier New");
+  int fontSize = 10;
+  QString gutterFontName = QStringLiteral("Courier New");
+  int gutterFontSize = 8;
+  int insertCaret = 3;     // 0 block, 1 half block, 2 horizontal line, 3 vertical line
+  int overwriteCaret = 0;
+  int selectionMode = 2;   // 0 column, 1 line, 2 normal
+
+  // Highlighters.
+  TFileFilters fileFilters;
+  bool intelligentHighlighter = true;
+  bool inactiveCodeColour = true;
+  QString phpVersion = QStringLiteral("PHP 5");
+  QString htmlVersion = QStringLiteral("HTML 4.01 Transitional");
+  QString cssVersion = QStringLiteral("CSS 2");
+  bool xhtml = false;           // the HTML version is an XHTML one
+  QString phpIniPath;           // the interpreter's configured configuration file
+
+  // Status and change check.
+  bool showFullPath = true;     // the caption shows the full path
+  bool detectOutsideChanges = false;
+};

@@ -1,0 +1,696 @@
+#include "documents/editmemo.h"
+
+#include "documents/textdocument.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QStringDecoder>
+
+namespace {
+
+using Base = QsciScintillaBase;
+
+bool hasLoneSurrogate(QStringView text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      ++i;
+    else if (c.isSurrogate())
+      return true;
+  }
+  return false;
+}
+
+// UTF-8 for the control. A lone surrogate (possible in a UTF-16 file) is
+// kept in the generalised three-byte form, so it survives the round trip.
+QByteArray toEditorBytes(QStringView text) {
+  if (!hasLoneSurrogate(text))
+    return text.toUtf8();
+  QByteArray out;
+  out.reserve(text.size() * 3);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      out += text.sliced(i, 2).toUtf8();
+      ++i;
+    } else if (c.isSurrogate()) {
+      const char16_t u = c.unicode();
+      out += char(0xE0 | (u >> 12));
+      out += char(0x80 | ((u >> 6) & 0x3F));
+      out += char(0x80 | (u & 0x3F));
+    } else {
+      out += QStringView(&c, 1).toUtf8();
+    }
+  }
+  return out;
+}
+
+QString decodeGeneralisedUtf8(const unsigned char* p, long n) {
+  QString out;
+  out.reserve(n);
+  for (long i = 0; i < n;) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      out += QChar(b);
+      ++i;
+      continue;
+    }
+    const int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (len == 1 || i + len > n) {
+      out += QChar(QChar::ReplacementCharacter);
+      ++i;
+      continue;
+    }
+    char32_t code = b & (0xFF >> (len + 1));
+    for (int k = 1; k < len; ++k)
+      code = (code << 6) | (p[i + k] & 0x3F);
+    if (code > 0xFFFF)
+      out += QString::fromUcs4(&code, 1);
+    else
+      out += QChar(char16_t(code));
+    i += len;
+  }
+  return out;
+}
+
+TEditorCommand commandOf(const QKeyEvent& e) {
+  switch (e.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return TEditorCommand::LineBreak;
+    case Qt::Key_Backspace: return TEditorCommand::DeleteLastChar;
+    case Qt::Key_Delete: return TEditorCommand::DeleteChar;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return TEditorCommand::Tab;
+    default: break;
+  }
+  const bool typed = !e.text().isEmpty() && e.text().at(0).isPrint() &&
+                     !(e.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+  return typed ? TEditorCommand::Char : TEditorCommand::Other;
+}
+
+}  // namespace
+
+TEditMemo::TEditMemo(QWidget* parent) : QObject(parent), m_sci(new QsciScintilla(parent)) {
+  m_sci->setUtf8(true);
+  sci(Base::SCI_ALLOCATELINECHARACTERINDEX, Base::SC_LINECHARACTERINDEX_UTF16);
+  sci(Base::SCI_SETPASTECONVERTENDINGS, 1);
+  sci(Base::SCI_SETEOLMODE, Base::SC_EOL_CRLF);
+  m_sci->installEventFilter(this);
+  connect(m_sci, &QObject::destroyed, this, [this] { m_sci = nullptr; });
+  connect(m_sci, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+            onModified(position, type, text, length);
+          });
+  connect(m_sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { emit statusChanged(); });
+  connect(m_sci, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] { emit modifiedChanged(true); });
+  connect(m_sci, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] {
+    if (!m_forcedModified)
+      emit modifiedChanged(false);
+  });
+}
+
+TEditMemo::~TEditMemo() {
+  if (!m_sci)
+    return;
+  m_sci->removeEventFilter(this);
+  if (!m_sci->parent())
+    delete m_sci;
+}
+
+QWidget* TEditMemo::widget() const { return m_sci; }
+
+long TEditMemo::sci(unsigned int msg, unsigned long wParam, long lParam) const {
+  return m_sci->SendScintilla(msg, wParam, lParam);
+}
+
+QString TEditMemo::bytesToText(const char* data, long length) const {
+  if (length <= 0)
+    return {};
+  QStringDecoder decoder(QStringConverter::Utf8,
+                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+  QString text = decoder.decode(QByteArrayView(data, length));
+  if (!decoder.hasError())
+    return text;
+  return decodeGeneralisedUtf8(reinterpret_cast<const unsigned char*>(data), length);
+}
+
+QString TEditMemo::textRange(long start, long end) const {
+  if (end <= start)
+    return {};
+  const auto* p = reinterpret_cast<const char*>(sci(Base::SCI_GETRANGEPOINTER, start, end - start));
+  return bytesToText(p, end - start);
+}
+
+int TEditMemo::eolMode() const {
+  switch (m_format) {
+    case lbfUnix: return Base::SC_EOL_LF;
+    case lbfMac: return Base::SC_EOL_CR;
+    case lbfUnicode: return m_separatorStandIn == '\r' ? Base::SC_EOL_CR : Base::SC_EOL_LF;
+    case lbfWindows: break;
+  }
+  return Base::SC_EOL_CRLF;
+}
+
+QString TEditMemo::toEditorBreaks(const QString& text) const {
+  switch (eolMode()) {
+    case Base::SC_EOL_LF: return convertLineBreaks(text, lbfUnix);
+    case Base::SC_EOL_CR: return convertLineBreaks(text, lbfMac);
+    default: return convertLineBreaks(text, lbfWindows);
+  }
+}
+
+QString TEditMemo::fromEditorBreaks(QString text) const {
+  if (m_format == lbfUnicode && m_separatorStandIn)
+    text.replace(QLatin1Char(m_separatorStandIn), QChar(kLineSeparator));
+  return text;
+}
+
+void TEditMemo::loadDocumentText(const QString& text, TLineBreakFormat format) {
+  m_format = format;
+  m_separatorStandIn = 0;
+  QString shown = text;
+  if (text.contains(QChar(kLineSeparator))) {
+    // The control knows no U+2028 breaks; show them as a break the text
+    // lacks so that they can be told apart again.
+    if (!text.contains(QLatin1Char('\n')))
+      m_separatorStandIn = '\n';
+    else if (!text.contains(QLatin1Char('\r')))
+      m_separatorStandIn = '\r';
+    if (m_separatorStandIn)
+      shown.replace(QChar(kLineSeparator), QLatin1Char(m_separatorStandIn));
+  }
+  const QByteArray bytes = toEditorBytes(shown);
+  const bool readOnly = isReadOnly();
+  sci(Base::SCI_SETREADONLY, 0);
+  sci(Base::SCI_SETUNDOCOLLECTION, 0);
+  sci(Base::SCI_CLEARALL);
+  sci(Base::SCI_SETEOLMODE, eolMode());
+  m_loading = true;
+  m_sci->SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+  m_loading = false;
+  sci(Base::SCI_SETUNDOCOLLECTION, 1);
+  sci(Base::SCI_EMPTYUNDOBUFFER);
+  sci(Base::SCI_GOTOPOS, 0);
+  sci(Base::SCI_SETREADONLY, readOnly ? 1 : 0);
+  m_extraValid = 0;
+  m_uniformBreaks = hasOnlyLineBreaks(shown, eolMode() == Base::SC_EOL_CRLF ? lbfWindows
+                                             : eolMode() == Base::SC_EOL_LF ? lbfUnix
+                                                                             : lbfMac);
+  m_undoDepth = 0;
+  setModified(false);
+}
+
+QString TEditMemo::documentText() const {
+  const long length = sci(Base::SCI_GETLENGTH);
+  const auto* p = reinterpret_cast<const char*>(sci(Base::SCI_GETCHARACTERPOINTER));
+  return fromEditorBreaks(bytesToText(p, length));
+}
+
+QString TEditMemo::text() const {
+  if (m_uniformBreaks && m_format == lbfWindows)
+    return documentText();
+  return convertLineBreaks(documentText(), lbfWindows);
+}
+
+void TEditMemo::setText(const QString& text) {
+  replaceRange(0, sci(Base::SCI_GETLENGTH), text);
+  sci(Base::SCI_GOTOPOS, 0);
+}
+
+bool TEditMemo::isEmpty() const { return sci(Base::SCI_GETLENGTH) == 0; }
+
+void TEditMemo::setLineBreakFormat(TLineBreakFormat format) {
+  m_format = format;
+  m_separatorStandIn = format == lbfUnicode ? '\n' : 0;
+  sci(Base::SCI_SETEOLMODE, eolMode());
+  sci(Base::SCI_CONVERTEOLS, eolMode());
+  m_uniformBreaks = true;
+}
+
+void TEditMemo::replaceRange(long start, long end, const QString& text) {
+  const QByteArray bytes = toEditorBytes(toEditorBreaks(text));
+  sci(Base::SCI_SETTARGETRANGE, start, end);
+  m_sci->SendScintilla(Base::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+}
+
+void TEditMemo::onModified(int position, int type, const char* text, int length) {
+  if (!(type & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)))
+    return;
+  // Line starts up to the changed line keep their index corrections.
+  m_extraValid = qMin(m_extraValid, int(sci(Base::SCI_LINEFROMPOSITION, position)) + 1);
+  if ((type & Base::SC_MOD_INSERTTEXT) && m_uniformBreaks && text && !m_loading) {
+    // Text that arrives with other breaks (a drop, a direct control call)
+    // makes the index walk every line.
+    const QByteArrayView inserted(text, length);
+    const int mode = eolMode();
+    if ((mode != Base::SC_EOL_CR && mode != Base::SC_EOL_CRLF && inserted.contains('\r')) ||
+        (mode != Base::SC_EOL_LF && mode != Base::SC_EOL_CRLF && inserted.contains('\n')) ||
+        (mode == Base::SC_EOL_CRLF && inserted.size() > 0 &&
+         !hasOnlyLineBreaks(QString::fromLatin1(inserted.data(), inserted.size()), lbfWindows)))
+      m_uniformBreaks = false;
+  }
+  emit changed();
+}
+
+// ---------------------------------------------------------------- lines
+
+int TEditMemo::lineCount() const { return int(sci(Base::SCI_GETLINECOUNT)); }
+
+long TEditMemo::lineStartPosition(int line0) const { return sci(Base::SCI_POSITIONFROMLINE, line0); }
+
+long TEditMemo::lineEndPosition(int line0) const { return sci(Base::SCI_GETLINEENDPOSITION, line0); }
+
+QString TEditMemo::lineText(int line) const {
+  if (line < 1 || line > lineCount())
+    return {};
+  return fromEditorBreaks(textRange(lineStartPosition(line - 1), lineEndPosition(line - 1)));
+}
+
+QStringList TEditMemo::lines() const {
+  QStringList out;
+  const int n = lineCount();
+  out.reserve(n);
+  for (int line = 1; line <= n; ++line)
+    out.append(lineText(line));
+  return out;
+}
+
+void TEditMemo::setLineText(int line, const QString& text) {
+  if (line < 1 || line > lineCount())
+    return;
+  replaceRange(lineStartPosition(line - 1), lineEndPosition(line - 1), text);
+}
+
+quint32 TEditMemo::lineRange(int line) const { return quint32(sci(Base::SCI_GETLINESTATE, line - 1)); }
+
+void TEditMemo::setLineRange(int line, quint32 range) {
+  sci(Base::SCI_SETLINESTATE, line - 1, long(qint32(range)));
+}
+
+// ---------------------------------------------------------------- positions
+
+int TEditMemo::lineStartIndex(int line0) const {
+  const int utf16 = int(sci(Base::SCI_INDEXPOSITIONFROMLINE, line0, Base::SC_LINECHARACTERINDEX_UTF16));
+  if (m_uniformBreaks) {
+    const int eolLength = eolMode() == Base::SC_EOL_CRLF ? 2 : 1;
+    return utf16 + line0 * (2 - eolLength);
+  }
+  if (m_extraValid == 0) {
+    m_extraBefore.resize(1);
+    m_extraBefore[0] = 0;
+    m_extraValid = 1;
+  }
+  if (line0 >= m_extraValid) {
+    m_extraBefore.resize(line0 + 1);
+    for (int l = m_extraValid; l <= line0; ++l)
+      m_extraBefore[l] = m_extraBefore[l - 1] + 2 - int(lineStartPosition(l) - lineEndPosition(l - 1));
+    m_extraValid = line0 + 1;
+  }
+  return utf16 + m_extraBefore[line0];
+}
+
+long TEditMemo::bytePosition(TBufferCoord coord) const {
+  const int line0 = qBound(0, coord.line - 1, lineCount() - 1);
+  const long start = lineStartPosition(line0);
+  const long end = lineEndPosition(line0);
+  const long units = sci(Base::SCI_COUNTCODEUNITS, start, end);
+  const long column = qBound(0L, long(coord.column - 1), units);
+  if (column == units)
+    return end;
+  return sci(Base::SCI_POSITIONRELATIVECODEUNITS, start, column);
+}
+
+TBufferCoord TEditMemo::coordFromBytePosition(long position) const {
+  const int line0 = int(sci(Base::SCI_LINEFROMPOSITION, position));
+  const long start = lineStartPosition(line0);
+  return {int(sci(Base::SCI_COUNTCODEUNITS, start, position)) + 1, line0 + 1};
+}
+
+int TEditMemo::rowColToCharIndex(TBufferCoord coord) const {
+  const int line0 = qBound(0, coord.line - 1, lineCount() - 1);
+  const long start = lineStartPosition(line0);
+  const long units = sci(Base::SCI_COUNTCODEUNITS, start, lineEndPosition(line0));
+  return lineStartIndex(line0) + int(qBound(0L, long(coord.column - 1), units));
+}
+
+TBufferCoord TEditMemo::charIndexToRowCol(int index) const {
+  const int n = lineCount();
+  if (index <= 0)
+    return {1, 1};
+  // The last line whose start is at or before the index.
+  int lo = 0, hi = n - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (lineStartIndex(mid) <= index)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  const long start = lineStartPosition(lo);
+  const int units = int(sci(Base::SCI_COUNTCODEUNITS, start, lineEndPosition(lo)));
+  return {qMin(index - lineStartIndex(lo), units) + 1, lo + 1};
+}
+
+long TEditMemo::positionFromIndex(int index) const { return bytePosition(charIndexToRowCol(index)); }
+
+int TEditMemo::indexFromPosition(long position) const {
+  return rowColToCharIndex(coordFromBytePosition(position));
+}
+
+QPoint TEditMemo::rowColumnToPixels(TBufferCoord coord) const {
+  const long pos = bytePosition(coord);
+  return {int(sci(Base::SCI_POINTXFROMPOSITION, 0, pos)), int(sci(Base::SCI_POINTYFROMPOSITION, 0, pos))};
+}
+
+// ---------------------------------------------------------------- caret
+
+TBufferCoord TEditMemo::caretXY() const { return coordFromBytePosition(sci(Base::SCI_GETCURRENTPOS)); }
+
+void TEditMemo::setCaretXY(TBufferCoord coord) {
+  sci(Base::SCI_GOTOPOS, bytePosition(coord));
+}
+
+int TEditMemo::caretIndex() const { return indexFromPosition(sci(Base::SCI_GETCURRENTPOS)); }
+
+void TEditMemo::setCaretIndex(int index) { sci(Base::SCI_GOTOPOS, positionFromIndex(index)); }
+
+void TEditMemo::gotoLineAndCenter(int line) {
+  const int line0 = qBound(0, line - 1, lineCount() - 1);
+  sci(Base::SCI_GOTOLINE, line0);
+  const long visible = sci(Base::SCI_VISIBLEFROMDOCLINE, line0);
+  sci(Base::SCI_SETFIRSTVISIBLELINE, qMax(0L, visible - sci(Base::SCI_LINESONSCREEN) / 2));
+}
+
+void TEditMemo::ensureCaretVisible() { sci(Base::SCI_SCROLLCARET); }
+
+int TEditMemo::topLine() const {
+  return int(sci(Base::SCI_DOCLINEFROMVISIBLE, sci(Base::SCI_GETFIRSTVISIBLELINE))) + 1;
+}
+
+void TEditMemo::setTopLine(int line) {
+  sci(Base::SCI_SETFIRSTVISIBLELINE, sci(Base::SCI_VISIBLEFROMDOCLINE, qMax(0, line - 1)));
+}
+
+// ---------------------------------------------------------------- selection
+
+bool TEditMemo::selAvail() const {
+  return sci(Base::SCI_GETSELECTIONSTART) != sci(Base::SCI_GETSELECTIONEND);
+}
+
+int TEditMemo::selStart() const { return indexFromPosition(sci(Base::SCI_GETSELECTIONSTART)); }
+
+int TEditMemo::selEnd() const { return indexFromPosition(sci(Base::SCI_GETSELECTIONEND)); }
+
+void TEditMemo::setSelEnd(int index) {
+  sci(Base::SCI_SETSEL, sci(Base::SCI_GETSELECTIONSTART), positionFromIndex(index));
+}
+
+void TEditMemo::setSelection(int start, int end) {
+  sci(Base::SCI_SETSEL, positionFromIndex(start), positionFromIndex(end));
+}
+
+void TEditMemo::selectFrom(TBufferCoord coord, int count) {
+  const int start = rowColToCharIndex(coord);
+  setSelection(start, start + count);
+}
+
+QString TEditMemo::selText() const {
+  const QString raw = textRange(sci(Base::SCI_GETSELECTIONSTART), sci(Base::SCI_GETSELECTIONEND));
+  return convertLineBreaks(fromEditorBreaks(raw), lbfWindows);
+}
+
+void TEditMemo::setSelText(const QString& text) {
+  const long start = sci(Base::SCI_GETSELECTIONSTART);
+  replaceRange(start, sci(Base::SCI_GETSELECTIONEND), text);
+  sci(Base::SCI_GOTOPOS, sci(Base::SCI_GETTARGETEND));
+}
+
+void TEditMemo::clearSelection() { sci(Base::SCI_SETEMPTYSELECTION, sci(Base::SCI_GETCURRENTPOS)); }
+
+void TEditMemo::selectAll() { sci(Base::SCI_SELECTALL); }
+
+bool TEditMemo::isWordBreakChar(QChar c) {
+  const char16_t u = c.unicode();
+  if (u <= 35 || (u >= 37 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 94) || u == 96 ||
+      (u >= 123 && u <= 126))
+    return true;
+  return u == 167 || u == 176 || u == 180;
+}
+
+QString TEditMemo::wordAtCaret() const {
+  const QString line = currentLineText();
+  const int caret = caretX() - 1;
+  qsizetype start = qMin<qsizetype>(caret, line.size());
+  // The caret may stand just after the word.
+  if ((start >= line.size() || isWordBreakChar(line[start])) && (start == 0 || isWordBreakChar(line[start - 1])))
+    return {};
+  qsizetype end = start;
+  while (start > 0 && !isWordBreakChar(line[start - 1]))
+    --start;
+  while (end < line.size() && !isWordBreakChar(line[end]))
+    ++end;
+  return line.mid(start, end - start);
+}
+
+// ---------------------------------------------------------------- state
+
+bool TEditMemo::isModified() const { return m_forcedModified || sci(Base::SCI_GETMODIFY) != 0; }
+
+void TEditMemo::setModified(bool modified) {
+  const bool was = isModified();
+  m_forcedModified = modified;
+  if (!modified)
+    sci(Base::SCI_SETSAVEPOINT);
+  if (was != isModified())
+    emit modifiedChanged(isModified());
+}
+
+bool TEditMemo::isReadOnly() const { return sci(Base::SCI_GETREADONLY) != 0; }
+
+void TEditMemo::setReadOnly(bool readOnly) { sci(Base::SCI_SETREADONLY, readOnly ? 1 : 0); }
+
+void TEditMemo::setFocus() { m_sci->setFocus(); }
+
+bool TEditMemo::hasFocus() const { return m_sci->hasFocus(); }
+
+void TEditMemo::cut() { m_sci->cut(); }
+void TEditMemo::copy() { m_sci->copy(); }
+void TEditMemo::paste() { m_sci->paste(); }
+bool TEditMemo::canUndo() const { return sci(Base::SCI_CANUNDO) != 0; }
+bool TEditMemo::canRedo() const { return sci(Base::SCI_CANREDO) != 0; }
+void TEditMemo::undo() { sci(Base::SCI_UNDO); }
+void TEditMemo::redo() { sci(Base::SCI_REDO); }
+void TEditMemo::clearUndo() { sci(Base::SCI_EMPTYUNDOBUFFER); }
+
+void TEditMemo::beginUndoBlock() {
+  ++m_undoDepth;
+  sci(Base::SCI_BEGINUNDOACTION);
+}
+
+void TEditMemo::endUndoBlock() {
+  if (m_undoDepth == 0)
+    return;
+  --m_undoDepth;
+  sci(Base::SCI_ENDUNDOACTION);
+}
+
+void TEditMemo::addGroupBreak() {
+  // An empty action group ends the merging of the changes before it.
+  if (m_undoDepth == 0) {
+    sci(Base::SCI_BEGINUNDOACTION);
+    sci(Base::SCI_ENDUNDOACTION);
+  }
+}
+
+void TEditMemo::beginUpdate() {
+  if (m_updateDepth++ == 0)
+    m_sci->setUpdatesEnabled(false);
+}
+
+void TEditMemo::endUpdate() {
+  if (m_updateDepth == 0)
+    return;
+  if (--m_updateDepth == 0) {
+    m_sci->setUpdatesEnabled(true);
+    m_sci->viewport()->update();
+  }
+}
+
+// ---------------------------------------------------------------- marks
+
+int TEditMemo::markerForImage(int imageIndex) {
+  auto it = m_markerOfImage.find(imageIndex);
+  if (it != m_markerOfImage.end())
+    return it.value();
+  // Markers 25 and up belong to folding.
+  const int marker = int(m_markerOfImage.size());
+  if (marker > 24)
+    return -1;
+  m_sci->markerDefine(imageIndex <= 9 ? QsciScintilla::Bookmark : QsciScintilla::Circle, marker);
+  m_markerOfImage.insert(imageIndex, marker);
+  return marker;
+}
+
+void TEditMemo::setMarkImage(int imageIndex, const QImage& image) {
+  const int marker = markerForImage(imageIndex);
+  if (marker >= 0)
+    m_sci->markerDefine(image, marker);
+}
+
+int TEditMemo::addMark(int line, int imageIndex, int column) {
+  const int marker = markerForImage(imageIndex);
+  if (marker < 0)
+    return -1;
+  const int handle = int(sci(Base::SCI_MARKERADD, qBound(0, line - 1, lineCount() - 1), marker));
+  if (handle >= 0)
+    m_marks.insert(handle, MarkRecord{column, imageIndex, -1});
+  return handle;
+}
+
+void TEditMemo::removeMark(int handle) {
+  if (m_marks.remove(handle))
+    sci(Base::SCI_MARKERDELETEHANDLE, handle);
+}
+
+void TEditMemo::clearMarks(int imageIndex) {
+  const QList<int> handles = m_marks.keys();
+  for (int handle : handles) {
+    const MarkRecord& r = m_marks[handle];
+    if (r.bookmarkNumber < 0 && (imageIndex < 0 || r.imageIndex == imageIndex))
+      removeMark(handle);
+  }
+}
+
+QList<TEditorMark> TEditMemo::marks() const {
+  QList<TEditorMark> out;
+  for (auto it = m_marks.begin(); it != m_marks.end(); ++it) {
+    const long line0 = sci(Base::SCI_MARKERLINEFROMHANDLE, it.key());
+    if (line0 >= 0)
+      out.append({it.key(), int(line0) + 1, it->column, it->imageIndex, it->bookmarkNumber});
+  }
+  std::sort(out.begin(), out.end(), [](const TEditorMark& a, const TEditorMark& b) {
+    return a.line != b.line ? a.line < b.line : a.handle < b.handle;
+  });
+  return out;
+}
+
+void TEditMemo::setBookmark(int number, TBufferCoord coord) {
+  clearBookmark(number);
+  const int handle = addMark(coord.line, number, coord.column);
+  if (handle >= 0)
+    m_marks[handle].bookmarkNumber = number;
+}
+
+void TEditMemo::clearBookmark(int number) {
+  for (auto it = m_marks.begin(); it != m_marks.end(); ++it) {
+    if (it->bookmarkNumber == number) {
+      sci(Base::SCI_MARKERDELETEHANDLE, it.key());
+      m_marks.erase(it);
+      return;
+    }
+  }
+}
+
+std::optional<TBufferCoord> TEditMemo::bookmark(int number) const {
+  for (const TEditorMark& m : marks())
+    if (m.bookmarkNumber == number)
+      return TBufferCoord{m.column, m.line};
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- keys
+
+int TEditMemo::addCommandHook(TCommandHook hook) {
+  const int id = m_nextHookId++;
+  m_commandHooks.append({id, std::move(hook)});
+  return id;
+}
+
+void TEditMemo::removeCommandHook(int id) {
+  m_commandHooks.removeIf([id](const auto& entry) { return entry.first == id; });
+}
+
+void TEditMemo::runCommandHooks(bool after, TEditorCommand command, QChar ch) {
+  const auto hooks = m_commandHooks;  // a hook may remove itself
+  for (const auto& entry : hooks)
+    entry.second(after, command, ch);
+}
+
+bool TEditMemo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_sci || event->type() != QEvent::KeyPress || m_forwardingKey ||
+      (!m_keyDown && !m_keyPress && m_commandHooks.isEmpty()))
+    return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (m_keyDown && m_keyDown(*key))
+    return true;
+  TEditorCommand command = commandOf(*key);
+  QChar ch = command == TEditorCommand::Char ? key->text().at(0) : QChar();
+  std::optional<QKeyEvent> changedKey;
+  if (command == TEditorCommand::Char && m_keyPress) {
+    const QChar before = ch;
+    m_keyPress(ch);
+    if (ch.isNull())
+      return true;
+    if (ch != before)
+      changedKey.emplace(QEvent::KeyPress, 0, key->modifiers(), QString(ch));
+  }
+  runCommandHooks(false, command, ch);
+  m_forwardingKey = true;
+  QCoreApplication::sendEvent(m_sci, changedKey ? &*changedKey : key);
+  m_forwardingKey = false;
+  runCommandHooks(true, command, ch);
+  return true;
+}
+
+namespace {
+
+QsciCommand::Command sciCommand(TEditorKeyCommand command) {
+  switch (command) {
+    case TEditorKeyCommand::Redo: return QsciCommand::Redo;
+    case TEditorKeyCommand::DeleteLine: return QsciCommand::LineDelete;
+    case TEditorKeyCommand::SelectAll: return QsciCommand::SelectAll;
+    case TEditorKeyCommand::Copy: return QsciCommand::SelectionCopy;
+    case TEditorKeyCommand::Cut: return QsciCommand::SelectionCut;
+    case TEditorKeyCommand::Paste: return QsciCommand::Paste;
+  }
+  return QsciCommand::Redo;
+}
+
+}  // namespace
+
+void TEditMemo::clearKeystroke(QKeyCombination key) {
+  const int combined = key.toCombined();
+  // A key may be a command's main or its alternate key.
+  for (int guard = 0; guard < 8; ++guard) {
+    QsciCommand* cmd = m_sci->standardCommands()->boundTo(combined);
+    if (!cmd)
+      break;
+    if (cmd->key() == combined)
+      cmd->setKey(0);
+    else
+      cmd->setAlternateKey(0);
+  }
+}
+
+void TEditMemo::assignKeystroke(QKeyCombination key, TEditorKeyCommand command) {
+  clearKeystroke(key);
+  if (QsciCommand* cmd = m_sci->standardCommands()->find(sciCommand(command)))
+    cmd->setKey(key.toCombined());
+}
+
+QKeyCombination TEditMemo::keystroke(TEditorKeyCommand command) const {
+  const QsciCommand* cmd = m_sci->standardCommands()->find(sciCommand(command));
+  return cmd ? QKeyCombination::fromCombined(cmd->key()) : QKeyCombination();
+}
+
+TIoOutcome TEditMemo::saveLinesToFile(const QString& path) const {
+  const TIoResult<QByteArray> bytes = encodeDocumentText(text(), seUTF16LE, true, {});
+  if (!bytes.ok())
+    return TIoOutcome::failure(bytes.status, bytes.error);
+  return writeFileAtomically(path, bytes.value);
+}

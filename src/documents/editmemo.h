@@ -1,0 +1,295 @@
+#pragma once
+
+#include "documents/encoding.h"
+#include "documents/result.h"
+
+#include <QHash>
+#include <QKeyCombination>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QImage;
+class QKeyEvent;
+class QWidget;
+class QsciScintilla;
+
+// A position as the rest of the program sees it: 1-based character column
+// (UTF-16 units, a tab is one character) and 1-based line.
+struct TBufferCoord {
+  int column = 1;
+  int line = 1;
+  friend bool operator==(const TBufferCoord&, const TBufferCoord&) = default;
+};
+
+// An editor mark: a picture of the marks image list on a line. Bookmarks
+// carry their number 0-9 and use the picture of that number.
+struct TEditorMark {
+  int handle = -1;
+  int line = 1;
+  int column = 1;
+  int imageIndex = 0;
+  int bookmarkNumber = -1;
+};
+
+// The editing commands a command hook is told about.
+enum class TEditorCommand {
+  Char,            // a typed character
+  LineBreak,       // Return or Enter
+  DeleteLastChar,  // Backspace
+  DeleteChar,      // Delete
+  Tab,
+  Other,           // any other key
+};
+
+// Editor commands whose keys the document window moves.
+enum class TEditorKeyCommand {
+  Redo,
+  DeleteLine,
+  SelectAll,
+  Copy,
+  Cut,
+  Paste,
+};
+
+// The document editor `EditMemo`. Callers work in lines, character columns
+// and character indexes; every conversion to the control's UTF-8 byte
+// positions happens here.
+//
+// Character index: a 0-based position in the text in which every line break
+// counts as two characters (CR LF), whatever the document's line-break
+// format. Texts read from the editor (text(), lineText, selText) use CR LF,
+// so their lengths match the indexes; texts given to it may use any breaks
+// and are inserted with the document's own.
+class TEditMemo : public QObject {
+  Q_OBJECT
+
+public:
+  explicit TEditMemo(QWidget* parent = nullptr);
+  ~TEditMemo() override;
+
+  QWidget* widget() const;
+  // For the lexer binding and the look only; text and positions go through
+  // this class.
+  QsciScintilla* scintilla() const { return m_sci; }
+
+  // Whole text.
+  // Replaces everything with a loaded text: its line breaks stay exactly as
+  // they are (documentText() gives them back), undo history is emptied and
+  // the editor is unmodified.
+  void loadDocumentText(const QString& text, TLineBreakFormat format);
+  // The text with its own line breaks, for saving.
+  QString documentText() const;
+  // The text with CR LF breaks.
+  QString text() const;
+  // Replaces the whole text as one undoable step.
+  void setText(const QString& text);
+  bool isEmpty() const;
+
+  TLineBreakFormat lineBreakFormat() const { return m_format; }
+  // Turns every line break into the format's, as one undoable step.
+  void setLineBreakFormat(TLineBreakFormat format);
+
+  // Lines (1-based).
+  int lineCount() const;
+  QString lineText(int line) const;
+  QStringList lines() const;
+  // Replaces the text of one line (not its break).
+  void setLineText(int line, const QString& text);
+  QString currentLineText() const { return lineText(caretY()); }
+  // Per-line state of the lexer.
+  quint32 lineRange(int line) const;
+  void setLineRange(int line, quint32 range);
+
+  // Caret.
+  TBufferCoord caretXY() const;
+  void setCaretXY(TBufferCoord coord);  // collapses the selection
+  int caretX() const { return caretXY().column; }
+  int caretY() const { return caretXY().line; }
+  void setCaretX(int column) { setCaretXY({column, caretY()}); }
+  void setCaretY(int line) { setCaretXY({caretX(), line}); }
+  int caretIndex() const;
+  void setCaretIndex(int index);
+  void gotoLineAndCenter(int line);  // caret to column 1 of the line
+  void ensureCaretVisible();
+  int topLine() const;
+  void setTopLine(int line);
+
+  // Selection (indexes as above).
+  bool selAvail() const;
+  int selStart() const;
+  int selEnd() const;
+  int selLength() const { return selEnd() - selStart(); }
+  // Collapses the selection at the index.
+  void setSelStart(int index) { setCaretIndex(index); }
+  // Keeps the selection's start and moves its end (and the caret).
+  void setSelEnd(int index);
+  void setSelection(int start, int end);  // caret at end
+  // Selects count characters from coord on (line breaks count two).
+  void selectFrom(TBufferCoord coord, int count);
+  QString selText() const;
+  // Replaces the selection (inserts at the caret without one); the caret
+  // ends after the new text.
+  void setSelText(const QString& text);
+  void insertText(const QString& text) { setSelText(text); }
+  void clearSelection();
+  void selectAll();
+  QString wordAtCaret() const;
+  // The word-break test of the search and completion code.
+  static bool isWordBreakChar(QChar c);
+
+  // Conversions.
+  int rowColToCharIndex(TBufferCoord coord) const;
+  TBufferCoord charIndexToRowCol(int index) const;
+  // Pixel position (in the widget's viewport) of a text position.
+  QPoint rowColumnToPixels(TBufferCoord coord) const;
+  // The control's byte positions, for the lexer binding.
+  long bytePosition(TBufferCoord coord) const;
+  TBufferCoord coordFromBytePosition(long position) const;
+
+  // State.
+  bool isModified() const;
+  void setModified(bool modified);
+  bool isReadOnly() const;
+  void setReadOnly(bool readOnly);
+  void setFocus();
+  bool hasFocus() const;
+
+  // Clipboard and undo.
+  void cut();
+  void copy();
+  void paste();
+  bool canUndo() const;
+  bool canRedo() const;
+  void undo();
+  void redo();
+  void clearUndo();
+  // Everything between begin and end is undone in one step; blocks nest.
+  void beginUndoBlock();
+  void endUndoBlock();
+  // The next change is not merged with the previous one in undo.
+  void addGroupBreak();
+
+  // Painting is suspended between begin and end; calls nest.
+  void beginUpdate();
+  void endUpdate();
+
+  // Marks.
+  void setMarkImage(int imageIndex, const QImage& image);
+  int addMark(int line, int imageIndex, int column = 1);
+  void removeMark(int handle);
+  // Removes the marks (not the bookmarks), or only those with the picture.
+  void clearMarks(int imageIndex = -1);
+  QList<TEditorMark> marks() const;  // lines as they are now
+  void setBookmark(int number, TBufferCoord coord);
+  void clearBookmark(int number);
+  std::optional<TBufferCoord> bookmark(int number) const;
+
+  // Key hooks. Key-down sees every key first and returns true to take it;
+  // key-press may change a typed character or swallow it (set it to null);
+  // command hooks run before and after the editor carries a command out.
+  using TKeyDownHandler = std::function<bool(QKeyEvent& event)>;
+  using TKeyPressHandler = std::function<void(QChar& key)>;
+  using TCommandHook = std::function<void(bool afterCommand, TEditorCommand command, QChar ch)>;
+  // The editor's own key table: a cleared key does nothing in the editor
+  // (menus may take it); assigning moves a command to a key.
+  void clearKeystroke(QKeyCombination key);
+  void assignKeystroke(QKeyCombination key, TEditorKeyCommand command);
+  // The key the editor runs the command on (none when it has no key).
+  QKeyCombination keystroke(TEditorKeyCommand command) const;
+  void setKeyDownHandler(TKeyDownHandler handler) { m_keyDown = std::move(handler); }
+  void setKeyPressHandler(TKeyPressHandler handler) { m_keyPress = std::move(handler); }
+  int addCommandHook(TCommandHook hook);
+  void removeCommandHook(int id);
+
+  // The lines with CR LF as UTF-16 little-endian with a mark, the form of
+  // the program's hidden editors.
+  TIoOutcome saveLinesToFile(const QString& path) const;
+
+signals:
+  // The text changed (also when a text is loaded).
+  void changed();
+  // The caret or the selection moved, or the view scrolled.
+  void statusChanged();
+  void modifiedChanged(bool modified);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  long sci(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const;
+  QString bytesToText(const char* data, long length) const;
+  QString textRange(long start, long end) const;
+  long lineStartPosition(int line0) const;
+  long lineEndPosition(int line0) const;
+  int lineStartIndex(int line0) const;
+  long positionFromIndex(int index) const;
+  int indexFromPosition(long position) const;
+  QString toEditorBreaks(const QString& text) const;
+  QString fromEditorBreaks(QString text) const;
+  int eolMode() const;
+  void replaceRange(long start, long end, const QString& text);
+  void onModified(int position, int type, const char* text, int length);
+  int markerForImage(int imageIndex);
+  void runCommandHooks(bool after, TEditorCommand command, QChar ch);
+
+  QsciScintilla* m_sci = nullptr;
+  TLineBreakFormat m_format = lbfWindows;
+  // With U+2028 breaks the control uses this stand-in break instead (one
+  // the text does not otherwise hold), or none: then they stay characters.
+  char m_separatorStandIn = 0;
+  // Every break is the control's own: indexes need no per-line walk.
+  bool m_uniformBreaks = true;
+  // Otherwise: for line l, what its start index adds to the control's UTF-16
+  // index (two per break minus the break's length), for the lines before.
+  // Entries below m_extraValid are up to date.
+  mutable QList<int> m_extraBefore;
+  mutable int m_extraValid = 0;
+  bool m_forcedModified = false;
+  int m_updateDepth = 0;
+  int m_undoDepth = 0;
+  bool m_forwardingKey = false;
+  bool m_loading = false;
+
+  struct MarkRecord {
+    int column = 1;
+    int imageIndex = 0;
+    int bookmarkNumber = -1;
+  };
+  QHash<int, MarkRecord> m_marks;  // by the control's marker handle
+  QHash<int, int> m_markerOfImage;
+
+  TKeyDownHandler m_keyDown;
+  TKeyPressHandler m_keyPress;
+  QList<std::pair<int, TCommandHook>> m_commandHooks;
+  int m_nextHookId = 1;
+};
+
+// Painting suspended for a scope.
+class TEditorUpdateGuard {
+public:
+  explicit TEditorUpdateGuard(TEditMemo& editor) : m_editor(editor) { m_editor.beginUpdate(); }
+  ~TEditorUpdateGuard() { m_editor.endUpdate(); }
+  TEditorUpdateGuard(const TEditorUpdateGuard&) = delete;
+  TEditorUpdateGuard& operator=(const TEditorUpdateGuard&) = delete;
+
+private:
+  TEditMemo& m_editor;
+};
+
+// One undo step for a scope.
+class TEditorUndoBlock {
+public:
+  explicit TEditorUndoBlock(TEditMemo& editor) : m_editor(editor) { m_editor.beginUndoBlock(); }
+  ~TEditorUndoBlock() { m_editor.endUndoBlock(); }
+  TEditorUndoBlock(const TEditorUndoBlock&) = delete;
+  TEditorUndoBlock& operator=(const TEditorUndoBlock&) = delete;
+
+private:
+  TEditMemo& m_editor;
+};

@@ -1,0 +1,178 @@
+#include "documents/encoding.h"
+
+namespace {
+
+// Length of the line break starting at i, 0 when there is none.
+qsizetype breakLengthAt(QStringView text, qsizetype i) {
+  const char16_t c = text[i].unicode();
+  const qsizetype n = text.size();
+  if (c == u'\r')
+    return (i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+  if (c == u'\n')
+    return 1;
+  if (c == kLineSeparator) {
+    if (i + 1 < n && text[i + 1] == u'\r')
+      return (i + 2 < n && text[i + 2] == u'\n') ? 3 : 2;
+    if (i + 1 < n && text[i + 1] == u'\n')
+      return 2;
+    return 1;
+  }
+  return 0;
+}
+
+// Length of a well-formed UTF-8 sequence at p (2 to 4 bytes, no overlong
+// forms, no surrogates, nothing above U+10FFFF), 0 when there is none.
+int utf8SequenceLength(const unsigned char* p, qsizetype available) {
+  const unsigned char b0 = p[0];
+  int len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < len)
+    return 0;
+  if (p[1] < lo || p[1] > hi)
+    return 0;
+  for (int k = 2; k < len; ++k)
+    if (p[k] < 0x80 || p[k] > 0xBF)
+      return 0;
+  return len;
+}
+
+}  // namespace
+
+QByteArray byteOrderMark(TSynEncoding encoding) {
+  switch (encoding) {
+    case seUTF8: return QByteArray("\xEF\xBB\xBF", 3);
+    case seUTF16LE: return QByteArray("\xFF\xFE", 2);
+    case seUTF16BE: return QByteArray("\xFE\xFF", 2);
+    case seAnsi: break;
+  }
+  return {};
+}
+
+QString lineBreakText(TLineBreakFormat format) {
+  switch (format) {
+    case lbfUnix: return QStringLiteral("\n");
+    case lbfMac: return QStringLiteral("\r");
+    case lbfUnicode: return QString(QChar(kLineSeparator));
+    case lbfWindows: break;
+  }
+  return QStringLiteral("\r\n");
+}
+
+bool looksLikeUtf8(QByteArrayView data) {
+  const qsizetype n = qMin(data.size(), kUtf8DetectionBlock);
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+    return true;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (p[i] < 0x80)
+      continue;
+    // The first non-ASCII byte decides.
+    const int len = utf8SequenceLength(p + i, n - i);
+    return len > 0 && i + len < n;
+  }
+  return false;
+}
+
+TDetectedEncoding detectEncoding(QByteArrayView data) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  const qsizetype n = data.size();
+  TDetectedEncoding result;
+  if (looksLikeUtf8(data)) {
+    result.encoding = seUTF8;
+    result.withBom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+    return result;
+  }
+  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
+    return {seUTF16LE, true};
+  if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF)
+    return {seUTF16BE, true};
+  // Without a mark, zero bytes among the first four point to UTF-16.
+  if (n >= 4) {
+    if (p[1] == 0 && p[3] == 0)
+      return {seUTF16LE, false};
+    if (p[0] == 0 && p[2] == 0)
+      return {seUTF16BE, false};
+  }
+  return result;
+}
+
+TLineBreakFormat detectLineBreakFormat(QStringView text) {
+  bool cr = false, lf = false;
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == kLineSeparator)
+      return lbfUnicode;
+    cr = cr || u == u'\r';
+    lf = lf || u == u'\n';
+  }
+  if (cr && !lf)
+    return lbfMac;
+  if (lf && !cr)
+    return lbfUnix;
+  return lbfWindows;
+}
+
+QStringList splitLines(QStringView text) {
+  QStringList lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype len = breakLengthAt(text, i);
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    lines.append(text.mid(start, i - start).toString());
+    i += len;
+    start = i;
+  }
+  lines.append(text.mid(start).toString());
+  return lines;
+}
+
+QString convertLineBreaks(QStringView text, TLineBreakFormat format) {
+  const QString lineBreak = lineBreakText(format);
+  QString out;
+  out.reserve(text.size());
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype len = breakLengthAt(text, i);
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    out.append(text.mid(start, i - start));
+    out.append(lineBreak);
+    i += len;
+    start = i;
+  }
+  out.append(text.mid(start));
+  return out;
+}
+
+bool hasOnlyLineBreaks(QStringView text, TLineBreakFormat format) {
+  const QString lineBreak = lineBreakText(format);
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype len = breakLengthAt(text, i);
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    if (text.mid(i, len) != lineBreak)
+      return false;
+    i += len;
+  }
+  return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Encoding a document is saved in (numbering as stored in settings).
+enum TSynEncoding : int {
+  seUTF8 = 0,
+  seUTF16LE = 1,
+  seUTF16BE = 2,
+  seAnsi = 3,
+};
+
+// Line-break format of a document (numbering as stored in settings).
+enum TLineBreakFormat : int {
+  lbfWindows = 0,  // CR LF
+  lbfUnix = 1,     // LF
+  lbfMac = 2,      // CR
+  lbfUnicode = 3,  // U+2028
+};
+
+inline constexpr char16_t kLineSeparator = u'\u2028';
+
+// Only the first block of a file is examined for UTF-8.
+inline constexpr qsizetype kUtf8DetectionBlock = 16384;
+
+QByteArray byteOrderMark(TSynEncoding encoding);  // empty for seAnsi
+QString lineBreakText(TLineBreakFormat format);
+
+// UTF-8 test on the first block: a UTF-8 mark, or a well-formed multi-byte
+// sequence before the first byte that cannot be part of one, followed by at
+// least one more byte of the block. ASCII bytes are skipped.
+bool looksLikeUtf8(QByteArrayView data);
+
+// The full detection of an automatically handled load: encoding and whether
+// the data starts with that encoding's byte-order mark.
+struct TDetectedEncoding {
+  TSynEncoding encoding = seAnsi;
+  bool withBom = false;
+};
+TDetectedEncoding detectEncoding(QByteArrayView data);
+
+// Any U+2028 gives Unicode; else CR without LF Mac; else LF without CR Unix;
+// else (both or neither) Windows.
+TLineBreakFormat detectLineBreakFormat(QStringView text);
+
+// Lines as the editor shows them: a line ends at CR LF, CR, LF or U+2028
+// (U+2028 directly followed by CR, LF or CR LF ends one line only); a text
+// that ends with a break has an empty last line. An empty text is one line.
+QStringList splitLines(QStringView text);
+
+// Every line break of the text (as splitLines finds them) replaced by the
+// break of the format.
+QString convertLineBreaks(QStringView text, TLineBreakFormat format);
+
+// True when every line break of the text is the one of the format.
+bool hasOnlyLineBreaks(QStringView text, TLineBreakFormat format);

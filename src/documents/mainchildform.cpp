@@ -1,0 +1,625 @@
+#include "documents/mainchildform.h"
+
+#include "documents/editmemo.h"
+#include "documents/highlighters.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+QColor rgbColor(quint32 rgb) {
+  return QColor(QRgb(0xFF000000u | rgb));
+}
+
+QString folderOf(const TDocumentLocation& location) {
+  if (location.isUntitled())
+    return QString();
+  const QString path = location.path();
+  return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Save As proposes the filter and the extension of the document's language.
+struct TSaveAsChoice {
+  QString filter;
+  QString defaultExt;
+};
+
+TSaveAsChoice saveAsChoice(TSyntaxItem item, const QString& defaultExt) {
+  if (item == TSyntaxItem::HTML || defaultExt == QLatin1String("html"))
+    return {QStringLiteral("HTML (*.htm *.html *.xhtml *.shtml *.shtm)"), QStringLiteral("html")};
+  switch (item) {
+    case TSyntaxItem::CSharp: return {QStringLiteral("C# (*.cs)"), QStringLiteral("cs")};
+    case TSyntaxItem::CSS: return {QStringLiteral("Cascading Style Sheet (*.css)"), QStringLiteral("css")};
+    case TSyntaxItem::JS: return {QStringLiteral("JavaScript (*.js)"), QStringLiteral("js")};
+    case TSyntaxItem::PHP:
+    case TSyntaxItem::Multi:
+      return {QStringLiteral("PHP (*.php *.php3 *.php4 *.php5 *.phtml *.inc *.tpl)"), QStringLiteral("php")};
+    case TSyntaxItem::Python: return {QStringLiteral("Python (*.py)"), QStringLiteral("py")};
+    case TSyntaxItem::Ruby: return {QStringLiteral("Ruby (*.rb *.rbw)"), QStringLiteral("rb")};
+    case TSyntaxItem::SQL: return {QStringLiteral("SQL (*.sql)"), QStringLiteral("sql")};
+    case TSyntaxItem::XML: return {QStringLiteral("XML (*.xml *.xsd *.xsl *.xslt *.dtd)"), QStringLiteral("xml")};
+    case TSyntaxItem::Java: return {QStringLiteral("Java (*.java)"), QStringLiteral("java")};
+    case TSyntaxItem::VB: return {QStringLiteral("MS VBScript (*.vbs)"), QStringLiteral("vbs")};
+    case TSyntaxItem::Perl: return {QStringLiteral("Perl (*.pl *.pm *.cgi)"), QStringLiteral("pl")};
+    default: break;
+  }
+  return {QStringLiteral("All Files (*)"), QString()};
+}
+
+bool isReadOnlyFile(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() && !info.isWritable();
+}
+
+}  // namespace
+
+TDocumentDialogs& TMainChildForm::Dialogs() {
+  static TDocumentDialogs dialogs{
+      [](QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons) {
+        return QMessageBox::question(parent, QStringLiteral("Confirm"), text, buttons);
+      },
+      [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, QStringLiteral("Error"), text); },
+      [](QWidget* parent, const QString& folder, const QString& fileName, const QString& filter,
+         const QString& defaultExt) {
+        QFileDialog dialog(parent, QStringLiteral("Save As"), folder, filter + QStringLiteral(";;All Files (*)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(defaultExt);
+        dialog.selectFile(fileName);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().first()
+                   : QString();
+      }};
+  return dialogs;
+}
+
+TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+  setObjectName(QStringLiteral("MainChildForm"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  BuildToolbar();
+  layout->addWidget(findChild<QToolBar*>(QStringLiteral("EditorToolbar")));
+  m_editMemo = new TEditMemo(this);
+  m_editMemo->setObjectName(QStringLiteral("EditMemo"));
+  layout->addWidget(m_editMemo->widget());
+  setFocusProxy(m_editMemo->widget());
+
+  QsciScintilla* sci = m_editMemo->scintilla();
+  sci->setMarginLineNumbers(0, true);
+  sci->setMarginWidth(0, QStringLiteral("000000"));
+  sci->setCaretLineVisible(true);
+
+  ApplyNewDocumentDefaults();
+  SetDocumentFileName(m_document.location());
+  actUpdate();
+  m_editMemo->setModified(false);
+  m_editMemo->setCaretXY({1, 1});
+
+  connect(m_editMemo, &TEditMemo::changed, this, [this] { EditMemoChange(); });
+  connect(m_editMemo, &TEditMemo::statusChanged, this, [this] { EditMemoStatusChange(); });
+  connect(m_editMemo, &TEditMemo::modifiedChanged, this, [this] {
+    UpdateDocumentCaption();
+    UpdateEditorStatus();
+  });
+  connect(&m_host.Highlighters(), &THighlighterSet::changed, this, [this] {
+    ApplyLexer();
+    const QList<QAction*> dialects = m_dialectGroup->actions();
+    const int dialect = int(m_host.Highlighters().sqlDialect());
+    if (dialect < dialects.size())
+      dialects.at(dialect)->setChecked(true);
+  });
+
+  connect(m_editMemo->scintilla(), &QsciScintillaBase::SCN_URIDROPPED, this, [this](const QUrl& url) {
+    if (url.isLocalFile())
+      m_host.OpenDroppedFile(url.toLocalFile());
+  });
+
+  // The window's own Save and Save As; the main window's menus run them too.
+  auto* save = new QAction(QStringLiteral("&Save"), this);
+  save->setObjectName(QStringLiteral("actSave"));
+  save->setShortcut(QKeySequence::Save);
+  save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(save, &QAction::triggered, this, [this] { actSave(); });
+  auto* saveAs = new QAction(QStringLiteral("Save &As..."), this);
+  saveAs->setObjectName(QStringLiteral("actSaveAs"));
+  saveAs->setShortcut(QKeySequence::SaveAs);
+  saveAs->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(saveAs, &QAction::triggered, this, [this] { actSaveAs(); });
+  addActions({save, saveAs});
+  UpdateEditorStatus();
+}
+
+TMainChildForm::~TMainChildForm() {
+  // Destroyed with the main window (no close): the temporary files stay.
+  if (m_lexer && m_editMemo)
+    m_editMemo->scintilla()->setLexer(nullptr);
+}
+
+const TDocumentSettings& TMainChildForm::Settings() const {
+  return m_host.DocumentSettings();
+}
+
+void TMainChildForm::BuildToolbar() {
+  auto* toolbar = new QToolBar(this);
+  toolbar->setObjectName(QStringLiteral("EditorToolbar"));
+  toolbar->setIconSize(QSize(16, 16));
+  btn_syntax = new QToolButton(toolbar);
+  btn_syntax->setObjectName(QStringLiteral("btn_syntax"));
+  btn_syntax->setText(QStringLiteral("Highlighters"));
+  btn_syntax->setPopupMode(QToolButton::InstantPopup);
+  PopupEditorHighlighters = new QMenu(btn_syntax);
+  PopupEditorHighlighters->setObjectName(QStringLiteral("PopupEditorHighlighters"));
+  m_syntaxGroup = new QActionGroup(this);
+  m_syntaxGroup->setExclusive(true);
+  const TSyntaxItem items[] = {TSyntaxItem::Multi, TSyntaxItem::PHP,  TSyntaxItem::HTML,   TSyntaxItem::CSS,
+                               TSyntaxItem::XML,   TSyntaxItem::Perl, TSyntaxItem::JS,     TSyntaxItem::VB,
+                               TSyntaxItem::Java,  TSyntaxItem::CSharp, TSyntaxItem::SQL,  TSyntaxItem::Python,
+                               TSyntaxItem::Ruby,  TSyntaxItem::None};
+  for (TSyntaxItem item : items) {
+    QAction* action = nullptr;
+    if (item == TSyntaxItem::SQL) {
+      QMenu* sql = PopupEditorHighlighters->addMenu(syntaxItemCaption(item));
+      m_dialectGroup = new QActionGroup(this);
+      for (int i = 0; i < sqlDialectNames().size(); ++i) {
+        QAction* dialect = sql->addAction(sqlDialectNames().at(i));
+        dialect->setCheckable(true);
+        dialect->setChecked(i == int(m_host.Highlighters().sqlDialect()));
+        m_dialectGroup->addAction(dialect);
+        connect(dialect, &QAction::triggered, this, [this, i] { SetSqlDialect(i); });
+      }
+      action = sql->menuAction();
+    } else {
+      action = PopupEditorHighlighters->addAction(syntaxItemCaption(item));
+      connect(action, &QAction::triggered, this, [this, item] { SetSyntax(item); });
+    }
+    action->setCheckable(true);
+    action->setData(int(item));
+    action->setStatusTip(QStringLiteral("Syntax: ") + syntaxItemCaption(item));
+    m_syntaxGroup->addAction(action);
+  }
+  PopupEditorHighlighters->addSeparator();
+  QAction* configure = PopupEditorHighlighters->addAction(QStringLiteral("Configure Highlighters..."));
+  configure->setObjectName(QStringLiteral("TBXItem8"));
+  connect(configure, &QAction::triggered, this, [this] { m_host.ConfigureHighlighters(); });
+  btn_syntax->setMenu(PopupEditorHighlighters);
+  toolbar->addWidget(btn_syntax);
+}
+
+// ---------------------------------------------------------------- naming
+
+QString TMainChildForm::RemoteDocumentUrl() const {
+  return QStringLiteral("ftp://[%1]%2").arg(m_document.location().siteName(), m_document.location().path());
+}
+
+void TMainChildForm::SetDocumentFileName(const TDocumentLocation& location) {
+  m_document.setLocation(location);
+  UpdateDocumentCaption();
+}
+
+void TMainChildForm::SetRemoteSite(const QString& host, const QString& user, const QString& password, int port,
+                                   bool passive) {
+  FHost = host;
+  FUser = user;
+  FPassword = password;
+  FPort = port;
+  FPassive = passive;
+  UpdateDocumentCaption();
+}
+
+QString TMainChildForm::TabCaption() const {
+  return DocumentDisplayName() + (m_editMemo && m_editMemo->isModified() ? QStringLiteral(" *") : QString());
+}
+
+QString TMainChildForm::TabHint() const {
+  if (IsRemote())
+    return QStringLiteral("ftp://%1@%2%3").arg(FUser, FHost, FileName());
+  return FileName();
+}
+
+void TMainChildForm::UpdateDocumentCaption() {
+  const bool modified = m_editMemo && m_editMemo->isModified();
+  QString name;
+  if (IsRemote())
+    name = QStringLiteral("ftp://%1@%2%3").arg(FUser, FHost, FileName());
+  else
+    name = Settings().showFullPath ? FileName() : DocumentDisplayName();
+  m_caption = name + (modified ? QStringLiteral(" *") : QString());
+  setWindowTitle(TabCaption());
+  setToolTip(TabHint());
+  emit captionChanged();
+}
+
+// ---------------------------------------------------------------- loading
+
+void TMainChildForm::ApplyNewDocumentDefaults() {
+  m_document.applyNewDocumentDefaults(Settings().newDocument);
+}
+
+void TMainChildForm::LoadDocument(const TTextDocument& document) {
+  m_document = document;
+  // Wrapping is turned on again after the load, so a large text is wrapped
+  // in the background rather than all at once inside the load.
+  QsciScintilla* sci = m_editMemo->scintilla();
+  const QsciScintilla::WrapMode wrap = sci->wrapMode();
+  sci->setWrapMode(QsciScintilla::WrapNone);
+  m_editMemo->loadDocumentText(document.text(), document.lineBreakFormat());
+  sci->setWrapMode(wrap);
+  m_document.setText(QString());  // the editor holds the text
+  m_editMemo->setModified(false);
+  SetDocumentFileName(document.location());
+  UpdateEditorStatus();
+}
+
+void TMainChildForm::SetEncoding(TSynEncoding encoding) {
+  if (encoding == m_document.encoding())
+    return;
+  m_document.setEncoding(encoding);
+  m_editMemo->setModified(true);
+}
+
+void TMainChildForm::SetWithBom(bool withBom) {
+  if (withBom == m_document.withBom())
+    return;
+  m_document.setWithBom(withBom);
+  m_editMemo->setModified(true);
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TMainChildForm::WriteTo(const QString& path) {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  const TIoOutcome written = copy.saveToFile(path, Settings().codec);
+  if (!written.ok()) {
+    Dialogs().error(this, written.error.isEmpty()
+                              ? QStringLiteral("The file %1 could not be saved.").arg(path)
+                              : written.error);
+    return false;
+  }
+  return true;
+}
+
+bool TMainChildForm::actSave() {
+  bool saved = false;
+  if (IsRemote()) {
+    if (!m_host.SaveRemoteDocument(this))
+      return false;
+    m_editMemo->setModified(false);
+    saved = true;
+  } else if (m_document.location().isUntitled() || !QFileInfo(FileName()).isFile()) {
+    return actSaveAs();
+  } else if (isReadOnlyFile(FileName())) {
+    Dialogs().error(this, QStringLiteral("The file ") + FileName() + QStringLiteral(" could not be saved.") +
+                              QStringLiteral("\r\n\r\nMost likely, it is because the file is marked as read-only."));
+    return actSaveAs();
+  } else if (WriteTo(FileName())) {
+    m_editMemo->setModified(false);
+    m_host.AddRecentFile(FileName());
+    m_document.setFileTime(QFileInfo(FileName()).lastModified());
+    saved = true;
+  }
+  UpdateEditorStatus();
+  return saved;
+}
+
+bool TMainChildForm::actSaveAs() {
+  QString folder;
+  if (m_document.location().isLocal() && QFileInfo(FileName()).isFile())
+    folder = QFileInfo(FileName()).absolutePath();
+  const TSaveAsChoice choice = saveAsChoice(m_syntax, FDefaultExt);
+  const QString target = Dialogs().saveFileName(this, folder, DocumentDisplayName(), choice.filter, choice.defaultExt);
+  bool saved = false;
+  if (!target.isEmpty()) {
+    const TDocumentLocation location = TDocumentLocation::local(target);
+    if (m_host.IsDocumentOpen(location, this)) {
+      Dialogs().error(this, QStringLiteral("The file ") + FileName() + QStringLiteral(" could not be saved.") +
+                                QStringLiteral("\r\n\r\nThe target file ") + target +
+                                QStringLiteral(" is already in use."));
+    } else if (isReadOnlyFile(location.path())) {
+      Dialogs().error(this, QStringLiteral("The target file is marked as read-only."));
+    } else if (WriteTo(location.path())) {
+      // Renamed only once the file is written: a failed write keeps the
+      // document where it came from.
+      SetDocumentFileName(location);
+      m_host.DocumentRenamed(this, location.path());
+      FDefaultExt.clear();
+      m_editMemo->setModified(false);
+      m_host.AddRecentFile(location.path());
+      m_document.setFileTime(QFileInfo(location.path()).lastModified());
+      saved = true;
+    }
+  }
+  UpdateDocumentCaption();
+  UpdateEditorStatus();
+  return saved;
+}
+
+// ---------------------------------------------------------------- highlighter and settings
+
+void TMainChildForm::SetSyntax(TSyntaxItem item) {
+  m_syntax = item;
+  m_iniLexer = item == TSyntaxItem::None && m_document.location().isLocal() &&
+               isPhpIniFile(FileName(), Settings().phpIniPath);
+  for (QAction* action : m_syntaxGroup->actions()) {
+    const bool mine = action->data().toInt() == int(item);
+    action->setChecked(mine);
+    QFont font = action->font();
+    font.setBold(mine);
+    action->setFont(font);
+  }
+  // The language's colour file may have changed since it was read.
+  m_host.Highlighters().reloadColourFile(m_host.UserFolder(), THighlighterSet::colourLanguage(item, m_iniLexer));
+  ApplyLexer();
+  btn_syntax->setText(SyntaxButtonCaption());
+  UpdateEditorStatus();
+}
+
+void TMainChildForm::SetSqlDialect(int dialect) {
+  m_host.Highlighters().setSqlDialect(TSqlDialect(dialect));
+  SetSyntax(TSyntaxItem::SQL);
+}
+
+QString TMainChildForm::SyntaxButtonCaption() const {
+  const TDocumentSettings& s = Settings();
+  switch (m_syntax) {
+    case TSyntaxItem::Multi:
+      return s.phpVersion + QStringLiteral(", ") + s.htmlVersion + QStringLiteral(", ") + s.cssVersion +
+             QStringLiteral(" && JavaScript");  // "&&" shows one ampersand
+    case TSyntaxItem::PHP: return s.phpVersion;
+    case TSyntaxItem::HTML: return QStringLiteral("HTML (") + s.htmlVersion + QLatin1Char(')');
+    case TSyntaxItem::CSS: return s.cssVersion;
+    default: break;
+  }
+  return syntaxItemCaption(m_syntax).trimmed();
+}
+
+QString TMainChildForm::CurrentLexerLanguage() const {
+  return m_lexer ? QString::fromLatin1(m_lexer->language()) : QString();
+}
+
+void TMainChildForm::ApplyLexer() {
+  const TDocumentSettings& s = Settings();
+  QFont font(s.fontName, s.fontSize);
+  font.setStyleHint(QFont::TypeWriter);
+  // A new lexer restyles and rewraps the whole text: only when something changed.
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                          .arg(int(m_syntax))
+                          .arg(m_iniLexer)
+                          .arg(font.toString())
+                          .arg(s.background)
+                          .arg(m_host.Highlighters().generation(m_syntax == TSyntaxItem::Multi
+                                                                   ? QStringLiteral("php2")
+                                                                   : THighlighterSet::colourLanguage(m_syntax, m_iniLexer)));
+  QsciScintilla* sci = m_editMemo->scintilla();
+  if (!m_lexer || key != m_lexerKey) {
+    m_lexerKey = key;
+    QsciLexer* lexer =
+        m_host.Highlighters().createLexer(m_syntax, m_iniLexer, font, rgbColor(s.background), this);
+    sci->setLexer(lexer);
+    delete std::exchange(m_lexer, lexer);
+  }
+  // The lexer sets the editor's colours; the settings' own stay on top.
+  sci->setCaretLineBackgroundColor(rgbColor(s.activeLineColor));
+  sci->setMarginsBackgroundColor(rgbColor(s.gutterColor));
+  sci->setMarginsFont(QFont(s.gutterFontName, s.gutterFontSize));
+  sci->setMarginsForegroundColor(Qt::gray);
+}
+
+void TMainChildForm::actUpdate() {
+  const TDocumentSettings& s = Settings();
+  QsciScintilla* sci = m_editMemo->scintilla();
+  sci->setMarginWidth(0, s.showGutter ? QStringLiteral("000000") : QString());
+  sci->setMarginLineNumbers(0, s.showGutter);
+  sci->setEdgeMode(s.rightEdge > 0 ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
+  sci->setEdgeColumn(s.rightEdge);
+  sci->setEdgeColor(rgbColor(s.edgeColor));
+  sci->setExtraAscent(s.extraLineSpacing);
+  sci->setTabWidth(s.tabWidth);
+  sci->setIndentationWidth(0);  // follows the tab width
+  sci->setIndentationsUseTabs(!s.tabsToSpaces);
+  sci->setTabIndents(true);
+  sci->setAutoIndent(s.autoIndent);
+  sci->setWhitespaceVisibility(s.showSpecialChars ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
+  sci->setEolVisibility(s.showSpecialChars);
+  sci->setWrapMode(s.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+  sci->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
+                     s.scrollPastEol ? QsciScintillaBase::SCVS_USERACCESSIBLE : QsciScintillaBase::SCVS_NONE);
+  // The control draws a block or a line caret (not a half block, nor a
+  // separate overwrite shape).
+  sci->SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE,
+                     s.insertCaret == 0 || s.insertCaret == 1 ? QsciScintillaBase::CARETSTYLE_BLOCK
+                                                              : QsciScintillaBase::CARETSTYLE_LINE);
+  sci->SendScintilla(QsciScintillaBase::SCI_SETSELECTIONMODE,
+                     s.selectionMode == 0 ? QsciScintillaBase::SC_SEL_RECTANGLE
+                                          : (s.selectionMode == 1 ? QsciScintillaBase::SC_SEL_LINES
+                                                                  : QsciScintillaBase::SC_SEL_STREAM));
+  // Without tabs wanted, Tab leaves the editor.
+  if (!s.wantTabs)
+    m_editMemo->clearKeystroke(QKeyCombination(Qt::Key_Tab));
+  else
+    sci->standardCommands()->find(QsciCommand::Tab)->setKey(Qt::Key_Tab);
+  ApplyLexer();
+  btn_syntax->setText(SyntaxButtonCaption());
+  sci->update();
+  UpdateEditorStatus();
+}
+
+// ---------------------------------------------------------------- status
+
+TDocumentStatus TMainChildForm::Status() const {
+  TDocumentStatus status;
+  status.folder = QStringLiteral(" ") + folderOf(m_document.location());
+  const TBufferCoord caret = m_editMemo->caretXY();
+  status.position = QStringLiteral("      ") + QStringLiteral("Ln %1 : Col %2")
+                                                     .arg(caret.line, 6)
+                                                     .arg(caret.column, 3);
+  status.modified = m_editMemo->isModified();
+  status.canUndo = m_editMemo->canUndo();
+  status.canRedo = m_editMemo->canRedo();
+  status.selAvail = m_editMemo->selAvail();
+  status.caption = m_caption;
+  status.attribute = AttributeAtCaret();
+  return status;
+}
+
+QString TMainChildForm::AttributeAtCaret() const {
+  if (!m_lexer)
+    return {};
+  QsciScintilla* sci = m_editMemo->scintilla();
+  const long position = sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+  const int style = int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)position));
+  const QString language = m_syntax == TSyntaxItem::Multi ? QStringLiteral("php2")
+                                                          : THighlighterSet::colourLanguage(m_syntax, m_iniLexer);
+  QString name;
+  const QList<TAttributeStyles>& table = THighlighterSet::attributeStyles(language);
+  if (!table.isEmpty()) {
+    for (const TAttributeStyles& entry : table) {
+      if (entry.styles.contains(style)) {
+        name = QString::fromLatin1(entry.name);
+        break;
+      }
+    }
+  } else if (!language.isEmpty()) {
+    // Only names of the language's colour attributes count.
+    const QString description = m_lexer->description(style);
+    for (const TColourAttribute& attribute : m_host.Highlighters().colours(language)) {
+      if (attribute.name == description)
+        name = description;
+    }
+  }
+  if (name.startsWith(QLatin1String("ML: ")))
+    name = (Settings().xhtml ? QStringLiteral("XHTML: ") : QStringLiteral("HTML: ")) + name.mid(4);
+  return name;
+}
+
+void TMainChildForm::UpdateEditorStatus() {
+  UpdateDocumentCaption();
+  m_host.ShowDocumentStatus(this, Status());
+}
+
+void TMainChildForm::EditMemoChange() {
+  if (FCodeManagerLinked)
+    m_host.DocumentEdited(this);
+  UpdateEditorStatus();
+}
+
+void TMainChildForm::EditMemoStatusChange() {
+  FCodeManagerLinked = true;
+  m_host.ShowDocumentStatus(this, Status());
+}
+
+void TMainChildForm::FormActivate() {
+  if (FCodeManagerLinked)
+    m_host.DocumentActivated(this);
+  UpdateEditorStatus();
+}
+
+// ---------------------------------------------------------------- outside changes
+
+void TMainChildForm::CheckFileChanged() {
+  // Remote and untitled documents have no local file to compare with, even
+  // when a local file of the same path exists.
+  if (!Settings().detectOutsideChanges || FCheckingChange || !m_document.location().isLocal())
+    return;
+  const QFileInfo info(FileName());
+  if (!info.isFile())
+    return;
+  FCheckingChange = true;
+  const QDateTime age = info.lastModified();
+  if (age != m_document.fileTime()) {
+    // Reported once per change, whatever the answer.
+    m_document.setFileTime(age);
+    m_host.BringDocumentToFront(this);
+    const auto answer =
+        Dialogs().ask(this,
+                      QStringLiteral("The file: ") + FileName() +
+                          QStringLiteral("\r\nhas been modified by another program, do you want to reload the "
+                                         "file? - You may lose your own changes..."),
+                      QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+      const TIoResult<TTextDocument> loaded =
+          TTextDocument::load(FileName(), Settings().codec, Settings().newDocument);
+      if (loaded.ok()) {
+        const TBufferCoord caret = m_editMemo->caretXY();
+        LoadDocument(loaded.value);
+        m_editMemo->setCaretXY({1, std::min(caret.line, m_editMemo->lineCount())});
+        m_host.BringDocumentToFront(this);
+      } else {
+        Dialogs().error(this, loaded.error);
+      }
+    }
+  }
+  FCheckingChange = false;
+}
+
+// ---------------------------------------------------------------- closing
+
+void TMainChildForm::closeEvent(QCloseEvent* event) {
+  if (FClosed) {
+    event->accept();
+    return;
+  }
+  bool mayClose = true;
+  if (m_editMemo->isModified()) {
+    const auto answer = Dialogs().ask(
+        this,
+        FileName() + QStringLiteral("\n\nThe file contains changes that have not been saved.\n"
+                                    "Do you want to save the changes?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+      mayClose = false;
+    else if (answer == QMessageBox::Yes)
+      mayClose = actSave();  // a save that did not happen keeps the edits open
+  }
+  if (!mayClose) {
+    m_host.CloseRefused();
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TMainChildForm::DeleteTempFiles() {
+  for (qsizetype i = 0; i < FTempFiles.size();) {
+    bool gone = false;
+    for (int attempt = 0; attempt < 10 && !gone; ++attempt) {
+      gone = !QFileInfo::exists(FTempFiles.at(i)) || QFile::remove(FTempFiles.at(i));
+      if (!gone)
+        QThread::msleep(10);
+    }
+    if (gone)
+      FTempFiles.removeAt(i);
+    else
+      ++i;
+  }
+}
+
+void TMainChildForm::FormClose() {
+  FClosed = true;
+  DeleteTempFiles();
+  if (m_document.location().isLocal()) {
+    const QFileInfo info(FileName());
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    QFile::remove(folder + QStringLiteral("kestrix_output_tmp.htm"));
+    if (!info.suffix().isEmpty())
+      QFile::remove(folder + QStringLiteral("kestrix_output_tmp.") + info.suffix());
+  }
+  m_host.DocumentClosing(this);
+}

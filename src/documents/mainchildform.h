@@ -1,0 +1,178 @@
+#pragma once
+// The window of one open document inside the main window: its editor, where
+// the document lives and how it is stored, its highlighter, Save and Save As,
+// the close query, the status it reports and the outside-change check.
+
+#include "documents/documentsettings.h"
+#include "documents/highlighterchoice.h"
+#include "documents/textdocument.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QActionGroup;
+class QMenu;
+class QToolButton;
+class QsciLexer;
+class TEditMemo;
+class THighlighterSet;
+class TMainChildForm;
+
+// What the main window shows about the active document.
+struct TDocumentStatus {
+  QString folder;    // InfoLabel: " " + folder with its trailing "/"
+  QString position;  // PositionLabel: six blanks + "Ln %6d : Col %3d"
+  bool modified = false;
+  bool canUndo = false;
+  bool canRedo = false;
+  bool selAvail = false;
+  QString caption;
+  // Colour attribute of the text at the caret ("HTML: " or "XHTML: " for the
+  // markup ones), empty when the highlighter has none there.
+  QString attribute;
+};
+
+// The main window as a document window sees it.
+class IDocumentHost {
+public:
+  virtual ~IDocumentHost() = default;
+  virtual const TDocumentSettings& DocumentSettings() const = 0;
+  virtual THighlighterSet& Highlighters() = 0;
+  virtual QString UserFolder() const = 0;
+  virtual void ShowDocumentStatus(TMainChildForm* form, const TDocumentStatus& status) = 0;
+  // Another open document (not `except`) has this location.
+  virtual bool IsDocumentOpen(const TDocumentLocation& location, const TMainChildForm* except) const = 0;
+  virtual void AddRecentFile(const QString& path) = 0;
+  virtual void BringDocumentToFront(TMainChildForm* form) = 0;
+  // Code manager reports.
+  virtual void DocumentActivated(TMainChildForm* form) = 0;
+  virtual void DocumentEdited(TMainChildForm* form) = 0;
+  virtual void DocumentRenamed(TMainChildForm* form, const QString& newName) = 0;
+  virtual void DocumentClosing(TMainChildForm* form) = 0;
+  // A window refused to close (FCloseAborted).
+  virtual void CloseRefused() = 0;
+  // Opens the colour editor of the highlighters.
+  virtual void ConfigureHighlighters() = 0;
+  // A file dropped on the editor opens as a document of its own.
+  virtual void OpenDroppedFile(const QString& path) = 0;
+  // Uploads a remote document; false when it did not reach the server.
+  virtual bool SaveRemoteDocument(TMainChildForm* form) = 0;
+};
+
+// The questions and messages of the document windows; tests answer them.
+struct TDocumentDialogs {
+  std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons)>
+      ask;
+  std::function<void(QWidget* parent, const QString& text)> error;
+  // Save As: returns the chosen path, empty on Cancel.
+  std::function<QString(QWidget* parent, const QString& folder, const QString& fileName, const QString& filter,
+                        const QString& defaultExt)>
+      saveFileName;
+};
+
+class TMainChildForm : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TMainChildForm(IDocumentHost& host, QWidget* parent = nullptr);
+  ~TMainChildForm() override;
+
+  static TDocumentDialogs& Dialogs();
+
+  TEditMemo* EditMemo() const { return m_editMemo; }
+
+  // Puts a loaded document into the window (its text, encoding, mark,
+  // line breaks, location and file time).
+  void LoadDocument(const TTextDocument& document);
+  const TTextDocument& Document() const { return m_document; }
+  const TDocumentLocation& Location() const { return m_document.location(); }
+  // Local path, path on the server, or "Untitled N".
+  QString FileName() const { return m_document.location().path(); }
+  bool IsRemote() const { return m_document.location().isRemote(); }
+  // Text after the last "/".
+  QString DocumentDisplayName() const { return m_document.location().fileName(); }
+  // "ftp://[site]path", the form the recent files and the reopen list keep.
+  QString RemoteDocumentUrl() const;
+
+  void SetDocumentFileName(const TDocumentLocation& location);
+  void SetRemoteSite(const QString& host, const QString& user, const QString& password, int port, bool passive);
+  QString Caption() const { return m_caption; }
+  QString TabCaption() const;
+  QString TabHint() const;
+
+  TSyntaxItem SyntaxItem() const { return m_syntax; }
+  // A highlighter item chosen (menu click, or by the file's extension).
+  void SetSyntax(TSyntaxItem item);
+  void SetSqlDialect(int dialect);
+  QString SyntaxButtonCaption() const;
+  QString CurrentLexerLanguage() const;
+
+  TSynEncoding Encoding() const { return m_document.encoding(); }
+  void SetEncoding(TSynEncoding encoding);
+  bool WithBom() const { return m_document.withBom(); }
+  void SetWithBom(bool withBom);
+  void SetDefaultExt(const QString& ext) { FDefaultExt = ext; }
+
+  void SetCodeManagerLinked(bool value) { FCodeManagerLinked = value; }
+  bool CodeManagerLinked() const { return FCodeManagerLinked; }
+  void AddTempFile(const QString& path) { FTempFiles << path; }
+  void DeleteTempFiles();
+
+  // Save and Save As: false when nothing was written (the document then
+  // stays modified).
+  bool actSave();
+  bool actSaveAs();
+  // Settings into the editor and the highlighter.
+  void actUpdate();
+  void ApplyNewDocumentDefaults();
+
+  void FormActivate();
+  void UpdateEditorStatus();
+  void UpdateDocumentCaption();
+  TDocumentStatus Status() const;
+  QString AttributeAtCaret() const;
+  // Offers to reload the file when another program changed it.
+  void CheckFileChanged();
+
+signals:
+  void captionChanged();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void BuildToolbar();
+  void ApplyLexer();
+  void EditMemoChange();
+  void EditMemoStatusChange();
+  bool WriteTo(const QString& path);
+  void FormClose();
+  const TDocumentSettings& Settings() const;
+
+  IDocumentHost& m_host;
+  TEditMemo* m_editMemo = nullptr;
+  TTextDocument m_document;
+  QsciLexer* m_lexer = nullptr;
+  QString m_lexerKey;
+  TSyntaxItem m_syntax = TSyntaxItem::None;
+  bool m_iniLexer = false;
+  QString m_caption;
+
+  QToolButton* btn_syntax = nullptr;
+  QMenu* PopupEditorHighlighters = nullptr;
+  QActionGroup* m_syntaxGroup = nullptr;
+  QActionGroup* m_dialectGroup = nullptr;
+
+  bool FCodeManagerLinked = false;
+  bool FCheckingChange = false;
+  bool FClosed = false;
+  QString FDefaultExt;
+  QStringList FTempFiles;
+  QString FHost, FUser, FPassword;  // FPassword: memory only, never shown
+  int FPort = 21;
+  bool FPassive = true;
+};

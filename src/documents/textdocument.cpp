@@ -1,0 +1,266 @@
+#include "documents/textdocument.h"
+
+#include "documents/ansicodepage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+bool startsWith(QByteArrayView data, QByteArrayView prefix) {
+  return data.size() >= prefix.size() && data.first(prefix.size()) == prefix;
+}
+
+TIoResult<QString> decodeUtf16(QByteArrayView data, bool bigEndian) {
+  using R = TIoResult<QString>;
+  if (data.size() % 2 != 0)
+    return R::failure(TIoStatus::DecodeError,
+                      QStringLiteral("The text is not whole UTF-16: it has an odd number of bytes."));
+  QString text(data.size() / 2, Qt::Uninitialized);
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  for (qsizetype i = 0; i < text.size(); ++i, p += 2)
+    out[i] = bigEndian ? char16_t(p[0] << 8 | p[1]) : char16_t(p[1] << 8 | p[0]);
+  return R::success(std::move(text));
+}
+
+QByteArray encodeUtf16(QStringView text, bool bigEndian) {
+  QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    *p++ = bigEndian ? u >> 8 : u & 0xFF;
+    *p++ = bigEndian ? u & 0xFF : u >> 8;
+  }
+  return bytes;
+}
+
+// Strict UTF-8: malformed data gives no text at all.
+bool decodeUtf8(QByteArrayView data, QString& text) {
+  // The mark has been taken off already; a second one is text.
+  QStringDecoder decoder(QStringConverter::Utf8,
+                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+  text = decoder.decode(data);
+  return !decoder.hasError();
+}
+
+// A U+2028 line break (with the CR, LF or CR LF that may follow it) as CR LF.
+QString unicodeBreaksToCrLf(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != QChar(kLineSeparator)) {
+      out.append(text[i]);
+      continue;
+    }
+    out.append(QStringLiteral("\r\n"));
+    if (i + 1 < text.size() && text[i + 1] == u'\r') {
+      ++i;
+      if (i + 1 < text.size() && text[i + 1] == u'\n')
+        ++i;
+    } else if (i + 1 < text.size() && text[i + 1] == u'\n') {
+      ++i;
+    }
+  }
+  return out;
+}
+
+TIoResult<QString> decodeAnsi(QByteArrayView data, const TCodecOptions& options) {
+  return TAnsiCodePage(options.codePage).decode(data);
+}
+
+}  // namespace
+
+TIoResult<TDecodedText> decodeDocumentBytes(QByteArrayView data, const TCodecOptions& options,
+                                            const TNewDocumentDefaults& defaults) {
+  using R = TIoResult<TDecodedText>;
+  TDecodedText out;
+  out.encoding = defaults.encoding;
+  out.withBom = defaults.withBom;
+  TIoResult<QString> text;
+
+  // An odd number of bytes cannot be UTF-16 (a binary file, or one cut
+  // short): such data is read as ANSI, which keeps every byte.
+  const bool even = data.size() % 2 == 0;
+  if (!options.autoEncoding) {
+    // Everything is "ANSI" then; only a UTF-16 mark is still honoured.
+    out.encoding = seAnsi;
+    if (even && startsWith(data, byteOrderMark(seUTF16LE)))
+      text = decodeUtf16(data.sliced(2), false);
+    else if (even && startsWith(data, byteOrderMark(seUTF16BE)))
+      text = decodeUtf16(data.sliced(2), true);
+    else
+      text = decodeAnsi(data, options);
+  } else {
+    const TDetectedEncoding detected = detectEncoding(data);
+    out.encoding = detected.encoding;
+    out.withBom = detected.withBom;
+    switch (detected.encoding) {
+      case seUTF16LE:
+      case seUTF16BE:
+        if (even) {
+          text = decodeUtf16(detected.withBom ? data.sliced(2) : data, detected.encoding == seUTF16BE);
+        } else {
+          out.encoding = seAnsi;
+          out.withBom = false;
+          text = decodeAnsi(data, options);
+        }
+        break;
+      case seUTF8: {
+        QString decoded;
+        if (decodeUtf8(detected.withBom ? data.sliced(3) : data, decoded)) {
+          text = TIoResult<QString>::success(std::move(decoded));
+        } else {
+          // Looked like UTF-8 at the start but is not throughout.
+          out.encoding = seAnsi;
+          out.withBom = false;
+          text = decodeAnsi(data, options);
+        }
+        break;
+      }
+      case seAnsi:
+        out.withBom = false;
+        text = decodeAnsi(data, options);
+        break;
+    }
+  }
+  if (!text.ok())
+    return R::failure(text.status, text.error);
+  out.text = std::move(text.value);
+  out.lineBreakFormat = detectLineBreakFormat(out.text);
+  return R::success(std::move(out));
+}
+
+TIoResult<QByteArray> encodeDocumentText(QStringView text, TSynEncoding encoding, bool withBom,
+                                         const TCodecOptions& options) {
+  using R = TIoResult<QByteArray>;
+  if (!options.autoEncoding)
+    encoding = seAnsi;
+  switch (encoding) {
+    case seAnsi:
+      return TAnsiCodePage(options.codePage).encode(unicodeBreaksToCrLf(text));
+    case seUTF16LE:
+    case seUTF16BE:
+      return R::success((withBom ? byteOrderMark(encoding) : QByteArray()) +
+                        encodeUtf16(text, encoding == seUTF16BE));
+    case seUTF8: {
+      QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+      QByteArray bytes = encoder.encode(text);
+      if (encoder.hasError())
+        return R::failure(TIoStatus::EncodeError,
+                          QStringLiteral("The text holds a lone UTF-16 surrogate that UTF-8 cannot hold."));
+      return R::success((withBom ? byteOrderMark(seUTF8) : QByteArray()) + bytes);
+    }
+  }
+  return R::failure(TIoStatus::EncodeError, QStringLiteral("Unknown encoding %1.").arg(int(encoding)));
+}
+
+TIoOutcome writeFileAtomically(const QString& path, const QByteArray& bytes) {
+  const QString failed = QStringLiteral("The file %1 could not be saved.").arg(path);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return TIoOutcome::failure(TIoStatus::WriteError, failed + QLatin1Char('\n') + file.errorString());
+  if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return TIoOutcome::failure(TIoStatus::WriteError, failed + QLatin1Char('\n') + reason);
+  }
+  if (!file.commit())
+    return TIoOutcome::failure(TIoStatus::WriteError, failed + QLatin1Char('\n') + file.errorString());
+  return TIoOutcome::success({});
+}
+
+TTextDocument::TTextDocument(const TNewDocumentDefaults& defaults) {
+  applyNewDocumentDefaults(defaults);
+}
+
+TIoResult<TTextDocument> TTextDocument::load(const QString& path, const TCodecOptions& options,
+                                             const TNewDocumentDefaults& defaults) {
+  using R = TIoResult<TTextDocument>;
+  const QFileInfo info(path);
+  if (!info.exists())
+    return R::failure(TIoStatus::NotFound, QStringLiteral("The file %1 does not exist.").arg(path));
+  const QString unreadable = QStringLiteral("The file %1 could not be read.").arg(path);
+  if (info.isDir())
+    return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is a folder."));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return R::failure(TIoStatus::ReadError, unreadable + QLatin1Char('\n') + file.errorString());
+  const QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return R::failure(TIoStatus::ReadError, unreadable + QLatin1Char('\n') + file.errorString());
+  TIoResult<TTextDocument> doc = fromBytes(data, TDocumentLocation::local(path), options, defaults);
+  if (!doc.ok())
+    doc.error = unreadable + QLatin1Char('\n') + doc.error;
+  // Taken before reading: a change made while reading is still noticed.
+  doc.value.m_fileTime = info.lastModified();
+  return doc;
+}
+
+TIoResult<TTextDocument> TTextDocument::fromBytes(QByteArrayView data, const TDocumentLocation& location,
+                                                  const TCodecOptions& options,
+                                                  const TNewDocumentDefaults& defaults) {
+  using R = TIoResult<TTextDocument>;
+  TIoResult<TDecodedText> decoded = decodeDocumentBytes(data, options, defaults);
+  if (!decoded.ok())
+    return R::failure(decoded.status, decoded.error);
+  TTextDocument doc(defaults);
+  doc.take(std::move(decoded.value));
+  doc.m_location = location;
+  return R::success(std::move(doc));
+}
+
+void TTextDocument::applyNewDocumentDefaults(const TNewDocumentDefaults& defaults) {
+  m_encoding = defaults.encoding;
+  m_withBom = defaults.withBom;
+  m_lineBreakFormat = defaults.lineBreakFormat;
+}
+
+void TTextDocument::setLineBreakFormat(TLineBreakFormat format) {
+  m_lineBreakFormat = format;
+  m_text = convertLineBreaks(m_text, format);
+}
+
+TIoResult<QByteArray> TTextDocument::encode(const TCodecOptions& options) const {
+  return encodeDocumentText(m_text, m_encoding, m_withBom, options);
+}
+
+TIoOutcome TTextDocument::saveToFile(const QString& path, const TCodecOptions& options) const {
+  const TIoResult<QByteArray> bytes = encode(options);
+  if (!bytes.ok())
+    return TIoOutcome::failure(bytes.status,
+                               QStringLiteral("The file %1 could not be saved.").arg(path) + QLatin1Char('\n') +
+                                   bytes.error);
+  return writeFileAtomically(path, bytes.value);
+}
+
+TIoOutcome TTextDocument::save(const TCodecOptions& options) {
+  if (!m_location.isLocal())
+    return TIoOutcome::failure(TIoStatus::WriteError,
+                               QStringLiteral("The document %1 has no local file to be saved to.")
+                                   .arg(m_location.toText()));
+  TIoOutcome result = saveToFile(m_location.path(), options);
+  if (result.ok()) {
+    m_modified = false;
+    m_fileTime = QFileInfo(m_location.path()).lastModified();
+  }
+  return result;
+}
+
+bool TTextDocument::isChangedOnDisk() const {
+  if (!m_location.isLocal() || !m_fileTime.isValid())
+    return false;
+  const QFileInfo info(m_location.path());
+  return !info.exists() || info.lastModified() != m_fileTime;
+}
+
+void TTextDocument::take(TDecodedText decoded) {
+  m_text = std::move(decoded.text);
+  m_encoding = decoded.encoding;
+  m_withBom = decoded.withBom;
+  m_lineBreakFormat = decoded.lineBreakFormat;
+  m_modified = false;
+}

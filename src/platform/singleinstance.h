@@ -1,0 +1,82 @@
+#pragma once
+// One running instance per user. The first start takes a lock file and
+// listens on a local socket; a later start hands its file arguments to it
+// and ends. The lock is released by the system when its holder dies, so a
+// crash of the first instance never blocks later starts.
+//
+// Hand-over payload, as the Windows original sent it: the argument count and
+// one text; with one argument the text is that argument, with several each
+// argument followed by CR LF. The receiver answers whether a main window of
+// the wanted class took the text, and the sender retries 11 times, 1000 ms
+// apart, until one does.
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+using TOnParameter = std::function<void(const QString &path)>;
+
+// Calls `onParameter` with each argument, first to last.
+void ProcessCommandLineParameters(const QStringList &arguments, const TOnParameter &onParameter);
+
+// Calls `onParameter` for each path a hand-over carries: the whole text when
+// `count` is 1, else every line (split at CR LF, CR or LF; empty lines skipped).
+void ProcessCopyDataParameters(quint32 count, const QString &text, const TOnParameter &onParameter);
+
+// The text a later instance sends for its arguments.
+QString BuildHandOverText(const QStringList &arguments);
+
+class TSingleInstanceGuard : public QObject
+{
+    Q_OBJECT
+public:
+    enum class HandOver { Sent, NoArguments, NotDelivered };
+
+    explicit TSingleInstanceGuard(QString blockName, QObject *parent = nullptr);
+    ~TSingleInstanceGuard() override;
+
+    // Called once, first thing. False in the first instance (which now holds
+    // the lock), true in a later one, which has handed `arguments` over.
+    bool AlreadyRunning(const QString &formClass, const QStringList &arguments);
+    HandOver LastHandOver() const { return m_lastHandOver; }
+
+    // First instance, once an event loop exists: accept hand-overs.
+    bool StartListening();
+
+    // The receiving window: hand-overs for `formClass` go to `onParameter`
+    // until it is cleared. Without a receiver the sender is told to retry.
+    void SetReceiver(const QString &formClass, TOnParameter onParameter);
+    void ClearReceiver();
+
+    QString SocketPath() const;
+
+    // Retry policy of a later instance; tests shorten the interval.
+    static constexpr int kMaxRetries = 10;
+    static constexpr int kRetryIntervalMs = 1000;
+    void SetRetryInterval(int ms) { m_retryIntervalMs = ms; }
+
+private:
+    void onNewConnection();
+    void onReadyRead(QLocalSocket *socket);
+    HandOver sendToFirstInstance(const QString &formClass, const QStringList &arguments);
+
+    QString m_blockName;
+    std::unique_ptr<QLockFile> m_lock;
+    QPointer<QLocalServer> m_server;
+    QString m_receiverClass;
+    TOnParameter m_receiver;
+    HandOver m_lastHandOver = HandOver::NoArguments;
+    int m_retryIntervalMs = kRetryIntervalMs;
+    bool m_called = false;
+};
+
+// The per-user folder for the instance lock and socket ($XDG_RUNTIME_DIR, or
+// a private folder in the temporary folder), ending with "/".
+QString InstanceRuntimeFolder();

@@ -1,0 +1,92 @@
+#include "projects/projectsstartup.h"
+#include "projects/oldprojects.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// A plain QFile::copy would leave a half-written copy behind on failure.
+QString CopyFileAtomically(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: %2").arg(from, source.errorString());
+    const QByteArray bytes = source.readAll();
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
+        return QStringLiteral("%1: %2").arg(to, target.errorString());
+    return {};
+}
+
+} // namespace
+
+TProjectsStartup OpenProjectsAtStartup(const QString &userDataFolder)
+{
+    const QDir folder(userDataFolder);
+    const QString current = folder.filePath(kProjectsFileName);
+    const QString old = folder.filePath(kOldProjectsFileName);
+
+    TProjectsStartup startup;
+    if (QFileInfo::exists(current)) {
+        startup.Origin = TProjectsOrigin::ProjectsFile;
+        startup.FileName = current;
+        TProjectsLoad load = LoadProjects(current);
+        startup.Projects = load.Ok() ? load.Projects : NewProjects();
+        startup.Error = load.Error;
+        return startup;
+    }
+    if (!QFileInfo::exists(old)) {
+        startup.Projects = NewProjects();
+        return startup;
+    }
+
+    startup.Origin = TProjectsOrigin::ConvertedOldFile;
+    startup.FileName = old;
+    TProjectsLoad load = ConvertOldProjects(old);
+    if (!load.Ok()) {
+        startup.Projects = NewProjects();
+        startup.Error = load.Error;
+        return startup;
+    }
+    startup.Projects = load.Projects;
+
+    // The converted list reaches the disk before the old file is moved
+    // aside, so no crash can leave neither file behind.
+    const TProjectsSave save = load.Projects.SaveToFile(current);
+    if (!save.Ok) {
+        startup.Warning = QStringLiteral("The converted projects could not be written to %1 (%2); %3 is kept.")
+                              .arg(current, save.Error, old);
+        return startup;
+    }
+    const QString renamed = folder.filePath(kOldProjectsRenamedFileName);
+    QFile oldFile(old);
+    if (!oldFile.rename(renamed))
+        startup.Warning = QStringLiteral("%1 could not be renamed to %2: %3").arg(old, renamed, oldFile.errorString());
+    return startup;
+}
+
+TProjectsSave SaveProjectsAtShutdown(const QString &userDataFolder,
+                                     const IXMLProjectsType &projects,
+                                     const TProjectsStartup &startup,
+                                     bool changedByUser)
+{
+    TProjectsSave result;
+    if (!startup.LoadedOk() && !changedByUser) {
+        result.Ok = true;
+        return result;
+    }
+    const QString target = QDir(userDataFolder).filePath(kProjectsFileName);
+    if (!startup.LoadedOk() && QFileInfo::exists(target)) {
+        const QString error = CopyFileAtomically(target, target + QStringLiteral(".bak"));
+        if (!error.isEmpty()) {
+            result.Error = error;
+            return result;
+        }
+    }
+    result = projects.SaveToFile(target);
+    result.Written = result.Ok;
+    return result;
+}

@@ -1,0 +1,521 @@
+#include "app/settings/settingsdata.h"
+#include "app/ui/instanceguard.h"
+#include "app/ui/mainform.h"
+#include "app/ui/startpage.h"
+#include "documents/editmemo.h"
+#include "documents/mainchildform.h"
+#include "platform/singleinstance.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "test_app_ui";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
+}
+
+template<class Pred>
+bool WaitFor(Pred pred, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString WriteFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    return path;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A document window that refuses to close, as one whose save failed does.
+class StubbornDocument : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        TMainForm::Timings() = {300, 100, 20};
+        userFolder = home.path() + "/Kestrix 2007/";
+    }
+
+    QStringList Requested(QSignalSpy &spy)
+    {
+        QStringList paths;
+        for (const auto &args : spy)
+            paths << args.at(0).toString();
+        return paths;
+    }
+
+    QTemporaryDir home, runtime, files;
+    QString userFolder;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, FirstShowRunsEveryStepAndKeepsTheStartPage)
+{
+    TMainForm form(nullptr, {});
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional");
+    EXPECT_FALSE(form.StartupDone());
+    form.show();
+    EXPECT_TRUE(form.StartupDone());
+    EXPECT_TRUE(form.FailedSteps().isEmpty()) << form.FailedSteps().join(", ").toStdString();
+    EXPECT_EQ(form.LastProjectIndex(), -1);
+    auto *client = qobject_cast<QStackedWidget *>(form.centralWidget());
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(qobject_cast<TStartPage *>(client->currentWidget()));
+    EXPECT_TRUE(QDir(userFolder).exists());
+    form.close();
+}
+
+TEST_F(MainFormTest, StartupPathsOpenOnlyAfterTheSettingsAreRestored)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("my page.html"), "<p>");
+    TMainForm form(nullptr, {a, files.filePath("missing.php"), b});
+    QSignalSpy spy(&form, &TMainForm::documentOpenRequested);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
+    form.show();
+    EXPECT_EQ(Requested(spy), QStringList({a, b}));
+    form.close();
+}
+
+TEST_F(MainFormTest, HandOversBeforeTheWindowIsReadyAreHeldNotDropped)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    TMainForm form(nullptr, {});
+    QSignalSpy spy(&form, &TMainForm::documentOpenRequested);
+    form.show();
+    form.QueueParamFile(a);
+    EXPECT_FALSE(form.AcceptParams());
+    EXPECT_EQ(spy.count(), 0);
+    ASSERT_TRUE(WaitFor([&] { return form.AcceptParams(); }));
+    EXPECT_EQ(Requested(spy), QStringList({a}));
+
+    form.QueueParamFile(files.filePath("gone.php"));  // skipped without a message
+    form.QueueParamFile(a);
+    EXPECT_EQ(Requested(spy), QStringList({a, a}));
+    form.close();
+}
+
+TEST_F(MainFormTest, ARefusedCloseWritesNothing)
+{
+    TMainForm form(nullptr, {});
+    form.show();
+    form.MdiArea()->addSubWindow(new StubbornDocument)->show();
+    const QStringList before = QDir(userFolder).entryList(QDir::Files);
+    EXPECT_FALSE(form.close());
+    EXPECT_FALSE(form.Closing());
+    EXPECT_EQ(QDir(userFolder).entryList(QDir::Files), before);
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainFormTest, AnUnreadableProjectListSurvivesARun)
+{
+    QDir().mkpath(userFolder);
+    const QByteArray broken = "<?xml version=\"1.0\"?><projects><project><title>half";
+    WriteFile(userFolder + "projects2.xml", broken);
+    WriteFile(userFolder + "projects.xml", "<projects/>");
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        form.close();
+    }
+    EXPECT_EQ(ReadFile(userFolder + "projects2.xml"), broken);
+    EXPECT_TRUE(QFile::exists(userFolder + "projects.xml"));  // not converted over a newer list
+}
+
+TEST_F(MainFormTest, ARunKeepsTheSettingsAndUserDataFilesInTheirFormats)
+{
+    const QString settingsPath = home.path() + "/kestrix2007_5_2.xml";
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        ASSERT_TRUE(form.close());
+        form.WriteSettingsAtEnd();
+    }
+    const QByteArray first = ReadFile(settingsPath);
+    ASSERT_TRUE(first.contains("<Configuration>"));
+    ASSERT_TRUE(first.contains("<MainForm>"));
+    EXPECT_TRUE(first.contains("<chkAppUpdate_Checked>"));
+    EXPECT_TRUE(ReadFile(userFolder + "new_template_php.txt").startsWith("\xFF\xFE"));
+    EXPECT_TRUE(QFile::exists(userFolder + "mru.ini"));
+    EXPECT_TRUE(QFile::exists(userFolder + "LastOpenedFiles.txt"));
+
+    // A value changed in the file by hand survives the next run, and nothing
+    // else in the file changes.
+    QByteArray edited = first;
+    edited.replace("<chk_automatic_detect_document_changes_Checked>FALSE<",
+                   "<chk_automatic_detect_document_changes_Checked>TRUE<");
+    ASSERT_NE(edited, first);
+    WriteFile(settingsPath, edited);
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        EXPECT_TRUE(form.Settings().checked(u"chk_automatic_detect_document_changes"));
+        EXPECT_TRUE(form.StartupErrors().isEmpty());
+        ASSERT_TRUE(form.close());
+        form.WriteSettingsAtEnd();
+    }
+    EXPECT_EQ(ReadFile(settingsPath), edited);
+}
+
+TEST_F(MainFormTest, UnreadableSettingsAndListsAreReportedOnceAndKept)
+{
+    QDir().mkpath(userFolder);
+    const QByteArray badSettings = "<?xml version=\"1.0\"?><Configuration><MainForm><chkAppUpdate_Checked>";
+    const QByteArray badBugs = "<bug><item name=\"a\" ";
+    const QString settingsPath = home.path() + "/kestrix2007_5_2.xml";
+    WriteFile(settingsPath, badSettings);
+    WriteFile(userFolder + "bug.xml", badBugs);
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        EXPECT_EQ(form.StartupErrors().size(), 2) << form.StartupErrors().join(" | ").toStdString();
+        EXPECT_TRUE(form.FailedSteps().isEmpty());
+        ASSERT_TRUE(form.close());
+        form.WriteSettingsAtEnd();
+    }
+    EXPECT_EQ(ReadFile(userFolder + "bug.xml"), badBugs);
+    // The settings are written again at close, but the unreadable file is
+    // kept beside them first.
+    EXPECT_EQ(ReadFile(settingsPath + ".bak"), badSettings);
+}
+
+// Documents opened, saved and closed through the main window.
+class DocumentTest : public MainFormTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        TMainChildForm::Dialogs().ask = [this](QWidget *, const QString &text, QMessageBox::StandardButtons) {
+            questions << text;
+            return answer;
+        };
+        TMainChildForm::Dialogs().error = [this](QWidget *, const QString &text) { errors << text; };
+    }
+
+    QStringList Titles(TMainForm &form)
+    {
+        QStringList titles;
+        for (QMdiSubWindow *window : form.MdiArea()->subWindowList())
+            titles << window->windowTitle();
+        return titles;
+    }
+
+    QStringList questions, errors;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+};
+
+TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
+{
+    const QByteArray original("\xEF\xBB\xBF<?php\necho '\xC3\xA9';\n");
+    const QString a = WriteFile(files.filePath("index.PHP"), original);
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".PHP", false));
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(Titles(form), QStringList({"index.PHP"}));
+    ASSERT_TRUE(form.MdiArea()->findChild<QTabBar *>());
+    EXPECT_EQ(form.MdiArea()->findChild<QTabBar *>()->tabToolTip(0), a);
+    EXPECT_EQ(child->SyntaxItem(), TSyntaxItem::Multi);  // the pattern matches in any case
+    EXPECT_EQ(child->Caption(), a);
+    EXPECT_EQ(form.InfoText(), " " + files.path() + "/");
+    EXPECT_EQ(form.PositionText(), "      Ln      1 : Col   1");
+    EXPECT_EQ(form.WebLexCodeManager()->ActiveEditor(), child->EditMemo());
+    ASSERT_EQ(form.WebLexCodeManager()->Files().size(), 1u);
+
+    child->EditMemo()->setCaretXY({1, 2});
+    child->EditMemo()->insertText("// ");
+    EXPECT_EQ(Titles(form), QStringList({"index.PHP *"}));
+    EXPECT_EQ(form.ModifiedText(), " Modified ");
+    ASSERT_TRUE(child->actSave());
+    EXPECT_EQ(ReadFile(a), QByteArray("\xEF\xBB\xBF<?php\n// echo '\xC3\xA9';\n"));
+    EXPECT_EQ(Titles(form), QStringList({"index.PHP"}));
+    EXPECT_EQ(form.ModifiedText(), "");
+
+    // Closing the last document brings the start page back.
+    auto *client = qobject_cast<QStackedWidget *>(form.centralWidget());
+    EXPECT_EQ(client->currentWidget(), form.MdiArea());
+    form.MdiArea()->subWindowList().first()->close();
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the running loop does
+        return qobject_cast<TStartPage *>(client->currentWidget()) != nullptr;
+    }, 2000));
+    EXPECT_TRUE(form.WebLexCodeManager()->Files().empty());
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional");
+    ASSERT_TRUE(form.close());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(DocumentTest, AnOpenFileIsBroughtToFrontAndUnreadableOrRemoteOnesOpenNothing)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.css"), "p{}");
+    const QString undecodable = WriteFile(files.filePath("bad.txt"), "x\xA5");  // no such byte in ISO 8859-3
+    QDir().mkpath(files.filePath("sub"));
+    TMainForm form(nullptr, {});
+    form.show();
+    form.EditSettings().setText(kx::SettingId::edtCodePages_Text, "28593");
+    form.actSetChanges();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    ASSERT_TRUE(form.OpenDocument(b, ".css", false));
+    EXPECT_EQ(form.ActiveChild()->FileName(), b);
+    EXPECT_EQ(form.ActiveChild()->SyntaxItem(), TSyntaxItem::CSS);
+
+    EXPECT_TRUE(form.OpenDocument(files.filePath("sub/../a.php"), ".php", false));
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(form.ActiveChild()->FileName(), a);
+
+    EXPECT_FALSE(form.OpenDocument(undecodable, ".txt", false));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(form.OpenDocument(files.filePath("sub"), "", false));
+    EXPECT_FALSE(form.OpenDocument(files.filePath("gone.php"), ".php", false));
+    EXPECT_FALSE(form.OpenDocument("ftp://[site]/a.php", ".php", true));  // not connected
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(ReadFile(undecodable), QByteArray("x\xA5"));
+    ASSERT_TRUE(form.close());
+    form.WriteSettingsAtEnd();
+
+    // The open documents come back next time, the active one last; both are recent files.
+    const QByteArray reopen = ReadFile(userFolder + "LastOpenedFiles.txt");
+    EXPECT_LT(reopen.indexOf("b.css"), reopen.indexOf("a.php"));
+    const QByteArray mru = ReadFile(userFolder + "mru.ini");
+    EXPECT_TRUE(mru.contains("MRU1=" + b.toUtf8())) << mru.constData();
+    EXPECT_TRUE(mru.contains("MRU2=" + a.toUtf8())) << mru.constData();
+}
+
+TEST_F(DocumentTest, RemoteDocumentsAreKnownByTheirSiteNotByALeadingSlash)
+{
+    // A local file with the remote document's path changes nothing for it.
+    const QString local = WriteFile(files.filePath("x.php"), "<?php local");
+    TMainForm form(nullptr, {});
+    form.show();
+    TMainChildForm *remote = form.AttachRemoteDocument("<?php remote", "ftp.example.org", nullptr, "site", true, 21,
+                                                       local, "secret", "me");
+    ASSERT_TRUE(remote);
+    EXPECT_TRUE(form.OpenDocument("ftp://[site]" + local, ".php", false));  // setup of the downloaded document
+    EXPECT_EQ(remote->Caption(), "ftp://me@ftp.example.org" + local);
+    EXPECT_EQ(remote->SyntaxItem(), TSyntaxItem::Multi);
+
+    EXPECT_TRUE(form.OpenDocument(local, ".php", false));  // the local file is another document
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "<?php local");
+    EXPECT_TRUE(form.OpenDocument("ftp://[site]" + local, ".php", true));  // already open: to front
+    EXPECT_EQ(form.ActiveChild(), remote);
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+
+    ASSERT_TRUE(form.close());
+    const QByteArray reopen = ReadFile(userFolder + "LastOpenedFiles.txt");
+    EXPECT_TRUE(reopen.contains(local.toUtf8()));
+    EXPECT_TRUE(reopen.contains("ftp://[site]" + local.toUtf8()));
+    EXPECT_FALSE(reopen.contains("secret"));
+    EXPECT_EQ(ReadFile(local), QByteArray("<?php local"));
+}
+
+TEST_F(DocumentTest, FilesDroppedOnAnEditorOpenInTheirOrder)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.js"), "var b;");
+    const QString c = WriteFile(files.filePath("c.sql"), "select 1");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    QsciScintilla *editor = form.ActiveChild()->EditMemo()->scintilla();
+    emit editor->SCN_URIDROPPED(QUrl::fromLocalFile(b));
+    emit editor->SCN_URIDROPPED(QUrl::fromLocalFile(c));
+    ASSERT_TRUE(WaitFor([&] { return form.MdiArea()->subWindowList().size() == 3; }));
+    EXPECT_EQ(form.ActiveChild()->FileName(), c);
+    EXPECT_EQ(form.ActiveChild()->SyntaxItem(), TSyntaxItem::SQL);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "select 1");
+    form.close();
+}
+
+TEST_F(DocumentTest, ChangedSettingsReachTheOpenDocuments)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    QsciScintilla *editor = form.ActiveChild()->EditMemo()->scintilla();
+    EXPECT_EQ(editor->tabWidth(), 4);
+    EXPECT_EQ(editor->wrapMode(), QsciScintilla::WrapWord);
+    EXPECT_EQ(form.ActiveChild()->Caption(), a);
+
+    form.EditSettings().setNumber(kx::SettingId::intEditorTabWidthUpDownSmall_Position, 8);
+    form.EditSettings().setChecked(kx::SettingId::chkEditorWordWrap_Checked, false);
+    form.EditSettings().setChecked(kx::SettingId::chkFilesystemShowFile_Checked, false);
+    form.actSetChanges();
+    EXPECT_EQ(editor->tabWidth(), 8);
+    EXPECT_EQ(editor->wrapMode(), QsciScintilla::WrapNone);
+    EXPECT_EQ(form.ActiveChild()->Caption(), "a.php");
+    form.close();
+}
+
+TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.php"), "<?php");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    ASSERT_TRUE(form.OpenDocument(b, ".php", false));
+    form.ActiveChild()->EditMemo()->insertText("x");
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.CloseAborted());
+    EXPECT_FALSE(form.Closing());
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);  // stopped at the first refusal
+    EXPECT_EQ(questions.size(), 1);
+
+    answer = QMessageBox::No;
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ReadFile(b), QByteArray("<?php"));
+}
+
+TEST_F(DocumentTest, TheMainWindowCanGoWithDocumentsStillOpen)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    auto form = std::make_unique<TMainForm>(nullptr, QStringList());
+    form->show();
+    ASSERT_TRUE(form->OpenDocument(a, ".php", false));
+    form->ActiveChild()->EditMemo()->insertText("x");
+    form.reset();  // no close query: the program is ending
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(ReadFile(a), QByteArray("<?php"));
+}
+
+TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php old");
+    TMainForm form(nullptr, {});
+    form.show();
+    form.EditSettings().setChecked(kx::SettingId::chk_automatic_detect_document_changes_Checked, true);
+    form.actSetChanges();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    form.ApplicationActivated();
+    EXPECT_TRUE(questions.isEmpty());
+
+    WriteFile(a, "<?php new");
+    {
+        QFile file(a);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime);
+    }
+    answer = QMessageBox::Yes;
+    form.ApplicationActivated();
+    form.ApplicationActivated();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "<?php new");
+    form.close();
+}
+
+// The real program as a later instance, this process as the first one.
+class InstanceTest : public MainFormTest
+{
+protected:
+    QProcess *Start(const QStringList &args)
+    {
+        auto *process = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(files.path());
+        process->start(QStringLiteral(KX_BINARY_DIR "/bin/kestrix"), args);
+        process->waitForStarted();
+        return process;
+    }
+};
+
+TEST_F(InstanceTest, ALaterStartHandsItsPathsOverAndEnds)
+{
+    const QString a = WriteFile(files.filePath("a b.php"), "<?php");
+    const QString c = WriteFile(files.filePath("c.css"), "p{}");
+    TSingleInstanceGuard guard(kInstanceBlockName);
+    ASSERT_FALSE(guard.AlreadyRunning(kMainFormClass, {}));
+    ASSERT_TRUE(guard.StartListening());
+    TMainForm form(&guard, {});
+    QSignalSpy spy(&form, &TMainForm::documentOpenRequested);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.AcceptParams(); }));
+
+    std::unique_ptr<QProcess> noArgs(Start({}));
+    ASSERT_TRUE(WaitFor([&] { return noArgs->state() == QProcess::NotRunning; }, 2000));
+    EXPECT_EQ(noArgs->exitCode(), 0);
+
+    std::unique_ptr<QProcess> one(Start({"a b.php"}));  // relative: resolved by the sender
+    ASSERT_TRUE(WaitFor([&] { return one->state() == QProcess::NotRunning; }, 2000));
+    EXPECT_EQ(one->exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return spy.count() == 1; }));
+
+    std::unique_ptr<QProcess> two(Start({c, a}));
+    ASSERT_TRUE(WaitFor([&] { return two->state() == QProcess::NotRunning; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return spy.count() == 3; }));
+    EXPECT_EQ(Requested(spy), QStringList({a, c, a}));
+    form.close();
+}
+
+TEST_F(InstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
+{
+    std::unique_ptr<QProcess> first(Start({}));
+    TSingleInstanceGuard probe(kInstanceBlockName);
+    const QString socket = probe.SocketPath();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(socket); }));
+    ::kill(pid_t(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(3000));
+    EXPECT_FALSE(probe.AlreadyRunning(kMainFormClass, {}));
+    EXPECT_TRUE(probe.StartListening());
+}

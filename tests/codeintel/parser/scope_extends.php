@@ -1,0 +1,4 @@
+<?php // caret: 2:17
+class A extends B
+{
+}

@@ -1,0 +1,5 @@
+<?php // caret: 4:16
+function f($p)
+{
+    global $a, $b
+}

@@ -1,0 +1,4 @@
+<?php // caret: 2:23
+interface I extends J, K
+{
+}

@@ -1,0 +1,5 @@
+<?php // caret: 4:5
+interface I
+{
+    
+}

@@ -1,0 +1,4 @@
+<?php // caret: 2:14
+function f($a, $b)
+{
+}

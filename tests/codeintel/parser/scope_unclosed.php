@@ -1,0 +1,4 @@
+<?php // caret: 4:9
+function f($p)
+{
+    $v = 1;

@@ -1,0 +1,276 @@
+#include "documents/editmemo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "documents_editmemo_test";
+    static char* argv[] = {name, nullptr};
+    m_app = new QApplication(argc, argv);
+  }
+  void TearDown() override { delete m_app; }
+
+private:
+  QApplication* m_app = nullptr;
+};
+const auto* const kApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+class EditMemoTest : public ::testing::Test {
+protected:
+  QWidget window;
+  TEditMemo memo{&window};
+
+  void type(QChar c) {
+    QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(memo.widget(), &e);
+  }
+  void press(int key, const QString& text = {}) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(memo.widget(), &e);
+  }
+};
+
+const QString kSmiley = QStringLiteral("\U0001F600");  // two UTF-16 units
+
+struct IndexCase {
+  const char* name;
+  QString text;
+  TLineBreakFormat format;
+};
+
+// Whatever the breaks, a break counts two characters and a character is one
+// UTF-16 unit; the text keeps its own breaks.
+TEST_F(EditMemoTest, IndexesCountBreaksAsTwoWhateverTheFormat) {
+  const IndexCase cases[] = {
+      {"crlf", QStringLiteral("a\u00E9\r\n") + kSmiley + QStringLiteral("b\r\nc"), lbfWindows},
+      {"lf", QStringLiteral("a\u00E9\n") + kSmiley + QStringLiteral("b\nc"), lbfUnix},
+      {"cr", QStringLiteral("a\u00E9\r") + kSmiley + QStringLiteral("b\rc"), lbfMac},
+      {"mixed", QStringLiteral("a\u00E9\r\n") + kSmiley + QStringLiteral("b\nc"), lbfWindows},
+      {"separator", QStringLiteral("a\u00E9\u2028") + kSmiley + QStringLiteral("b\u2028c"), lbfUnicode},
+  };
+  struct Point {
+    TBufferCoord coord;
+    int index;
+  };
+  const Point points[] = {{{1, 1}, 0}, {{2, 1}, 1}, {{3, 1}, 2}, {{1, 2}, 4},
+                          {{3, 2}, 6}, {{4, 2}, 7}, {{1, 3}, 9}, {{2, 3}, 10}};
+  for (const IndexCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    memo.loadDocumentText(c.text, c.format);
+    EXPECT_EQ(memo.documentText(), c.text);
+    ASSERT_EQ(memo.lineCount(), 3);
+    EXPECT_EQ(memo.lineText(1), QStringLiteral("a\u00E9"));
+    EXPECT_EQ(memo.lineText(2), kSmiley + QStringLiteral("b"));
+    EXPECT_EQ(memo.text(), QStringLiteral("a\u00E9\r\n") + kSmiley + QStringLiteral("b\r\nc"));
+    for (const Point& p : points) {
+      EXPECT_EQ(memo.rowColToCharIndex(p.coord), p.index) << p.coord.line << ":" << p.coord.column;
+      EXPECT_EQ(memo.charIndexToRowCol(p.index), p.coord) << p.index;
+    }
+    EXPECT_EQ(memo.rowColToCharIndex({99, 3}), memo.text().size());  // clamped to the line's end
+
+    memo.setCaretIndex(7);
+    EXPECT_EQ(memo.caretXY(), (TBufferCoord{4, 2}));
+    EXPECT_EQ(memo.caretIndex(), 7);
+
+    memo.setSelection(1, 6);
+    EXPECT_TRUE(memo.selAvail());
+    EXPECT_EQ(memo.selStart(), 1);
+    EXPECT_EQ(memo.selEnd(), 6);
+    EXPECT_EQ(memo.selText(), QStringLiteral("\u00E9\r\n") + kSmiley);
+    EXPECT_EQ(memo.selLength(), memo.selText().size());
+    EXPECT_FALSE(memo.isModified());
+  }
+}
+
+// Line starts agree with the CR LF text after edits in a mixed document.
+TEST_F(EditMemoTest, IndexesStayRightWhileAMixedDocumentIsEdited) {
+  const auto check = [this] {
+    const QString crlf = memo.text();
+    int start = 0;
+    for (int line = 1; line <= memo.lineCount(); ++line) {
+      EXPECT_EQ(memo.rowColToCharIndex({1, line}), start) << "line " << line;
+      EXPECT_EQ(memo.charIndexToRowCol(start), (TBufferCoord{1, line}));
+      const int next = int(crlf.indexOf(QStringLiteral("\r\n"), start));
+      start = next < 0 ? int(crlf.size()) : next + 2;
+    }
+  };
+  memo.loadDocumentText(QStringLiteral("a\r\nbb\ncc\rd\r\n\ne"), lbfWindows);
+  check();
+  memo.setCaretXY({2, 3});
+  memo.setSelText(QStringLiteral("X\nY"));
+  check();
+  memo.setSelection(0, 4);  // "a", a CR LF and "b"
+  memo.setSelText(QString());
+  check();
+  memo.setCaretXY({1, memo.lineCount()});
+  memo.setSelText(QStringLiteral("\u00E9\r\n"));
+  check();
+  EXPECT_EQ(memo.documentText(), QStringLiteral("b\ncX\r\nYc\rd\r\n\n\u00E9\r\ne"));
+}
+
+TEST_F(EditMemoTest, InsertedTextTakesTheDocumentsBreaks) {
+  memo.loadDocumentText(QStringLiteral("one\ntwo"), lbfUnix);
+  memo.setCaretXY({4, 1});
+  memo.setSelText(QStringLiteral("\r\nx\ry"));
+  EXPECT_EQ(memo.documentText(), QStringLiteral("one\nx\ny\ntwo"));
+  EXPECT_EQ(memo.caretXY(), (TBufferCoord{2, 3}));
+  // The index still counts the inserted breaks as two.
+  EXPECT_EQ(memo.caretIndex(), 3 + 2 + 1 + 2 + 1);
+  EXPECT_TRUE(memo.isModified());
+
+  memo.loadDocumentText(QStringLiteral("a\u2028b"), lbfUnicode);
+  memo.setCaretXY({2, 2});
+  memo.setSelText(QStringLiteral("\r\nc"));
+  EXPECT_EQ(memo.documentText(), QStringLiteral("a\u2028b\u2028c"));
+  EXPECT_EQ(memo.lineCount(), 3);
+
+  memo.setLineBreakFormat(lbfWindows);
+  EXPECT_EQ(memo.documentText(), QStringLiteral("a\r\nb\r\nc"));
+  memo.setLineBreakFormat(lbfMac);
+  EXPECT_EQ(memo.documentText(), QStringLiteral("a\rb\rc"));
+}
+
+TEST_F(EditMemoTest, UnusualTextSurvivesTheControl) {
+  const QString texts[] = {
+      QStringLiteral("a") + QChar(0) + QStringLiteral("b\r\n") + QChar(0),
+      QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral(" surrogate"),
+      QStringLiteral("a\u2028b\r\nc\nd\re"),  // separators beside every other break
+      QStringLiteral("\uFEFFmark"),
+      QString(),
+  };
+  for (const QString& t : texts) {
+    memo.loadDocumentText(t, detectLineBreakFormat(t));
+    EXPECT_EQ(memo.documentText(), t);
+  }
+}
+
+TEST_F(EditMemoTest, UndoBlocksAndGroupBreaks) {
+  memo.loadDocumentText(QStringLiteral("base"), lbfWindows);
+  memo.setCaretXY({5, 1});
+  {
+    TEditorUndoBlock block(memo);
+    memo.setSelText(QStringLiteral("<b>"));
+    memo.setSelText(QStringLiteral("</b>"));
+    memo.addGroupBreak();  // no effect inside a block
+  }
+  EXPECT_EQ(memo.documentText(), QStringLiteral("base<b></b>"));
+  memo.undo();
+  EXPECT_EQ(memo.documentText(), QStringLiteral("base"));
+  EXPECT_FALSE(memo.isModified());
+
+  // Typing merges into one step unless a group break separates it.
+  type(QLatin1Char('x'));
+  type(QLatin1Char('y'));
+  memo.addGroupBreak();
+  type(QLatin1Char('z'));
+  EXPECT_EQ(memo.documentText(), QStringLiteral("basexyz"));
+  memo.undo();
+  EXPECT_EQ(memo.documentText(), QStringLiteral("basexy"));
+  memo.undo();
+  EXPECT_EQ(memo.documentText(), QStringLiteral("base"));
+}
+
+TEST_F(EditMemoTest, UpdateGuardSuspendsPaintingAndNests) {
+  EXPECT_TRUE(memo.widget()->updatesEnabled());
+  {
+    TEditorUpdateGuard outer(memo);
+    {
+      TEditorUpdateGuard inner(memo);
+      EXPECT_FALSE(memo.widget()->updatesEnabled());
+    }
+    EXPECT_FALSE(memo.widget()->updatesEnabled());
+  }
+  EXPECT_TRUE(memo.widget()->updatesEnabled());
+}
+
+TEST_F(EditMemoTest, MarksFollowTheirLinesAndBookmarksAreApart) {
+  memo.loadDocumentText(QStringLiteral("1\r\n2\r\n3\r\n4"), lbfWindows);
+  memo.addMark(2, 20);
+  memo.addMark(4, 13);
+  memo.setBookmark(1, {2, 3});
+  memo.setCaretXY({1, 1});
+  memo.setSelText(QStringLiteral("new\r\n"));
+  QList<TEditorMark> marks = memo.marks();
+  ASSERT_EQ(marks.size(), 3);
+  EXPECT_EQ(marks[0].line, 3);
+  EXPECT_EQ(marks[0].imageIndex, 20);
+  EXPECT_EQ(memo.bookmark(1), (TBufferCoord{2, 4}));
+
+  memo.clearMarks(20);
+  EXPECT_EQ(memo.marks().size(), 2);
+  memo.clearMarks();
+  ASSERT_EQ(memo.marks().size(), 1);
+  EXPECT_EQ(memo.marks()[0].bookmarkNumber, 1);
+  memo.setBookmark(1, {1, 1});  // a number is on one line only
+  EXPECT_EQ(memo.marks().size(), 1);
+  memo.clearBookmark(1);
+  EXPECT_FALSE(memo.bookmark(1).has_value());
+}
+
+TEST_F(EditMemoTest, KeyHooksSeeTakeAndChangeKeys) {
+  memo.loadDocumentText(QString(), lbfWindows);
+  QStringList log;
+  memo.setKeyDownHandler([](QKeyEvent& e) { return e.key() == Qt::Key_F5; });
+  memo.setKeyPressHandler([](QChar& c) {
+    if (c == QLatin1Char('a')) c = QLatin1Char('b');
+    if (c == QLatin1Char('x')) c = QChar();
+  });
+  const int hook = memo.addCommandHook([&log](bool after, TEditorCommand cmd, QChar ch) {
+    log << QStringLiteral("%1:%2:%3").arg(after ? "after" : "before").arg(int(cmd)).arg(ch.isNull() ? QChar('-') : ch);
+  });
+  type(QLatin1Char('a'));
+  type(QLatin1Char('x'));
+  press(Qt::Key_F5);
+  press(Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_EQ(memo.documentText(), QStringLiteral("b\r\n"));
+  EXPECT_EQ(log, (QStringList{QStringLiteral("before:0:b"), QStringLiteral("after:0:b"),
+                              QStringLiteral("before:1:-"), QStringLiteral("after:1:-")}));
+  memo.removeCommandHook(hook);
+  type(QLatin1Char('c'));
+  EXPECT_EQ(log.size(), 4);
+}
+
+TEST_F(EditMemoTest, KeysCanBeTakenFromTheEditorAndMoved) {
+  memo.loadDocumentText(QStringLiteral("one\r\ntwo"), lbfWindows);
+  memo.clearKeystroke(Qt::CTRL | Qt::Key_A);
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+  QCoreApplication::sendEvent(memo.widget(), &selectAll);
+  EXPECT_FALSE(memo.selAvail());
+  EXPECT_EQ(memo.documentText(), QStringLiteral("one\r\ntwo"));
+
+  const QKeyCombination deleteLine = Qt::SHIFT | Qt::ALT | Qt::Key_Backspace;
+  memo.assignKeystroke(deleteLine, TEditorKeyCommand::DeleteLine);
+  EXPECT_EQ(memo.keystroke(TEditorKeyCommand::DeleteLine), deleteLine);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::ShiftModifier | Qt::AltModifier);
+  QCoreApplication::sendEvent(memo.widget(), &del);
+  EXPECT_EQ(memo.documentText(), QStringLiteral("two"));
+}
+
+TEST_F(EditMemoTest, ModifiedStateAndWords) {
+  int reports = 0;
+  QObject::connect(&memo, &TEditMemo::modifiedChanged, [&reports](bool) { ++reports; });
+  memo.loadDocumentText(QStringLiteral("$foo->bar(baz)"), lbfWindows);
+  EXPECT_FALSE(memo.isModified());
+  memo.setModified(true);
+  EXPECT_TRUE(memo.isModified());
+  memo.setModified(false);
+  EXPECT_FALSE(memo.isModified());
+  EXPECT_GE(reports, 2);
+
+  memo.setCaretXY({3, 1});
+  EXPECT_EQ(memo.wordAtCaret(), QStringLiteral("$foo"));
+  memo.setCaretXY({11, 1});  // just after "bar("
+  EXPECT_EQ(memo.wordAtCaret(), QStringLiteral("baz"));
+  memo.setCaretXY({10, 1});  // right after "bar"
+  EXPECT_EQ(memo.wordAtCaret(), QStringLiteral("bar"));
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+#include "documents/editmemo.h"
+#include "documents/highlighters.h"
+#include "documents/mainchildform.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "documents_mainchildform_test";
+    static char* argv[] = {name, nullptr};
+    m_app = new QApplication(argc, argv);
+  }
+  void TearDown() override { delete m_app; }
+
+private:
+  QApplication* m_app = nullptr;
+};
+const auto* const kApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+// The main window as far as a document window needs it, recording what it is told.
+class FakeHost : public IDocumentHost {
+public:
+  const TDocumentSettings& DocumentSettings() const override { return settings; }
+  THighlighterSet& Highlighters() override { return highlighters; }
+  QString UserFolder() const override { return userFolder; }
+  void ShowDocumentStatus(TMainChildForm*, const TDocumentStatus& s) override { status = s; }
+  bool IsDocumentOpen(const TDocumentLocation& location, const TMainChildForm*) const override {
+    return openElsewhere.contains(location.path());
+  }
+  void AddRecentFile(const QString& path) override { recent << path; }
+  void BringDocumentToFront(TMainChildForm*) override {}
+  void DocumentActivated(TMainChildForm*) override { reports << "activated"; }
+  void DocumentEdited(TMainChildForm*) override { reports << "edited"; }
+  void DocumentRenamed(TMainChildForm*, const QString& name) override { reports << "renamed " + name; }
+  void DocumentClosing(TMainChildForm*) override { reports << "closing"; }
+  void CloseRefused() override { ++refusals; }
+  bool SaveRemoteDocument(TMainChildForm*) override { return false; }
+  void OpenDroppedFile(const QString& path) override { reports << "dropped " + path; }
+  void ConfigureHighlighters() override { reports << "configure"; }
+
+  TDocumentSettings settings;
+  THighlighterSet highlighters;
+  QString userFolder;
+  TDocumentStatus status;
+  QStringList openElsewhere, recent, reports;
+  int refusals = 0;
+};
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+// Moves the file's modification time, as another program's save would.
+void touch(const QString& path, int seconds) {
+  QFile f(path);
+  f.open(QIODevice::ReadWrite);
+  f.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+}
+
+class ChildFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    host.userFolder = dir.path() + QStringLiteral("/user/");
+    QDir().mkpath(host.userFolder);
+    TMainChildForm::Dialogs().ask = [this](QWidget*, const QString& text, QMessageBox::StandardButtons) {
+      questions << text;
+      return answer;
+    };
+    TMainChildForm::Dialogs().error = [this](QWidget*, const QString& text) { errors << text; };
+    TMainChildForm::Dialogs().saveFileName = [this](QWidget*, const QString&, const QString&, const QString&,
+                                                    const QString&) { return saveAsTarget; };
+  }
+
+  // A window holding the file, as the main window's open makes it.
+  std::unique_ptr<TMainChildForm> open(const QString& path) {
+    auto form = std::make_unique<TMainChildForm>(host);
+    const auto loaded = TTextDocument::load(path, host.settings.codec, host.settings.newDocument);
+    EXPECT_TRUE(loaded.ok()) << loaded.error.toStdString();
+    form->LoadDocument(loaded.value);
+    return form;
+  }
+
+  QString file(const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QString::fromUtf8(name));
+    writeFile(path, bytes);
+    return path;
+  }
+
+  QTemporaryDir dir;
+  FakeHost host;
+  QStringList questions, errors;
+  QMessageBox::StandardButton answer = QMessageBox::No;
+  QString saveAsTarget;
+};
+
+TEST_F(ChildFormTest, UnchangedAndEditedSavesKeepEncodingMarkAndBreaks) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"utf8bom.php", QByteArray("\xEF\xBB\xBF<?php\r\necho '\xC3\xA9';\n?>\r\n")},
+      {"utf16le.txt", QByteArray("\xFF\xFEh\0i\0\n\0", 8)},
+      {"latin.txt", QByteArray("caf\xE9\rcr only\r")},
+      {"sep.txt", QByteArray("a\xE2\x80\xA8" "b\xC3\xA9")},
+  };
+  for (const Case& c : cases) {
+    const QString path = file(c.name, c.bytes);
+    auto form = open(path);
+    EXPECT_FALSE(form->EditMemo()->isModified()) << c.name;
+    form->EditMemo()->setModified(true);
+    ASSERT_TRUE(form->actSave()) << c.name;
+    EXPECT_EQ(readFile(path), c.bytes) << c.name;
+
+    form->EditMemo()->setCaretXY({1, 1});
+    form->EditMemo()->insertText(QStringLiteral("x"));
+    EXPECT_TRUE(form->EditMemo()->isModified());
+    ASSERT_TRUE(form->actSave()) << c.name;
+    EXPECT_FALSE(form->EditMemo()->isModified());
+    QByteArray expected = c.bytes;
+    const int bom = expected.startsWith("\xEF\xBB\xBF") ? 3 : (expected.startsWith("\xFF\xFE") ? 2 : 0);
+    expected.insert(bom, bom == 2 ? QByteArray("x\0", 2) : QByteArray("x"));
+    EXPECT_EQ(readFile(path), expected) << c.name;
+    EXPECT_EQ(host.recent.last(), path);
+  }
+}
+
+// Odd files open, are styled and are saved back unchanged.
+TEST_F(ChildFormTest, OddFilesRoundTripThroughTheWindow) {
+  QByteArray longLine;
+  for (int i = 0; longLine.size() < 1024 * 1024; ++i)
+    longLine += "word https://example.org/" + QByteArray::number(i) + ' ';
+  const QByteArray cases[] = {
+      QByteArray("a\0b\0\r\n\0", 7),  // NUL bytes
+      QByteArray("h\0i\0\n\0", 6),      // UTF-16 LE without a mark
+      QByteArray("ok \xC3\xA9 then \xE9 stray"),  // not UTF-8 throughout: ANSI
+      longLine,
+  };
+  int n = 0;
+  for (const QByteArray& bytes : cases) {
+    const QString path = file(QByteArray("odd" + QByteArray::number(n++) + ".txt").constData(), bytes);
+    auto form = open(path);
+    form->SetSyntax(TSyntaxItem::None);
+    form->EditMemo()->scintilla()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    form->EditMemo()->setModified(true);
+    ASSERT_TRUE(form->actSave()) << n;
+    EXPECT_EQ(readFile(path), bytes) << n;
+  }
+}
+
+TEST_F(ChildFormTest, AFailedSaveSaysSoKeepsTheEditsAndTheWindowOpen) {
+  const QByteArray original("caf\xE9\r\n");  // Windows-1252
+  const QString path = file("latin.txt", original);
+  auto form = open(path);
+  form->EditMemo()->insertText(QStringLiteral("\u65E5"));  // no byte in the code page
+  EXPECT_FALSE(form->actSave());
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_TRUE(form->EditMemo()->isModified());
+  EXPECT_EQ(readFile(path), original);
+
+  answer = QMessageBox::Yes;  // save on close, which fails again
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(host.refusals, 1);
+  EXPECT_FALSE(host.reports.contains("closing"));
+
+  answer = QMessageBox::Cancel;
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(host.refusals, 2);
+
+  answer = QMessageBox::No;  // drops the edits
+  form->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_TRUE(form->close());
+  EXPECT_TRUE(host.reports.contains("closing"));
+  EXPECT_EQ(readFile(path), original);
+}
+
+TEST_F(ChildFormTest, SaveAsOfAnUntitledDocument) {
+  TMainChildForm form(host);
+  EXPECT_TRUE(form.Location().isUntitled());
+  EXPECT_EQ(host.status.folder, " ");
+  EXPECT_EQ(host.status.position, "      Ln      1 : Col   1");
+  form.EditMemo()->insertText(QStringLiteral("<?php\necho 1;"));
+  form.SetSyntax(TSyntaxItem::PHP);
+
+  saveAsTarget.clear();  // Cancel
+  EXPECT_FALSE(form.actSave());
+  EXPECT_TRUE(form.Location().isUntitled());
+  EXPECT_TRUE(form.EditMemo()->isModified());
+
+  saveAsTarget = dir.filePath("taken.php");
+  host.openElsewhere << saveAsTarget;
+  EXPECT_FALSE(form.actSave());
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors.first().endsWith(" is already in use."));
+  EXPECT_FALSE(QFile::exists(saveAsTarget));
+
+  saveAsTarget = dir.filePath("new.php");
+  EXPECT_TRUE(form.actSave());
+  EXPECT_EQ(form.FileName(), saveAsTarget);
+  EXPECT_FALSE(form.EditMemo()->isModified());
+  EXPECT_TRUE(host.reports.contains("renamed " + saveAsTarget));
+  EXPECT_EQ(readFile(saveAsTarget), QByteArray("<?php\r\necho 1;"));  // the new-document breaks
+  EXPECT_EQ(form.Caption(), saveAsTarget);
+  EXPECT_EQ(host.status.folder, " " + dir.path() + "/");
+
+  // A write that fails keeps the old name.
+  saveAsTarget = dir.filePath("no-such-folder/x.php");
+  form.EditMemo()->insertText(QStringLiteral("//"));
+  EXPECT_FALSE(form.actSaveAs());
+  EXPECT_EQ(form.FileName(), dir.filePath("new.php"));
+  EXPECT_TRUE(form.EditMemo()->isModified());
+}
+
+TEST_F(ChildFormTest, AnOutsideChangeIsOfferedOnceAndReloadKeepsTheText) {
+  host.settings.detectOutsideChanges = true;
+  const QString path = file("page.php", QByteArray("old \xC3\xA9\n"));
+  auto form = open(path);
+  form->CheckFileChanged();
+  EXPECT_TRUE(questions.isEmpty());
+
+  writeFile(path, QByteArray("new \xC3\xA9\xC3\xA9\n"));
+  touch(path, 5);
+  answer = QMessageBox::No;
+  form->CheckFileChanged();
+  form->CheckFileChanged();
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.first().startsWith("The file: " + path + "\r\nhas been modified by another program"));
+  EXPECT_EQ(form->EditMemo()->lineText(1), QStringLiteral("old \u00E9"));
+
+  touch(path, 10);
+  answer = QMessageBox::Yes;
+  form->CheckFileChanged();
+  EXPECT_EQ(questions.size(), 2);
+  EXPECT_EQ(form->EditMemo()->lineText(1), QStringLiteral("new \u00E9\u00E9"));
+  EXPECT_FALSE(form->EditMemo()->isModified());
+
+  // With the setting off, nothing is asked.
+  host.settings.detectOutsideChanges = false;
+  touch(path, 20);
+  form->CheckFileChanged();
+  EXPECT_EQ(questions.size(), 2);
+}
+
+TEST_F(ChildFormTest, ARemoteDocumentIsNeverComparedWithALocalFileOfTheSamePath) {
+  host.settings.detectOutsideChanges = true;
+  const QString path = file("same.php", "local");
+  TMainChildForm form(host);
+  form.SetDocumentFileName(TDocumentLocation::remote(QStringLiteral("site"), path));
+  form.SetRemoteSite(QStringLiteral("example.org"), QStringLiteral("me"), QStringLiteral("secret"), 21, true);
+  form.CheckFileChanged();
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_EQ(form.Caption(), "ftp://me@example.org" + path);
+  EXPECT_FALSE(form.Caption().contains("secret"));
+  EXPECT_EQ(form.RemoteDocumentUrl(), "ftp://[site]" + path);
+  form.EditMemo()->insertText(QStringLiteral("x"));
+  EXPECT_TRUE(form.Caption().endsWith(" *"));
+  EXPECT_FALSE(form.actSave());  // no upload: stays modified, the local file untouched
+  EXPECT_TRUE(form.EditMemo()->isModified());
+  EXPECT_EQ(readFile(path), QByteArray("local"));
+}
+
+TEST_F(ChildFormTest, EveryItemGetsItsLexerAndInterpreterConfigurationGetsIni) {
+  struct Case {
+    TSyntaxItem item;
+    const char* language;
+  };
+  const Case cases[] = {
+      {TSyntaxItem::Multi, "HTML"},   {TSyntaxItem::PHP, "HTML"},    {TSyntaxItem::HTML, "HTML"},
+      {TSyntaxItem::CSS, "CSS"},      {TSyntaxItem::XML, "XML"},     {TSyntaxItem::Perl, "Perl"},
+      {TSyntaxItem::JS, "JavaScript"}, {TSyntaxItem::VB, "VBScript"}, {TSyntaxItem::Java, "Java"},
+      {TSyntaxItem::CSharp, "C#"},    {TSyntaxItem::SQL, "SQL"},     {TSyntaxItem::Python, "Python"},
+      {TSyntaxItem::Ruby, "Ruby"},    {TSyntaxItem::None, "URI"},
+  };
+  const QString path = file("notes.txt", "see https://example.org/x or mail a@b.org\n");
+  auto form = open(path);
+  for (const Case& c : cases) {
+    form->SetSyntax(c.item);
+    EXPECT_EQ(form->CurrentLexerLanguage(), c.language) << c.language;
+  }
+  auto ini = open(file("PHP5.INI", "[PHP]\nx=1\n"));
+  ini->SetSyntax(TSyntaxItem::None);
+  EXPECT_EQ(ini->CurrentLexerLanguage(), "Properties");
+  host.settings.phpIniPath = dir.filePath("custom.conf");
+  auto custom = open(file("custom.conf", "x=1\n"));
+  custom->SetSyntax(TSyntaxItem::None);
+  EXPECT_EQ(custom->CurrentLexerLanguage(), "Properties");
+}
+
+TEST_F(ChildFormTest, TheUriHighlighterMarksAddressesOnly) {
+  auto form = open(file("notes.txt", "see https://example.org/x or a@b.org now"));
+  form->SetSyntax(TSyntaxItem::None);
+  QsciScintilla* sci = form->EditMemo()->scintilla();
+  sci->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+  auto styleAt = [&](int pos) { return int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos)); };
+  EXPECT_EQ(styleAt(0), 0);
+  EXPECT_EQ(styleAt(4), 1);   // h of https
+  EXPECT_EQ(styleAt(24), 1);  // x
+  EXPECT_EQ(styleAt(26), 0);  // "or"
+  EXPECT_EQ(styleAt(29), 1);  // a@b.org
+  EXPECT_EQ(styleAt(37), 0);
+}
+
+TEST_F(ChildFormTest, TheStatusNamesTheColourAttributeAtTheCaret) {
+  auto form = open(file("q.sql", "select 'text' -- note"));
+  form->SetSyntax(TSyntaxItem::SQL);
+  form->EditMemo()->scintilla()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+  form->EditMemo()->setCaretXY({2, 1});
+  EXPECT_EQ(form->Status().attribute, "Reserved Word");
+  form->EditMemo()->setCaretXY({10, 1});
+  EXPECT_EQ(form->Status().attribute, "String");
+  form->EditMemo()->setCaretXY({18, 1});
+  EXPECT_EQ(form->Status().attribute, "Comment");
+}
+
+TEST_F(ChildFormTest, ASqlDialectReachesEverySqlDocument) {
+  auto a = open(file("a.sql", "select 1"));
+  auto b = open(file("b.sql", "select 2"));
+  a->SetSyntax(TSyntaxItem::SQL);
+  b->SetSyntax(TSyntaxItem::SQL);
+  auto keywordsOf = [](TMainChildForm& form) {
+    return QByteArray(form.EditMemo()->scintilla()->lexer()->keywords(1));
+  };
+  EXPECT_FALSE(keywordsOf(*b).contains("auto_increment"));
+  a->SetSqlDialect(int(TSqlDialect::MySQL));
+  EXPECT_TRUE(keywordsOf(*b).contains("auto_increment"));
+  EXPECT_EQ(b->SyntaxItem(), TSyntaxItem::SQL);
+}
+
+// Every attribute a colour file can hold paints some style of its lexer.
+TEST(HighlighterColours, EveryDefaultAttributeHasStyles) {
+  for (const char* language : {"sql", "perl", "java", "csharp", "python", "ruby", "vb", "uri"}) {
+    const QList<TAttributeStyles>& table = THighlighterSet::attributeStyles(QString::fromLatin1(language));
+    const TColourScheme defaults = defaultColours(QString::fromLatin1(language));
+    ASSERT_FALSE(defaults.isEmpty()) << language;
+    for (const TColourAttribute& attribute : defaults) {
+      const auto found = std::find_if(table.begin(), table.end(), [&](const TAttributeStyles& entry) {
+        return attribute.name == QLatin1String(entry.name) && !entry.styles.isEmpty();
+      });
+      EXPECT_NE(found, table.end()) << language << ": " << attribute.name.toStdString();
+    }
+  }
+}
+
+TEST_F(ChildFormTest, ColourFilesColourTheirLexers) {
+  const QString userFolder = host.userFolder;
+  ASSERT_TRUE(host.highlighters.loadColourFiles(userFolder).isEmpty());
+  EXPECT_TRUE(QFile::exists(userFolder + "Syntax/syntax_sql.dat"));
+  TColourScheme sql = defaultColours(QStringLiteral("sql"));
+  for (TColourAttribute& attribute : sql) {
+    if (attribute.name == QLatin1String("Reserved Word"))
+      attribute.foreground = colourValue(0x12, 0x34, 0x56);
+  }
+  ASSERT_TRUE(saveColourFile(colourFilePath(userFolder, QStringLiteral("sql")), sql).ok());
+  auto form = open(file("q.sql", "select 1"));
+  form->SetSyntax(TSyntaxItem::SQL);  // reads the file again
+  QsciLexer* lexer = form->EditMemo()->scintilla()->lexer();
+  EXPECT_EQ(lexer->color(5 /* keyword */), QColor(0x12, 0x34, 0x56));
+  EXPECT_TRUE(lexer->font(5).bold());
+}
+
+}  // namespace
