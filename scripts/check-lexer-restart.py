@@ -4,7 +4,8 @@ from the range word stored for the line before, gives the tokens and end range
 of the whole-file run.
 
 Two checks per class (*.php -> phpcli, *.html/*.htm -> html, *.css -> css,
-*.js -> js):
+*.js -> js; *.php files are also lexed as html, so that PHP inside markup,
+attribute values, style and script elements is covered):
   1. all lines of all files, in process, by kestrix-lex-restart (a fresh
      highlighter on an engine of its own for each line);
   2. a sample of lines through the command line, one fresh kestrix-lex process
@@ -13,7 +14,7 @@ Two checks per class (*.php -> phpcli, *.html/*.htm -> html, *.css -> css,
      start in a state other than the class's first-line state).
 Exit status 0 when both hold everywhere, 1 otherwise, 2 on a tool error.
 
-usage: check-lexer-restart.py --build BUILD_DIR [--sample N] [--classes phpcli,html,css,js] DIR...
+usage: check-lexer-restart.py --build BUILD_DIR [--sample N] [--classes phpcli,html,css,js,php-as-html] DIR...
 """
 
 import argparse
@@ -40,6 +41,8 @@ def collect(dirs):
                 cls = CLASS_OF_EXT.get(os.path.splitext(n)[1].lower())
                 if cls and os.path.isfile(f):
                     by_class[cls].append(f)
+                    if cls == 'phpcli':
+                        by_class['php-as-html'].append(f)
     return by_class
 
 
@@ -102,7 +105,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--build', required=True, help='build folder holding src/lexer/kestrix-lex*')
     ap.add_argument('--sample', type=int, default=4, help='lines per file for the command-line check (0: none)')
-    ap.add_argument('--classes', default='phpcli,html,css,js')
+    ap.add_argument('--classes', default='phpcli,html,css,js,php-as-html')
     ap.add_argument('--seed', type=int, default=1)
     ap.add_argument('-j', type=int, default=3)
     ap.add_argument('dirs', nargs='+')
@@ -113,10 +116,11 @@ def main():
     by_class = collect(args.dirs)
     ok = True
     try:
-        for cls in args.classes.split(','):
-            files = by_class.get(cls, [])
+        for name in args.classes.split(','):
+            files = by_class.get(name, [])
+            cls = 'html' if name == 'php-as-html' else name
             if not files:
-                print('class %s: no files' % cls)
+                print('%s: no files' % name)
                 continue
             for i in range(0, len(files), 200):
                 res = subprocess.run([restart, '--class', cls] + files[i:i + 200], capture_output=True, text=True,
@@ -141,8 +145,8 @@ def main():
             failed = [f for r in results for f in r[1]]
             for f in failed[:20]:
                 print(f)
-            print('class %s: command-line restart of %d sampled lines in %d files, failing %d' % (
-                cls, checked, len(files), len(failed)))
+            print('%s: command-line restart of %d sampled lines in %d files, failing %d' % (
+                name, checked, len(files), len(failed)))
             ok &= not failed
     except (RuntimeError, OSError) as e:
         print(e, file=sys.stderr)

@@ -6,7 +6,8 @@ heredoc), variables, inline HTML and open/close tags.
 Both sides are reduced to byte spans (kind, start, end); the PHP side comes
 from php-token-spans.php. Differences inside syntax that PHP 5 lacks
 (attributes, flexible heredoc endings) are counted apart, as are the forms the
-lexer deliberately treats otherwise (quoted heredoc labels). Exit status 0 when
+lexer deliberately treats otherwise (quoted heredoc labels, a heredoc name
+right after an embedded variable). Exit status 0 when
 no other difference remains, 1 otherwise, 2 on a usage or tool error.
 
 usage: compare-php-tokens.py --lexer PATH [--php PATH] [--details FILE]
@@ -304,8 +305,13 @@ def compare_file(path, data, ours, theirs, regions):
     """Hunks of differing spans, each with its category."""
     hunks = []
     sm = difflib.SequenceMatcher(None, ours, theirs, autojunk=False)
+    inherited = None
     for op, i1, i2, j1, j2 in sm.get_opcodes():
         if op == 'equal':
+            # A stretch the two sides read apart may leave the lexer out of step
+            # for a span or two: such a close follower keeps the stretch's category.
+            if i2 - i1 > 2:
+                inherited = None
             continue
         involved = ours[i1:i2] + theirs[j1:j2]
         lo = min(s[1] for s in involved)
@@ -316,8 +322,12 @@ def compare_file(path, data, ours, theirs, regions):
                 cat = rcat
                 break
         if cat is None:
+            cat = inherited
+        if cat is None:
             kinds = sorted({s[0] for s in involved})
             cat = 'lexer:' + '+'.join(kinds)
+        elif not cat.startswith('lexer:'):
+            inherited = cat
         hunks.append((cat, line_of(data, lo), ours[i1:i2], theirs[j1:j2]))
     return hunks
 

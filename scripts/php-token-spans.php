@@ -42,6 +42,7 @@ function emit_spans(string $path): void
     // Context stack: 'code' (top level or "{$" inside a string), 'dq', 'bt', 'hd'.
     $stack = [['code', 0, 0]];   // [kind, start, brace depth]
     $afterCurly = false;
+    $inOffset = false;   // inside the [...] of "$name[...]" in a string
     $attrDepth = 0;
     $attrStart = 0;
     for ($i = 0; $i < $n; ++$i) {
@@ -83,8 +84,13 @@ function emit_spans(string $path): void
         } elseif ($id === T_CONSTANT_ENCAPSED_STRING && !$inString) {
             if ($outer)
                 echo "S string " . ($a + (($s[0] === 'b' || $s[0] === 'B') ? 1 : 0)) . " $b\n";
+        } elseif ($inString && ($s === '[' || $s === ']')) {
+            $inOffset = $s === '[';
         } elseif ($id === T_VARIABLE) {
-            if ($outer || $inString || $wasAfterCurly)
+            // Inside strings only the variables of the outermost string count:
+            // the other lexer reads an embedded expression as one token.
+            $depth = count($stack);
+            if ($outer || ($inString && $depth === 2 && !$inOffset) || ($wasAfterCurly && $depth === 3))
                 echo "S var $a $b\n";
         } elseif (($s === '"' || $s === 'b"' || $s === 'B"') && $top[0] === 'dq') {
             $start = $top[1];
@@ -96,6 +102,9 @@ function emit_spans(string $path): void
         } elseif ($s === '`' && $top[0] === 'bt') {
             $start = $top[1];
             array_pop($stack);
+            // The other lexer lets no backslash protect a backtick.
+            if (str_contains(substr($text, $start, $b - $start), '\\`'))
+                echo "X backtick-escaped-backtick $start $b\n";
             if (count($stack) === 1)
                 echo "S string $start $b\n";
         } elseif ($s === '`' && !$inString) {
@@ -103,20 +112,27 @@ function emit_spans(string $path): void
         } elseif ($id === T_START_HEREDOC) {
             $lt = strpos($s, '<<<');
             $label = str_contains($s, "'") ? 'nowdoc-label' : (str_contains($s, '"') ? 'quoted-heredoc-label' : '');
-            $stack[] = ['hd', $a + $lt, 0, $label];
+            $stack[] = ['hd', $a + $lt, 0, $label, $b];
         } elseif ($id === T_END_HEREDOC && $top[0] === 'hd') {
             $start = $top[1];
             $label = $top[3];
+            $bodyStart = $top[4];
             array_pop($stack);
             if ($label !== '')
                 echo "X $label $start $b\n";
-            // PHP 5 wants the closing name at the start of its line, followed
-            // by an optional ";" and the line break.
+            // PHP 5 wants the closing name alone at the start of its line,
+            // followed by an optional ";" and the line break.
+            $name = trim($s);
             $rest = substr($text, $b, 3);
-            $php5End = ($a === 0 || $text[$a - 1] === "\n" || $text[$a - 1] === "\r")
+            $php5End = $name === $s && ($a === 0 || $text[$a - 1] === "\n" || $text[$a - 1] === "\r")
                 && preg_match('/^;?(\r|\n|$)/', $rest);
+            $body = substr($text, $bodyStart, $a - $bodyStart);
             if (!$php5End)
                 echo "X php73-flexible-heredoc $start $b\n";
+            // The other lexer also ends a heredoc at its name when the name
+            // follows an embedded variable or escape at a line's end.
+            elseif (preg_match('/[^\r\n]' . preg_quote($name, '/') . ';?(\r|\n)/', $body))
+                echo "X heredoc-name-inside-line $start $b\n";
             if (count($stack) === 1)
                 echo "S string $start $b\n";
         } elseif ($id === T_CURLY_OPEN || $id === T_DOLLAR_OPEN_CURLY_BRACES) {
