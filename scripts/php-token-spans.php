@@ -84,7 +84,7 @@ function emit_spans(string $path): void
         } elseif ($id === T_CONSTANT_ENCAPSED_STRING && !$inString) {
             if ($outer)
                 echo "S string " . ($a + (($s[0] === 'b' || $s[0] === 'B') ? 1 : 0)) . " $b\n";
-        } elseif ($inString && ($s === '[' || $s === ']')) {
+        } elseif ($inString && $id === null && ($s === '[' || $s === ']')) {
             $inOffset = $s === '[';
         } elseif ($id === T_VARIABLE) {
             // Inside strings only the variables of the outermost string count:

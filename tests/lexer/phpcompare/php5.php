@@ -37,3 +37,4 @@ trailing text
 <?php if ($z): ?>
   <li><?php echo $z; ?></li>
 <?php endif;
+$a = "[$b] $c[0] $d[$e] [$f]";
