@@ -84,7 +84,8 @@ bool StillCss(const I& in) { return in.curType == whtCss; }
 // A forced error must not spoil a token that another language made.
 void ForceError(I& in)
 {
-    if (StillCss(in) && in.tokenKind != wtkEol)
+    // Recovery at the line end after a partial scan: what was scanned is the error.
+    if (StillCss(in) && (in.tokenKind != wtkEol || in.run > in.tokenPos))
         Token(in, wtkCssError);
 }
 bool EolToken(I& in)
@@ -194,6 +195,12 @@ bool SkipStep(I& in)
 void Recovery(I& in)
 {
     SetRange(in, crSelector);
+    // After a partial scan the scanned text is the error; the character here
+    // starts the next token (it may open PHP or end the style sheet).
+    if (in.run > in.tokenPos) {
+        Token(in, wtkCssError);
+        return;
+    }
     CharProc(in);
     ForceError(in);
 }
@@ -527,6 +534,9 @@ void CharProc(I& in)
     case '@':
         if (IsLetter(in.uat(in.run + 1))) {
             Symbol(in);
+            // An element name leaves its tag ID in bits 0-6, where the at-rule
+            // keeps its sub-states: start the rule clean.
+            rw::CssLow11::set(in.range, 0);
             SetRange(in, crAtRule);
         } else {
             Error(in);

@@ -32,6 +32,16 @@ void CallNextProc(TWebLexInstance& in)
     }
 }
 
+TWebLexTokenKind ErrorKindOf(const TWebLexInstance& in)
+{
+    switch (in.curType) {
+    case whtMarkup: return in.mode == whmPhpFile ? wtkPhpInlineText : wtkMLError;
+    case whtCss: return wtkCssError;
+    case whtEs: return wtkEsError;
+    default: return wtkPhpError;
+    }
+}
+
 // A token that neither advanced nor ended the line would stall the caller; make
 // it one byte of the current language's error kind.
 void ForceProgress(TWebLexInstance& in)
@@ -42,12 +52,7 @@ void ForceProgress(TWebLexInstance& in)
         return;
     }
     ++in.run;
-    switch (in.curType) {
-    case whtMarkup: in.tokenKind = in.mode == whmPhpFile ? wtkPhpInlineText : wtkMLError; break;
-    case whtCss: in.tokenKind = wtkCssError; break;
-    case whtEs: in.tokenKind = wtkEsError; break;
-    default: in.tokenKind = wtkPhpError; break;
-    }
+    in.tokenKind = ErrorKindOf(in);
 }
 
 }  // namespace
@@ -94,8 +99,14 @@ void Next(TWebLexInstance& in)
     const uint32_t start = in.run;
     CallNextProc(in);
     --in.switchDepth;
-    if (in.switchDepth == 0 && in.run == start && in.tokenKind != wtkEol)
+    if (in.switchDepth != 0)
+        return;
+    if (in.run == start && in.tokenKind != wtkEol) {
         ForceProgress(in);
+    } else if (in.tokenKind == wtkEol && in.run > in.tokenPos) {
+        // Text must never hide in an end-of-line token.
+        in.tokenKind = ErrorKindOf(in);
+    }
 }
 
 void SetHighlighterType(TWebLexInstance& in, TWebLexHighlighterType type, bool clear, bool value, bool delayed)
