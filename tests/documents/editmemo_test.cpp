@@ -1,3 +1,4 @@
+#include "common/qtapplication.h"
 #include "documents/editmemo.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,7 @@
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "documents_editmemo_test";
-    static char* argv[] = {name, nullptr};
-    m_app = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete m_app; }
-
-private:
-  QApplication* m_app = nullptr;
-};
-const auto* const kApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const kApp = kxtest::AddQtApplication();
 
 class EditMemoTest : public ::testing::Test {
 protected:

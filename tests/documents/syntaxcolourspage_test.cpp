@@ -1,3 +1,4 @@
+#include "common/qtapplication.h"
 #include "documents/highlighters.h"
 #include "documents/mainchildform.h"
 #include "documents/syntaxcolourspage.h"
@@ -13,20 +14,7 @@
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "documents_syntaxcolourspage_test";
-    static char* argv[] = {name, nullptr};
-    m_app = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete m_app; }
-
-private:
-  QApplication* m_app = nullptr;
-};
-const auto* const kApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const kApp = kxtest::AddQtApplication();
 
 TColourFile readColourFile(const QString& path) {
   QFile f(path);

@@ -1,6 +1,7 @@
 // The lexer inside QScintilla: styles and line states against the core's own
 // run, lazy and minimal restyling after edits, shared colours and dimming.
 
+#include "common/qtapplication.h"
 #include "lexer/qsci/webLexQsciLexer.h"
 #include "lexer/qsci/webLexStyleModel.h"
 #include "lexer/tools/lexDump.h"
@@ -22,20 +23,7 @@ using Base = QsciScintillaBase;
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_lexer_qsci";
-    static char* argv[] = {name, nullptr};
-    m_app = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete m_app; }
-
-private:
-  QApplication* m_app = nullptr;
-};
-const auto* const kApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const kApp = kxtest::AddQtApplication();
 
 std::string readFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
