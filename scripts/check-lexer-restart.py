@@ -11,7 +11,11 @@ attribute values, style and script elements is covered):
   2. a sample of lines through the command line, one fresh kestrix-lex process
      per line with --start-range (a process start costs far more than lexing,
      so this check samples: --sample lines per file, preferring lines that
-     start in a state other than the class's first-line state).
+     start in a state other than the class's first-line state). A range word
+     inside a heredoc whose delimiter is not one of the lexer's fixed list
+     holds an id that only the process which lexed the file knows; for lines
+     that start or end in such a word, the process first lexes the whole file
+     (--prelex), which gives the delimiters the same ids again.
 Exit status 0 when both hold everywhere, 1 otherwise, 2 on a tool error.
 
 usage: check-lexer-restart.py --build BUILD_DIR [--sample N] [--classes phpcli,html,css,js,php-as-html] DIR...
@@ -65,8 +69,14 @@ def rows_by_line(text):
     return rows
 
 
-def lex(lexer, cls, path, start=None):
-    cmd = [lexer, '--class', cls] + (['--start-range', '0x%08X' % start] if start is not None else []) + [path]
+def process_heredoc_id(word):
+    """True when the range word is inside a heredoc whose delimiter id is process-local."""
+    return word is not None and (word >> 29) >= 3 and (word >> 26) & 1 and not (word >> 25) & 1
+
+
+def lex(lexer, cls, path, start=None, prelex=None):
+    cmd = [lexer, '--class', cls] + (['--start-range', '0x%08X' % start] if start is not None else [])
+    cmd += (['--prelex', prelex] if prelex else []) + [path]
     res = subprocess.run(cmd, capture_output=True, text=True, encoding='utf-8', errors='surrogateescape')
     if res.returncode != 0:
         raise RuntimeError('%s failed: %s' % (' '.join(cmd), res.stderr.strip()))
@@ -92,7 +102,8 @@ def sample_file(lexer, cls, path, count, rng, tmpdir):
             tf.write(lines[ln - 1] + b'\n')
             one = tf.name
         try:
-            again = lex(lexer, cls, one, start).get(1, [])
+            prelex = path if process_heredoc_id(start) or process_heredoc_id(ends[ln]) else None
+            again = lex(lexer, cls, one, start, prelex).get(1, [])
         finally:
             os.unlink(one)
         if again != whole.get(ln, []):

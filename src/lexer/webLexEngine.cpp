@@ -3,6 +3,8 @@
 #include "lexer/webLexHighlighter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace kx::lexer {
 
@@ -24,19 +26,22 @@ int compareNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-struct Crc8Table {
-    uint8_t t[256];
-    constexpr Crc8Table() : t{}
-    {
-        for (int i = 0; i < 256; ++i) {
-            uint8_t c = static_cast<uint8_t>(i);
-            for (int b = 0; b < 8; ++b)
-                c = static_cast<uint8_t>((c & 0x80) ? (c << 1) ^ 0x07 : (c << 1));
-            t[i] = c;
-        }
-    }
+// Published entries are never written again, so readers need no lock: the
+// release store of the count makes every entry below it visible.
+struct HereDocTable {
+    static constexpr uint32_t kCapacity = TWebLexEngine::HereDocUnknownId;
+    std::array<std::string, kCapacity> names;
+    std::atomic<uint32_t> published{0};
+    std::mutex writeLock;
 };
-constexpr Crc8Table kCrc8;
+
+// Never destroyed: a thread still lexing while the process exits must not
+// find the ids of its range words gone.
+HereDocTable& hereDocTable()
+{
+    static HereDocTable* table = new HereDocTable;
+    return *table;
+}
 
 using A = TWebLexAttrId;
 constexpr A kKindAttr[TWebLexTokenKindCount - 1] = {
@@ -275,12 +280,36 @@ const std::vector<std::string>& TWebLexEngine::PhpHereDocList()
     return list;
 }
 
-uint8_t TWebLexEngine::HereDocCrc8(std::string_view text)
+uint8_t TWebLexEngine::HereDocIntern(std::string_view text)
 {
-    uint8_t crc = static_cast<uint8_t>(text.size());
-    for (char c : text)
-        crc = kCrc8.t[crc ^ static_cast<uint8_t>(c)];
-    return crc;
+    HereDocTable& t = hereDocTable();
+    const uint32_t seen = t.published.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i < seen; ++i)
+        if (t.names[i] == text)
+            return static_cast<uint8_t>(i);
+    if (seen == HereDocTable::kCapacity)
+        return HereDocUnknownId;
+    std::lock_guard<std::mutex> lock(t.writeLock);
+    const uint32_t count = t.published.load(std::memory_order_relaxed);
+    for (uint32_t i = seen; i < count; ++i)  // added by another thread meanwhile
+        if (t.names[i] == text)
+            return static_cast<uint8_t>(i);
+    if (count == HereDocTable::kCapacity)
+        return HereDocUnknownId;
+    t.names[count].assign(text);
+    t.published.store(count + 1, std::memory_order_release);
+    return static_cast<uint8_t>(count);
+}
+
+bool TWebLexEngine::HereDocMatches(uint8_t id, std::string_view text)
+{
+    const HereDocTable& t = hereDocTable();
+    return id < t.published.load(std::memory_order_acquire) && t.names[id] == text;
+}
+
+size_t TWebLexEngine::HereDocInternedCount()
+{
+    return hereDocTable().published.load(std::memory_order_acquire);
 }
 
 }  // namespace kx::lexer

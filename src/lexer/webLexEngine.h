@@ -2,7 +2,8 @@
 // The lexer engine: the colouring attributes, the token-kind-to-attribute map,
 // the engine-wide options and the list of attached highlighters. Lexing state
 // lives in each highlighter's instance; the word tables are immutable data, so
-// nothing here changes while lines are lexed.
+// nothing here changes while lines are lexed, apart from the append-only table
+// of heredoc delimiters.
 
 #include "lexer/webLexOptions.h"
 #include "lexer/webLexTypes.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,7 +121,20 @@ public:
     void SetAttributesOnChange(std::function<void()> handler);
 
     static const std::vector<std::string>& PhpHereDocList();
-    static uint8_t HereDocCrc8(std::string_view text);
+
+    // Heredoc delimiters outside PhpHereDocList get an 8-bit id from a table
+    // shared by every engine of the process, so that a range word stored by
+    // one highlighter resumes the same heredoc in any other. The table only
+    // grows and never reuses an id; any thread may intern or compare. Once
+    // its ids are spent, new delimiters get HereDocUnknownId, which matches
+    // no text: such a heredoc runs to the end of the file rather than end at
+    // a line that merely resembles its delimiter. An id from another process
+    // means nothing here and is treated the same way.
+    static constexpr uint8_t HereDocUnknownId = 255;
+    static uint8_t HereDocIntern(std::string_view text);
+    // True when id is an interned delimiter whose text equals text exactly.
+    static bool HereDocMatches(uint8_t id, std::string_view text);
+    static size_t HereDocInternedCount();
 
 private:
     TWebLexAttribute& addDefault(TWebLexAttrId id, const char* name, const char* property);

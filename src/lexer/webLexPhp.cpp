@@ -440,7 +440,7 @@ void HeredocDelimiter(I& in)
         rw::PhpHeredocId::set(in.range, static_cast<uint32_t>(index));
         rw::PhpHeredocIsIndex::set(in.range, 1);
     } else {
-        rw::PhpHeredocId::set(in.range, TWebLexEngine::HereDocCrc8(text));
+        rw::PhpHeredocId::set(in.range, TWebLexEngine::HereDocIntern(text));
         rw::PhpHeredocIsIndex::set(in.range, 0);
     }
     PhpSetRange(in, wprHeredoc);
@@ -455,7 +455,7 @@ bool HeredocEnds(const I& in, std::string_view text)
         const auto& list = TWebLexEngine::PhpHereDocList();
         return id < list.size() && list[id] == text;
     }
-    return TWebLexEngine::HereDocCrc8(text) == id;
+    return TWebLexEngine::HereDocMatches(static_cast<uint8_t>(id), text);
 }
 
 void Heredoc(I& in)

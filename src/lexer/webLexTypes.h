@@ -206,6 +206,9 @@ using PhpFlags17to19 = RangeField<3, 17>;
 using PhpOpenSub = RangeField<3, 20>;
 using PhpRange = RangeField<3, 23>;
 using PhpHeredoc = RangeField<1, 26>;
+// The delimiter of a heredoc body: with bit 25 set its index in
+// PhpHereDocList, with it clear its id in the process-wide delimiter table
+// (TWebLexEngine::HereDocIntern).
 using PhpHeredocId = RangeField<8, 17>;
 using PhpHeredocIsIndex = RangeField<1, 25>;
 }  // namespace rw

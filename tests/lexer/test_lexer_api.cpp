@@ -73,11 +73,26 @@ TEST(LexerEngine, DefaultsAndKindTable)
         EXPECT_NE(engine.KindAttribute(static_cast<TWebLexTokenKind>(k), false), nullptr) << k;
 }
 
-TEST(LexerEngine, HereDocCrc8)
+TEST(LexerEngine, HereDocDelimitersMatchOnlyTheirOwnText)
 {
-    EXPECT_EQ(TWebLexEngine::HereDocCrc8("abc"), 226);
-    EXPECT_EQ(TWebLexEngine::HereDocCrc8(""), 0);
     EXPECT_EQ(TWebLexEngine::PhpHereDocList().size(), 18u);
+    const uint8_t xsl = TWebLexEngine::HereDocIntern("XSL");
+    const uint8_t xs = TWebLexEngine::HereDocIntern("XS");
+    ASSERT_NE(xsl, TWebLexEngine::HereDocUnknownId);
+    ASSERT_NE(xs, TWebLexEngine::HereDocUnknownId);
+    EXPECT_NE(xsl, xs);
+    EXPECT_EQ(TWebLexEngine::HereDocIntern("XSL"), xsl);
+    EXPECT_TRUE(TWebLexEngine::HereDocMatches(xsl, "XSL"));
+    EXPECT_TRUE(TWebLexEngine::HereDocMatches(xs, "XS"));
+    // "HHZ" once ended an "XSL" heredoc: both hash to the same 8 bits.
+    for (const char* other : {"HHZ", "XS", "XSLT", "xsl", ""})
+        EXPECT_FALSE(TWebLexEngine::HereDocMatches(xsl, other)) << other;
+    EXPECT_FALSE(TWebLexEngine::HereDocMatches(xs, "XSL"));
+    // Ids not handed out in this process (a range word from elsewhere) match nothing.
+    const size_t count = TWebLexEngine::HereDocInternedCount();
+    ASSERT_LT(count, 255u);
+    EXPECT_FALSE(TWebLexEngine::HereDocMatches(static_cast<uint8_t>(count), ""));
+    EXPECT_FALSE(TWebLexEngine::HereDocMatches(TWebLexEngine::HereDocUnknownId, ""));
 }
 
 TEST(LexerEngine, AttributeChangeRepaintsEveryAttachedHighlighter)

@@ -18,6 +18,11 @@ namespace {
 
 const fs::path kGoldenDir = fs::path(KX_SOURCE_DIR) / "tests/lexer/golden";
 
+// Heredoc delimiters outside the fixed list get ids in the order a process
+// first meets them, and the dumps show those ids. Interning the golden files'
+// delimiters up front keeps the ids the same whichever files run, in any order.
+constexpr const char* kGoldenHeredocNames[] = {"MYDELIM", "XSL", "XS"};
+
 std::string ReadFile(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -73,6 +78,8 @@ class GoldenTest : public testing::TestWithParam<fs::path> {};
 
 TEST_P(GoldenTest, MatchesExpectedDumpAndRestarts)
 {
+    for (const char* name : kGoldenHeredocNames)
+        TWebLexEngine::HereDocIntern(name);
     const fs::path input = GetParam();
     const dump::Options opt = OptionsFor(input);
     const std::string bytes = ReadFile(input);
@@ -82,6 +89,8 @@ TEST_P(GoldenTest, MatchesExpectedDumpAndRestarts)
     const auto run = test::LexAndCheck(opt, lines, failure);
     EXPECT_EQ(failure, "");
     const std::string got = dump::Format(run);
+    EXPECT_EQ(TWebLexEngine::HereDocInternedCount(), std::size(kGoldenHeredocNames))
+        << "a heredoc delimiter of " << input << " is missing from kGoldenHeredocNames";
 
     const fs::path expected = input.string() + ".expected";
     const fs::path fresh = input.string() + ".new";

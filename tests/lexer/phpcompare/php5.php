@@ -38,3 +38,11 @@ trailing text
   <li><?php echo $z; ?></li>
 <?php endif;
 $a = "[$b] $c[0] $d[$e] [$f]";
+$xsl = <<<XSL
+<xsl:template match="/">
+HHZ
+XS
+XSLT
+</xsl:template>
+XSL;
+$after = 'code again';

@@ -6,6 +6,15 @@ EOT;
 $t = <<< MYDELIM
 text
 MYDEHPV
+MYDELIM;
+$x = <<<XSL
+HHZ
+XS
+XSLT
+{$a}XSL
+$y = <<<XS
+XSL
+XS
 $u = <<<"X"
 $v = <<<X y
 $w = <<<
