@@ -44,7 +44,9 @@ int lookup(const WebLexWordTable& table, const char* p, size_t len, size_t effec
         return -1;
     for (int k = table.bucketStart[h]; k < table.bucketStart[h + 1]; ++k) {
         const int id = table.bucketIds[k];
-        if (!accept(id) || table.lengths[id] != effectiveLen)
+        // The length byte rejects most of a bucket; test it before the
+        // table's validity test, which reads a second array.
+        if (table.lengths[id] != effectiveLen || !accept(id))
             continue;
         if (equal(table.words[id]))
             return id;
