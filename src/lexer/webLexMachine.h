@@ -38,13 +38,19 @@ inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-// Advances over blanks (1-32); returns whether any were taken.
+// Advances over blanks (1-32); returns whether any were taken. The line is
+// NUL-terminated with no NUL inside, so from inside the line a plain pointer
+// scan stops at its end without a bounds check per byte.
 inline bool SkipBlanks(TWebLexInstance& in)
 {
-    const uint32_t start = in.run;
-    while (IsBlank(in.ucur()))
-        ++in.run;
-    return in.run != start;
+    if (in.run >= in.lineLen)
+        return false;
+    const char* const start = in.line + in.run;
+    const char* p = start;
+    while (IsBlank(static_cast<unsigned char>(*p)))
+        ++p;
+    in.run += static_cast<uint32_t>(p - start);
+    return p != start;
 }
 
 }  // namespace kx::lexer::machine

@@ -51,10 +51,16 @@ void SymbolOf(I& in, uint32_t len)
     in.phpSymbolId = PhpSymbolIdOf(in.line + in.tokenPos, in.run - in.tokenPos);
 }
 
+// Pointer scan: the NUL that ends the line stops it (see SkipBlanks).
 void SkipIdent(I& in)
 {
-    while (IsIdentChar(in.ucur()))
-        ++in.run;
+    if (in.run >= in.lineLen)
+        return;
+    const char* const start = in.line + in.run;
+    const char* p = start;
+    while (IsIdentChar(static_cast<unsigned char>(*p)))
+        ++p;
+    in.run += static_cast<uint32_t>(p - start);
 }
 
 // Leaves PHP: kind 0 after "?>" or "%>", kind 1 at "</script".
@@ -479,34 +485,45 @@ void Heredoc(I& in)
 
 // ---- comments ----
 
+// The comment scans below read through the line pointer: inside the line the
+// terminating NUL stops them, so the next byte is always readable.
 void LineComment(I& in)
 {
-    for (;;) {
-        const char c = in.cur();
+    Token(in, wtkPhpComment);
+    if (in.run >= in.lineLen)
+        return;
+    const char* const line = in.line;
+    const bool embedded = in.options.PhpEmbeded;
+    const bool asp = in.options.PhpAspTags;
+    uint32_t r = in.run;
+    for (;; ++r) {
+        const char c = line[r];
         if (c == '\0')
             break;
-        if (in.options.PhpEmbeded && in.peek() == '>' &&
-            (c == '?' || (c == '%' && in.options.PhpAspTags)))
+        if (embedded && line[r + 1] == '>' && (c == '?' || (c == '%' && asp)))
             break;
-        ++in.run;
     }
-    Token(in, wtkPhpComment);
+    in.run = r;
 }
 
 void BlockComment(I& in)
 {
-    for (;;) {
-        const char c = in.cur();
+    Token(in, wtkPhpComment);
+    if (in.run >= in.lineLen)
+        return;
+    const char* const line = in.line;
+    uint32_t r = in.run;
+    for (;; ++r) {
+        const char c = line[r];
         if (c == '\0')
             break;
-        if (c == '*' && in.peek() == '/') {
-            in.run += 2;
+        if (c == '*' && line[r + 1] == '/') {
+            r += 2;
             PhpSetRange(in, wprCode);
             break;
         }
-        ++in.run;
     }
-    Token(in, wtkPhpComment);
+    in.run = r;
 }
 
 // Position after "  *  " at the start of the line, or -1 when the line is no star line.
@@ -544,19 +561,26 @@ bool InlineTagBody(I& in)
 void DocGeneralScan(I& in)
 {
     Token(in, wtkPhpDocComment);
-    for (;;) {
-        const char c = in.cur();
+    if (in.run >= in.lineLen)
+        return;
+    const char* const line = in.line;
+    uint32_t r = in.run;
+    for (;; ++r) {
+        const char c = line[r];
         if (c == '\0')
-            return;
-        if (c == '*' && in.peek() == '/') {
-            in.run += 2;
+            break;
+        if (c == '*' && line[r + 1] == '/') {
+            r += 2;
             PhpSetRange(in, wprCode);
-            return;
+            break;
         }
-        if (AtTag(in) || AtInlineTag(in))
-            return;
-        ++in.run;
+        // A tag ("@name") or an inline tag ("{@name") starts its own token.
+        if (c == '@' && IsTagLetter(static_cast<unsigned char>(line[r + 1])))
+            break;
+        if (c == '{' && line[r + 1] == '@' && IsTagLetter(static_cast<unsigned char>(line[r + 2])))
+            break;
     }
+    in.run = r;
 }
 
 void DocComment(I& in)

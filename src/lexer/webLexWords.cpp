@@ -1,5 +1,7 @@
 #include "lexer/webLexWords.h"
 
+#include <array>
+
 namespace kx::lexer {
 
 namespace {
@@ -44,7 +46,9 @@ int lookup(const WebLexWordTable& table, const char* p, size_t len, size_t effec
         return -1;
     for (int k = table.bucketStart[h]; k < table.bucketStart[h + 1]; ++k) {
         const int id = table.bucketIds[k];
-        if (!accept(id) || table.lengths[id] != effectiveLen)
+        // The length byte rejects most of a bucket; test it before the
+        // table's validity test, which reads a second array.
+        if (table.lengths[id] != effectiveLen || !accept(id))
             continue;
         if (equal(table.words[id]))
             return id;
@@ -185,11 +189,82 @@ int EsWordLookup(const char* p, size_t len)
     return plainLookup(EsWordTable, p, len, UpperCaseTable);
 }
 
+namespace {
+
+// The PHP table's buckets hold thousands of functions, so a walk over a whole
+// bucket dominates identifier lookup. This copy of the bucket lists is sorted
+// by word length (stably, so words of one length keep the table's order and
+// keywords still come first); a lookup then visits only the words of the
+// token's length. Built once, without heap memory.
+struct PhpBucketsByLength {
+    std::array<uint16_t, PhpWordCount> ids{};
+    bool usable = false;
+
+    PhpBucketsByLength()
+    {
+        const WebLexWordTable& t = PhpWordTable;
+        if (t.count != PhpWordCount || t.bucketStart[t.maxHash + 1] != PhpWordCount)
+            return;
+        for (int h = 0; h <= t.maxHash; ++h) {
+            const int b = t.bucketStart[h];
+            const int e = t.bucketStart[h + 1];
+            // Insertion sort: stable, and the buckets are short.
+            for (int k = b; k < e; ++k) {
+                const uint16_t id = t.bucketIds[k];
+                int j = k;
+                while (j > b && t.lengths[ids[j - 1]] > t.lengths[id]) {
+                    ids[j] = ids[j - 1];
+                    --j;
+                }
+                ids[j] = id;
+            }
+        }
+        usable = true;
+    }
+};
+
+const PhpBucketsByLength& phpBucketsByLength()
+{
+    static const PhpBucketsByLength buckets;
+    return buckets;
+}
+
+template <typename Accept, typename Equal>
+int phpLookup(const char* p, size_t len, Accept accept, Equal equal)
+{
+    const PhpBucketsByLength& s = phpBucketsByLength();
+    const WebLexWordTable& t = PhpWordTable;
+    if (!s.usable)
+        return lookup(t, p, len, len, accept, equal);
+    if (len == 0 || len > 255)
+        return -1;
+    const int h = boundedHash(p, len, t.maxHash);
+    if (h > t.maxHash)
+        return -1;
+    int lo = t.bucketStart[h];
+    int hi = t.bucketStart[h + 1];
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (t.lengths[s.ids[mid]] < len)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (int k = lo, e = t.bucketStart[h + 1]; k < e && t.lengths[s.ids[k]] == len; ++k) {
+        const int id = s.ids[k];
+        if (accept(id) && equal(t.words[id]))
+            return id;
+    }
+    return -1;
+}
+
+}  // namespace
+
 PhpWordMatch PhpWordLookup(const char* p, size_t len, unsigned phpVersion)
 {
     // Keywords have the lower IDs, so ascending order tries them first.
-    const int id = lookup(PhpWordTable, p, len, len, [phpVersion](int id) { return PhpWordValid(id, phpVersion); },
-                          [&](const char* w) { return sameBytes(w, p, len, UpperCaseTable); });
+    const int id = phpLookup(p, len, [phpVersion](int id) { return PhpWordValid(id, phpVersion); },
+                             [&](const char* w) { return sameBytes(w, p, len, UpperCaseTable); });
     if (id < 0)
         return {-1, PhpMatchNone, 0};
     if (PhpWordIsKeyword(id))
