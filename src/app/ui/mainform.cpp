@@ -276,7 +276,7 @@ void TMainForm::FormCreate()
             return;
         FProjects = std::make_unique<TProjectsStartup>(OpenProjectsAtStartup(m_userFolder));
         if (!FProjects->LoadedOk())
-            ShowStatusNotice(FProjects->Error);
+            ReportStartupError(FProjects->Error);
         if (!FProjects->Warning.isEmpty())
             LogError(QStringLiteral("projects"), FProjects->Warning);
         FLastProjectIndex = -1;
