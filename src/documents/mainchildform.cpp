@@ -22,6 +22,18 @@
 
 namespace {
 
+// QScintilla keeps a layout for every line of the document while wrapping,
+// and every styling step then walks all of them: colouring a large file
+// becomes quadratic. A page's worth of layouts is enough.
+void SetWrapMode(QsciScintilla* sci, QsciScintilla::WrapMode mode) {
+  sci->setWrapMode(mode);
+  sci->SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_PAGE);
+}
+
+}  // namespace
+
+namespace {
+
 QColor rgbColor(quint32 rgb) {
   return QColor(QRgb(0xFF000000u | rgb));
 }
@@ -257,9 +269,9 @@ void TMainChildForm::LoadDocument(const TTextDocument& document) {
   // in the background rather than all at once inside the load.
   QsciScintilla* sci = m_editMemo->scintilla();
   const QsciScintilla::WrapMode wrap = sci->wrapMode();
-  sci->setWrapMode(QsciScintilla::WrapNone);
+  SetWrapMode(sci, QsciScintilla::WrapNone);
   m_editMemo->loadDocumentText(document.text(), document.lineBreakFormat());
-  sci->setWrapMode(wrap);
+  SetWrapMode(sci, wrap);
   m_document.setText(QString());  // the editor holds the text
   m_editMemo->setModified(false);
   SetDocumentFileName(document.location());
@@ -437,7 +449,7 @@ void TMainChildForm::actUpdate() {
   sci->setAutoIndent(s.autoIndent);
   sci->setWhitespaceVisibility(s.showSpecialChars ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
   sci->setEolVisibility(s.showSpecialChars);
-  sci->setWrapMode(s.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+  SetWrapMode(sci, s.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
   sci->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
                      s.scrollPastEol ? QsciScintillaBase::SCVS_USERACCESSIBLE : QsciScintillaBase::SCVS_NONE);
   // The control draws a block or a line caret (not a half block, nor a
