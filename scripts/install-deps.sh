@@ -10,7 +10,7 @@ packages=(
   qt6-image-formats-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev
   libicu-dev
-  php-cli tidy
+  php-cli tidy python3 w3c-sgml-lib
   xvfb xauth
 )
 if [[ "${1:-}" == "--bench" ]]; then
