@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
     TKxApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix2007professional"));
     QApplication::setOrganizationName(QStringLiteral("Brentholm"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kestrix 2007 Professional"));
+    // No application display name: the desktop would append it to captions
+    // that already name the program.
     if (!guard->StartListening())
         LogError(QStringLiteral("instance guard"), QStringLiteral("cannot listen on %1").arg(guard->SocketPath()));
 

@@ -39,7 +39,7 @@ void TSplash::drawContents(QPainter *painter)
 
 void TSplash::ShowStartupException(const QString &message)
 {
-    QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(),
+    QMessageBox::critical(nullptr, QStringLiteral("Kestrix 2007 Professional"),
                           QStringLiteral("ERROR: ") + message,
                           QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
 }
