@@ -381,7 +381,6 @@ void TMainForm::StorageRestorePlacement()
     Step("menu animation", [] {});
     Step("tool panel tabs", [] {});
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
-    Step("actSettings documents", [this] { m_documentSettings = BuildDocumentSettings(Settings()); });
     Step("panels and tab layout", [] {});
     Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
     Step("FontBox", [] {});
@@ -448,12 +447,8 @@ void TMainForm::TimerOnUpstartTimer()
 
 void TMainForm::actSetUpstartExecute()
 {
-    const int projectCount = FProjects ? FProjects->Projects.Count() : 0;
-    if (Settings().checked(u"chk_programstart_loadproject") && FLastProjectIndex >= 0
-        && FLastProjectIndex < projectCount) {
-        // Loading a project's files comes with the project browser.
-    }
-
+    // Loading the last project (chk_programstart_loadproject) comes with the
+    // project browser.
     auto openList = [this](const QStringList &paths) {
         for (const QString &path : paths)
             OpenDocument(path, QFileInfo(path).suffix(), true);
@@ -470,7 +465,6 @@ void TMainForm::actSetUpstartExecute()
     }
     // The new-document choices come with the File menu; the start page
     // stays otherwise.
-    emit startupDocumentsDone();
 }
 
 void TMainForm::ApplicationEvents1Activate()
@@ -574,7 +568,10 @@ bool TMainForm::OpenDocument(const QString &path, const QString &extension, bool
 
 void TMainForm::SetupDocument(TMainChildForm *form)
 {
-    form->SetSyntax(SyntaxOfFile(form->DocumentDisplayName()));
+    // A new window has its highlighter already; a renamed one may need another.
+    const TSyntaxItem syntax = SyntaxOfFile(form->DocumentDisplayName());
+    if (form->SyntaxItem() != syntax)
+        form->SetSyntax(syntax);
     form->EditMemo()->setModified(false);
     AddRecentFile(form->IsRemote() ? form->RemoteDocumentUrl() : form->FileName());
     form->actUpdate();
@@ -602,7 +599,7 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     window->setWindowTitle(form->windowTitle());
     connect(form, &TMainChildForm::captionChanged, this, [this, form, window] {
         if (ActiveChild() == form)
-            setWindowTitle(QStringLiteral("Kestrix 2007 Professional - [") + form->Caption() + QLatin1Char(']'));
+            ShowCaption(form);
         // The tab shows the full path (or the "ftp://" form) as its hint; the
         // area keeps its tabs in the order of its window list.
         if (auto *tabs = m_mdiArea->findChild<QTabBar *>()) {
@@ -711,12 +708,11 @@ void TMainForm::ActivateDocument(TMainChildForm *form)
 
 bool TMainForm::IsDocumentOpen(const TDocumentLocation &location, const TMainChildForm *except) const
 {
-    const TMainChildForm *form = nullptr;
     for (TMainChildForm *candidate : DocumentWindows()) {
         if (candidate != except && candidate->Location() == location)
-            form = candidate;
+            return true;
     }
-    return form;
+    return false;
 }
 
 void TMainForm::SubWindowActivated(QMdiSubWindow *window)
@@ -733,6 +729,11 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
         return;
     }
     form->FormActivate();
+    ShowCaption(form);
+}
+
+void TMainForm::ShowCaption(TMainChildForm *form)
+{
     setWindowTitle(QStringLiteral("Kestrix 2007 Professional - [") + form->Caption() + QLatin1Char(']'));
 }
 

@@ -99,12 +99,10 @@ public:
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
-    TFtpSeam *FTPview() const { return m_ftp; }
     const kx::SettingsData &Settings() const;
     const QStringList &StartupErrors() const { return m_startupErrors; }
     // Writes the settings file when it changed since the close stored it.
     void WriteSettingsAtEnd();
-    const QStringList &TempFiles() const { return FTempFiles; }
     void AddTempFile(const QString &path) { FTempFiles.append(path); }
 
     bool AcceptParams() const { return FAcceptParams; }
@@ -112,7 +110,6 @@ public:
     bool Closing() const { return FClosing; }
     int LastProjectIndex() const { return FLastProjectIndex; }
     const QStringList &FailedSteps() const { return m_failedSteps; }
-    QString PendingFiles() const { return pFiles.join(QLatin1Char('\n')); }
 
     // Starts of the lifecycle timers; tests shorten them.
     struct Timing
@@ -125,7 +122,6 @@ public:
 
 signals:
     void documentOpenRequested(const QString &path, bool allowRemote);
-    void startupDocumentsDone();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -165,6 +161,7 @@ private:
     void SetupDocument(TMainChildForm *form);
     TSyntaxItem SyntaxOfFile(const QString &fileName) const;
     void SubWindowActivated(QMdiSubWindow *window);
+    void ShowCaption(TMainChildForm *form);
     void ApplyDocumentSettings();
 
     // Runs one start-up or shut-down step on its own, so a failing step is

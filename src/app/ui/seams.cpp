@@ -4,25 +4,26 @@
 
 #include <algorithm>
 
-TWebLexCodeManager::FileItem *TWebLexCodeManager::find(const QString &fileName)
+std::vector<TWebLexCodeManager::FileItem>::iterator TWebLexCodeManager::find(const QString &fileName)
 {
-    auto it = std::find_if(m_files.begin(), m_files.end(),
-                           [&](const FileItem &f) { return f.fileName == fileName; });
-    return it == m_files.end() ? nullptr : &*it;
+    return std::find_if(m_files.begin(), m_files.end(), [&](const FileItem &f) { return f.fileName == fileName; });
 }
 
-TWebLexCodeManager::FileItem *TWebLexCodeManager::findByEditor(QObject *editor)
+std::vector<TWebLexCodeManager::FileItem>::iterator TWebLexCodeManager::findByEditor(QObject *editor)
 {
     if (!editor)
-        return nullptr;
-    auto it = std::find_if(m_files.begin(), m_files.end(),
-                           [&](const FileItem &f) { return f.editor == editor; });
-    return it == m_files.end() ? nullptr : &*it;
+        return m_files.end();
+    return std::find_if(m_files.begin(), m_files.end(), [&](const FileItem &f) { return f.editor == editor; });
+}
+
+void TWebLexCodeManager::moveToHead(std::vector<FileItem>::iterator it)
+{
+    std::rotate(m_files.begin(), it, it + 1);
 }
 
 void TWebLexCodeManager::AddFile(const QString &fileName)
 {
-    if (find(fileName))
+    if (find(fileName) != m_files.end())
         return;
     FileItem item;
     item.fileName = fileName;
@@ -31,9 +32,9 @@ void TWebLexCodeManager::AddFile(const QString &fileName)
 
 void TWebLexCodeManager::SetFileEditor(const QString &fileName, QObject *editor)
 {
-    if (FileItem *item = find(fileName)) {
-        item->open = true;
-        item->editor = editor;
+    if (auto it = find(fileName); it != m_files.end()) {
+        it->open = true;
+        it->editor = editor;
     }
 }
 
@@ -41,39 +42,36 @@ bool TWebLexCodeManager::SetActiveEditor(QObject *editor)
 {
     if (m_activeEditor == editor)
         return false;
-    if (FileItem *previous = findByEditor(m_activeEditor))
+    if (auto previous = findByEditor(m_activeEditor); previous != m_files.end())
         previous->state = ParseState::Pending;
     m_activeEditor = editor;
-    auto it = std::find_if(m_files.begin(), m_files.end(),
-                           [&](const FileItem &f) { return editor && f.editor == editor; });
-    if (it != m_files.end())
-        std::rotate(m_files.begin(), it, it + 1);
+    if (auto it = findByEditor(editor); it != m_files.end())
+        moveToHead(it);
     return true;
 }
 
 void TWebLexCodeManager::EditorChanged(QObject *editor)
 {
-    auto it = std::find_if(m_files.begin(), m_files.end(),
-                           [&](const FileItem &f) { return editor && f.editor == editor; });
+    auto it = findByEditor(editor);
     if (it == m_files.end())
         return;
     it->state = ParseState::Pending;
     if (editor != m_activeEditor)
-        std::rotate(m_files.begin(), it, it + 1);
+        moveToHead(it);
 }
 
 void TWebLexCodeManager::RenameFile(const QString &newName, QObject *editor)
 {
-    if (FileItem *item = findByEditor(editor))
-        item->fileName = newName;
+    if (auto it = findByEditor(editor); it != m_files.end())
+        it->fileName = newName;
 }
 
 void TWebLexCodeManager::RemoveEditor(QObject *editor)
 {
-    if (FileItem *item = findByEditor(editor)) {
-        item->editor = nullptr;
-        item->open = false;
-        item->state = ParseState::Pending;
+    if (auto it = findByEditor(editor); it != m_files.end()) {
+        it->editor = nullptr;
+        it->open = false;
+        it->state = ParseState::Pending;
     }
     if (m_activeEditor == editor)
         m_activeEditor = nullptr;
@@ -81,8 +79,7 @@ void TWebLexCodeManager::RemoveEditor(QObject *editor)
 
 void TWebLexCodeManager::RemoveFile(const QString &fileName)
 {
-    auto it = std::find_if(m_files.begin(), m_files.end(),
-                           [&](const FileItem &f) { return f.fileName == fileName; });
+    auto it = find(fileName);
     if (it == m_files.end())
         return;
     if (it->editor && it->editor == m_activeEditor)

@@ -58,8 +58,9 @@ public:
     TWebLexSyntaxCheckSettings SyntaxCheck;
 
 private:
-    FileItem *find(const QString &fileName);
-    FileItem *findByEditor(QObject *editor);
+    std::vector<FileItem>::iterator find(const QString &fileName);
+    std::vector<FileItem>::iterator findByEditor(QObject *editor);
+    void moveToHead(std::vector<FileItem>::iterator it);
 
     std::vector<FileItem> m_files;  // the head is the next to parse
     QPointer<QObject> m_activeEditor;
