@@ -659,6 +659,26 @@ void AttrSelector(I& in)
     }
 }
 
+// Flag 8 of a parenthesised argument list says an argument has just been
+// read: only then may a "," or the closing ")" follow.
+void ArgumentSeparator(I& in)
+{
+    if (Flag8(in)) {
+        Symbol(in);
+        SetFlag8(in, false);
+    } else {
+        Error(in);
+    }
+}
+
+void ArgumentsClose(I& in)
+{
+    if (Flag8(in))
+        Symbol(in);
+    else
+        Error(in);
+}
+
 void Pseudo(I& in)
 {
     if (!Flag10(in)) {
@@ -698,18 +718,10 @@ void Pseudo(I& in)
         return;
     const char c = in.cur();
     if (c == ')') {
-        if (Flag8(in))
-            Symbol(in);
-        else
-            Error(in);
+        ArgumentsClose(in);
         SetRange(in, crSelector);
     } else if (c == ',') {
-        if (Flag8(in)) {
-            Symbol(in);
-            SetFlag8(in, false);
-        } else {
-            Error(in);
-        }
+        ArgumentSeparator(in);
     } else if (IdentScan(in)) {
         Token(in, Flag8(in) ? wtkCssError : wtkCssVal);
         SetFlag8(in, true);
@@ -1109,20 +1121,12 @@ void Rgb(I& in)
         else
             Error(in);
     } else if (c == ')') {
-        if (Flag8(in))
-            Symbol(in);
-        else
-            Error(in);
+        ArgumentsClose(in);
         LeaveFunction(in, crValue);
     } else if (c == '+' || c == '.' || IsDigit(static_cast<unsigned char>(c))) {
         RgbComponent(in);
     } else if (c == ',') {
-        if (Flag8(in)) {
-            Symbol(in);
-            SetFlag8(in, false);
-        } else {
-            Error(in);
-        }
+        ArgumentSeparator(in);
     } else if (!FunctionEnd(in, c)) {
         LeaveFunction(in, crValue);
         Value(in);
@@ -1315,18 +1319,10 @@ void Rect(I& in)
     const char c = in.cur();
     const uint32_t start = in.run;
     if (c == ')') {
-        if (Flag8(in))
-            Symbol(in);
-        else
-            Error(in);
+        ArgumentsClose(in);
         LeaveFunction(in, crValue);
     } else if (c == ',') {
-        if (Flag8(in)) {
-            Symbol(in);
-            SetFlag8(in, false);
-        } else {
-            Error(in);
-        }
+        ArgumentSeparator(in);
     } else if (c == '.' || IsDigit(static_cast<unsigned char>(c))) {
         RectComponent(in);
     } else if (FunctionEnd(in, c)) {
