@@ -200,6 +200,19 @@ void Text(I& in)
 
 // ---- comments ----
 
+// How every state inside a tag begins: the line's end, PHP opening here, or
+// blanks between the tag's parts each make the token. True when one did.
+bool TagStep(I& in)
+{
+    if (CheckNull(in) || PhpCheckBegin(in, true))
+        return true;
+    if (SkipBlanks(in)) {
+        Token(in, wtkMLWhitespace);
+        return true;
+    }
+    return false;
+}
+
 void Comment(I& in)
 {
     if (CheckNull(in) || PhpCheckBegin(in, true))
@@ -261,12 +274,8 @@ void TagName(I& in)
 
 void CloseTag(I& in)
 {
-    if (CheckNull(in) || PhpCheckBegin(in, true))
+    if (TagStep(in))
         return;
-    if (SkipBlanks(in)) {
-        Token(in, wtkMLWhitespace);
-        return;
-    }
     if (in.cur() == '>') {
         ++in.run;
         SetRange(in, wmrText);
@@ -415,12 +424,8 @@ void TagKey(I& in)
 
 void TagKeyEq(I& in)
 {
-    if (CheckNull(in) || PhpCheckBegin(in, true))
+    if (TagStep(in))
         return;
-    if (SkipBlanks(in)) {
-        Token(in, wtkMLWhitespace);
-        return;
-    }
     if (in.cur() == '=') {
         ++in.run;
         SetRange(in, wmrTagValue);
@@ -476,12 +481,8 @@ void QuotedBody(I& in, char quote)
 
 void TagValue(I& in)
 {
-    if (CheckNull(in) || PhpCheckBegin(in, true))
+    if (TagStep(in))
         return;
-    if (SkipBlanks(in)) {
-        Token(in, wtkMLWhitespace);
-        return;
-    }
     const char c = in.cur();
     if (c == '"' || c == '\'') {
         ++in.run;
@@ -577,12 +578,8 @@ void Doctype(I& in)
         DoctypeLiteralBody(in, sub == 3 ? '"' : '\'');
         return;
     }
-    if (CheckNull(in) || PhpCheckBegin(in, true))
+    if (TagStep(in))
         return;
-    if (SkipBlanks(in)) {
-        Token(in, wtkMLWhitespace);
-        return;
-    }
     const char c = in.cur();
     if (c == '>') {
         ++in.run;
@@ -613,12 +610,8 @@ void Doctype(I& in)
 
 void CData(I& in)
 {
-    if (CheckNull(in) || PhpCheckBegin(in, true))
+    if (TagStep(in))
         return;
-    if (SkipBlanks(in)) {
-        Token(in, wtkMLWhitespace);
-        return;
-    }
     if (in.match("]]>")) {
         in.run += 3;
         SetRange(in, wmrText);
