@@ -1,0 +1,452 @@
+#include "codeintel/codemanagerthread.h"
+
+#include "app/core/errorlog.h"
+#include "app/core/threadworker.h"
+#include "lexer/webLexEngine.h"
+#include "lexer/webLexHighlighter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+using namespace kx::lexer;
+using Clock = std::chrono::steady_clock;
+
+void TCodeMainCalls::Serve()
+{
+    for (;;) {
+        Call *call = nullptr;
+        {
+            std::lock_guard lock(Lock);
+            TriggerPosted = false;
+            if (Queue.empty() || Closed)
+                return;
+            call = Queue.front();
+            Queue.pop_front();
+            call->Taken = true;
+        }
+        try {
+            call->Fn();
+        } catch (const std::exception &e) {
+            LogError(QStringLiteral("code manager"), QString::fromUtf8(e.what()));
+        } catch (...) {
+            LogError(QStringLiteral("code manager"), QStringLiteral("unknown error"));
+        }
+        if (call->Async) {
+            delete call;
+            continue;
+        }
+        {
+            std::lock_guard lock(Lock);
+            call->Done = true;
+        }
+        Changed.notify_all();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TCodeManagerThread::TCodeManagerThread(TWebLexCodeManager &owner, TCodeItemManager &items,
+                                       TMainThreadPoster *poster)
+    : FOwner(owner),
+      FItems(items),
+      FPoster(poster ? poster : TMainThreadPoster::QtDefault()),
+      FEngine(std::make_unique<TWebLexEngine>()),
+      FHighlighter(std::make_unique<TWebLexHtmlSyn>()),
+      FParser(items),
+      FSpare(std::make_unique<TCodeFileContainer>(items)),
+      FScope(items)
+{
+    FEngine->Options().SetPhpAspTags(true);
+    FHighlighter->SetEngine(FEngine.get());
+    FHighlighter->OptionsBase().SetUseEngineOptions(true);
+    FHighlighter->UpdateOptions();
+    FParser.SetHighlighter(FHighlighter.get());
+}
+
+TCodeManagerThread::~TCodeManagerThread()
+{
+    if (FThread.joinable())
+        FThread.join();
+    std::lock_guard lock(FCalls->Lock);
+    for (TCodeMainCalls::Call *call : FCalls->Queue)
+        if (call->Async)
+            delete call;
+    FCalls->Queue.clear();
+    FCalls->Closed = true;
+}
+
+void TCodeManagerThread::Start()
+{
+    FThread = std::thread([this] { Execute(); });
+}
+
+void TCodeManagerThread::Wake()
+{
+    {
+        std::lock_guard lock(FWakeLock);
+        FWakeSignalled = true;
+    }
+    FWakeCv.notify_one();
+}
+
+void TCodeManagerThread::Terminate()
+{
+    FTerminated = true;
+    Wake();
+    // A thread waiting for a call the main thread has not taken stops waiting.
+    {
+        std::lock_guard lock(FCalls->Lock);
+    }
+    FCalls->Changed.notify_all();
+}
+
+void TCodeManagerThread::Stop()
+{
+    Terminate();
+    while (!FFinished) {
+        ServeCalls();
+        WaitForCall(std::chrono::milliseconds(25));
+    }
+    if (FThread.joinable())
+        FThread.join();
+    ServeCalls();   // events it posted on its way out
+}
+
+void TCodeManagerThread::ServeCalls() { FCalls->Serve(); }
+
+void TCodeManagerThread::WaitForCall(std::chrono::milliseconds time)
+{
+    std::unique_lock lock(FCalls->Lock);
+    FCalls->Changed.wait_for(lock, time, [this] { return !FCalls->Queue.empty() || FFinished.load(); });
+}
+
+void TCodeManagerThread::Trigger(std::unique_lock<std::mutex> &callLock)
+{
+    // One trigger at a time: a project load posts thousands of events.
+    if (FCalls->TriggerPosted)
+        return;
+    FCalls->TriggerPosted = true;
+    callLock.unlock();
+    std::weak_ptr<TCodeMainCalls> calls = FCalls;
+    FPoster->Post([calls] {
+        if (auto c = calls.lock())
+            c->Serve();
+    });
+}
+
+bool TCodeManagerThread::RunOnMain(std::function<void()> fn)
+{
+    TCodeMainCalls::Call call{std::move(fn)};
+    std::unique_lock lock(FCalls->Lock);
+    if (FTerminated)
+        return false;
+    FCalls->Queue.push_back(&call);
+    FCalls->Changed.notify_all();   // a main thread waiting in WaitForFile
+    Trigger(lock);
+    if (!lock.owns_lock())
+        lock.lock();
+    FCalls->Changed.wait(lock, [&] { return call.Done || (FTerminated.load() && !call.Taken); });
+    if (!call.Done) {
+        std::erase(FCalls->Queue, &call);
+        return false;
+    }
+    return true;
+}
+
+void TCodeManagerThread::PostToMain(std::function<void()> fn)
+{
+    auto *call = new TCodeMainCalls::Call{std::move(fn), true};
+    std::unique_lock lock(FCalls->Lock);
+    FCalls->Queue.push_back(call);
+    FCalls->Changed.notify_all();
+    Trigger(lock);
+}
+
+void TCodeManagerThread::ApplyVersions(int html, int css, int php)
+{
+    if (FVersions[0] == html && FVersions[1] == css && FVersions[2] == php)
+        return;
+    FVersions[0] = html;
+    FVersions[1] = css;
+    FVersions[2] = php;
+    TWebLexOptionsBase &options = FEngine->Options();
+    options.SetHtmlVersion(TWebLexHtmlVersion(std::clamp(html, 0, 5)));
+    options.SetCssVersion(TWebLexCssVersion(std::clamp(css, 0, 1)));
+    options.SetPhpVersion(TWebLexPhpVersion(std::clamp(php, 0, 1)));
+    FEngine->DefHighlightChange();
+}
+
+void TCodeManagerThread::ApplyPriority(TCodeThreadPriority priority)
+{
+    if (priority == FAppliedPriority)
+        return;
+    FAppliedPriority = priority;
+#ifdef __linux__
+    // Linux threads take a nice value of their own; raising it above normal
+    // needs privileges, and a refusal leaves the thread as it is.
+    static constexpr int Nice[] = {19, 10, 5, 0, -5, -10, -15};
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), Nice[int(priority)]);
+#endif
+}
+
+void TCodeManagerThread::WaitForWork()
+{
+    Clock::time_point retry;
+    {
+        std::lock_guard lock(FOwner.FListLock);
+        retry = FOwner.NextRetry();
+    }
+    std::unique_lock lock(FWakeLock);
+    if (retry == Clock::time_point::max())
+        FWakeCv.wait(lock, [this] { return FWakeSignalled; });
+    else
+        FWakeCv.wait_until(lock, retry, [this] { return FWakeSignalled; });
+    FWakeSignalled = false;
+}
+
+void TCodeManagerThread::Execute()
+{
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), "WebLexCodeMgr");
+#endif
+    while (!FTerminated) {
+        WaitForWork();
+        if (FTerminated)
+            break;
+        FreeGraveyard();
+        Job job;
+        bool working = false;
+        while (!FTerminated && Take(job)) {
+            if (!working) {
+                working = true;
+                SetWorking(true);
+            }
+            ApplyPriority(job.Priority);
+            Process(job);
+            FreeGraveyard();
+            job = Job{};
+        }
+        if (working)
+            SetWorking(false);
+    }
+    FFinished = true;
+    FCalls->Changed.notify_all();
+}
+
+bool TCodeManagerThread::Take(Job &job)
+{
+    std::lock_guard lock(FOwner.FListLock);
+    FOwner.ReleaseDueRecords(Clock::now());
+    if (FOwner.FPending.empty())
+        return false;
+    TCodeFileItem *record = FOwner.FPending.begin()->second;
+    FOwner.SetState(record, cfsParsing);
+    record->Reparse = false;
+    job.Record = record;
+    job.FileName = record->FileName;
+    job.Opened = record->Opened;
+    if (record == FOwner.FActive && FOwner.FCompletionRequest == 1) {
+        FOwner.FCompletionRequest = 2;
+        job.Completion = true;
+        job.Caret = FOwner.FCompletionCaret;
+    }
+    job.Html = FOwner.FHtmlVersion;
+    job.Css = FOwner.FCssVersion;
+    job.Php = FOwner.FPhpVersion;
+    job.WaitAfter = FOwner.FWaitAfterProcess;
+    job.Priority = FOwner.FPriority;
+    return true;
+}
+
+bool TCodeManagerThread::ReadText(const Job &job)
+{
+    if (job.Opened) {
+        bool copied = false;
+        FEditorText.clear();
+        const bool ran = RunOnMain([this, &job, &copied] {
+            if (FOwner.FDestroying)
+                return;
+            std::lock_guard lock(FOwner.FListLock);
+            TCodeFileItem *record = job.Record;
+            if (record->State == cfsParsing && record->Opened && record->Editor) {
+                FEditorText = record->Editor->Text();
+                copied = true;
+            }
+        });
+        if (!ran)
+            return false;
+        if (copied) {
+            FSource = TCodeSource::FromText(FEditorText);
+            FEditorText = QString();
+            return true;
+        }
+        // Closed meanwhile: its file is what counts now.
+    }
+    QFile file(job.FileName);
+    if (!QFileInfo(job.FileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    FSource.AssignUtf8(bytes);
+    return true;
+}
+
+void TCodeManagerThread::Process(Job &job)
+{
+    Report(job.FileName, cpsBegin);
+    bool ok = false;
+    try {
+        ok = ReadText(job);
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("code manager"), QString::fromUtf8(e.what()));
+    }
+    if (ok) {
+        Report(job.FileName, cpsProcessing);
+        std::lock_guard parse(FOwner.FParseLock);
+        ApplyVersions(job.Html, job.Css, job.Php);
+        FSpare->FileName = job.FileName;
+        if (job.Completion) {
+            FScope.Reset();
+            FParser.ParseForCompletion(FSource.Lines, *FSpare, FScope, job.Caret.Column, job.Caret.Line);
+        } else {
+            FParser.Parse(FSource.Lines, *FSpare);
+        }
+    } else {
+        Report(job.FileName, cpsFailed);
+    }
+
+    std::unique_ptr<TCodeFileItem> gone;
+    {
+        std::lock_guard lock(FOwner.FListLock);
+        TCodeFileItem *record = job.Record;
+        if (record->State == cfsRemoved) {
+            gone = FOwner.Extract(record);
+        } else if (!ok) {
+            FOwner.SetState(record, cfsPending);
+            FOwner.Defer(record);
+        }
+    }
+    if (gone) {
+        std::lock_guard parse(FOwner.FParseLock);
+        gone.reset();
+    } else if (ok && !FTerminated) {
+        HandOver(job);
+        FreeIfRemoved(job.Record);
+        std::lock_guard parse(FOwner.FParseLock);
+        FSpare->Clear();   // the declarations the record had before
+        if (job.Completion)
+            FScope.Reset();
+    }
+    FSource.Text.clear();
+    FSource.Lines.clear();
+    Report(job.FileName, cpsEnd);
+
+    if (job.WaitAfter > 0 && !FTerminated) {
+        std::unique_lock lock(FWakeLock);
+        FWakeCv.wait_for(lock, std::chrono::milliseconds(job.WaitAfter), [this] { return FTerminated.load(); });
+    }
+}
+
+void TCodeManagerThread::HandOver(const Job &job)
+{
+    RunOnMain([this, &job] {
+        if (FOwner.FDestroying || FTerminated)
+            return;
+        TCodeFileItem *record = job.Record;
+        bool active = false;
+        bool completion = false;
+        {
+            std::lock_guard lock(FOwner.FListLock);
+            if (record->State != cfsParsing)
+                return;
+            std::swap(record->Container, FSpare);
+            record->Container->FileName = record->FileName;
+            FOwner.SetState(record, cfsParsed);
+            if (record->Reparse) {
+                // Edited while it was parsed: this result is already old.
+                record->Reparse = false;
+                FOwner.SetState(record, cfsPending);
+                FOwner.Reorder(record, true);
+                Wake();
+            }
+            active = record == FOwner.FActive;
+            if (active && FOwner.FCompletionRequest == 2 && job.Completion) {
+                FOwner.FCompletionRequest = 0;
+                completion = true;
+            }
+        }
+        if (!active)
+            return;
+        FOwner.FCompletion->ClearLastHintName();
+        if (FOwner.FExplorer) {
+            FOwner.FExplorer->BeginUpdate();
+            FOwner.FExplorer->ShowContainer(*record->Container);
+            FOwner.FExplorer->EndUpdate();
+        }
+        if (completion)
+            FOwner.FCompletion->ShowPhpCompletion(FScope, *record->Container);
+    });
+}
+
+void TCodeManagerThread::FreeIfRemoved(TCodeFileItem *record)
+{
+    std::unique_ptr<TCodeFileItem> gone;
+    {
+        std::lock_guard lock(FOwner.FListLock);
+        if (record->State == cfsRemoved)
+            gone = FOwner.Extract(record);
+    }
+    if (gone) {
+        std::lock_guard parse(FOwner.FParseLock);
+        gone.reset();
+    }
+}
+
+void TCodeManagerThread::FreeGraveyard()
+{
+    std::vector<std::unique_ptr<TCodeFileContainer>> graveyard;
+    {
+        std::lock_guard lock(FOwner.FListLock);
+        graveyard.swap(FOwner.FGraveyard);
+    }
+    if (graveyard.empty())
+        return;
+    std::lock_guard parse(FOwner.FParseLock);
+    graveyard.clear();
+}
+
+void TCodeManagerThread::Report(const QString &fileName, TCodeProcessState state)
+{
+    if (!FOwner.FProcessListened || FTerminated)
+        return;
+    TWebLexCodeManager *owner = &FOwner;
+    PostToMain([owner, fileName, state] {
+        if (!owner->FDestroying)
+            emit owner->Process(fileName, state);
+    });
+}
+
+void TCodeManagerThread::SetWorking(bool working)
+{
+    {
+        std::lock_guard lock(FOwner.FListLock);
+        FOwner.FWorking = working;
+    }
+    if (FTerminated)
+        return;
+    TWebLexCodeManager *owner = &FOwner;
+    PostToMain([owner, working] {
+        if (!owner->FDestroying)
+            emit owner->ThreadStatus(working);
+    });
+}
