@@ -840,6 +840,16 @@ void TWebLexCodeManager::SetThreadPriority(TCodeThreadPriority priority)
     FPriority = priority;
 }
 
+void TWebLexCodeManager::ApplySettings(const TCodeManagerSettings &settings)
+{
+    SetCompletionOptions(settings.CompletionOptions);
+    SetCompletionAutoTimer(settings.CompletionAutoTimer);
+    SetWaitAfterFileChange(settings.WaitAfterFileChange);
+    SetThreadWaitAfterProcess(settings.ThreadWaitAfterProcess);
+    SetThreadPriority(settings.ThreadPriority);
+    SyntaxCheck = settings.SyntaxCheck;
+}
+
 void TWebLexCodeManager::SetCodeExplorer(TCodeExplorerLink *explorer)
 {
     if (FExplorer == explorer)

@@ -123,6 +123,17 @@ public:
     virtual void ShowPhpCompletion(const TCodeCompletionScope &, const TCodeFileContainer &) {}
 };
 
+// What the program's settings give the code manager (the main window fills
+// it from its settings and applies it at start and after the preferences).
+struct TCodeManagerSettings {
+    TCodeCompletionOptions CompletionOptions = DefaultCompletionOptions;
+    int CompletionAutoTimer = 1000;
+    int WaitAfterFileChange = 1500;
+    int ThreadWaitAfterProcess = 0;
+    TCodeThreadPriority ThreadPriority = TCodeThreadPriority::Normal;
+    TWebLexSyntaxCheckSettings SyntaxCheck;
+};
+
 // One listed file. Fields are read and written under the list lock, except
 // Container (swapped on the main thread only) and TreeState (main thread).
 struct TCodeFileItem {
@@ -236,6 +247,7 @@ public:
     int CompletionAutoTimer() const { return FCompletionAutoTimer; }
     void SetCompletionAutoTimer(int ms) { FCompletionAutoTimer = ms; }
     TWebLexSyntaxCheckSettings SyntaxCheck;
+    void ApplySettings(const TCodeManagerSettings &settings);
 
     void SetCodeExplorer(TCodeExplorerLink *explorer);
     TCodeExplorerLink *CodeExplorer() const { return FExplorer; }

@@ -271,24 +271,21 @@ bool TCodeManagerThread::ReadText(const Job &job)
 {
     if (job.Opened) {
         bool copied = false;
-        FEditorText.clear();
         const bool ran = RunOnMain([this, &job, &copied] {
             if (FOwner.FDestroying)
                 return;
             std::lock_guard lock(FOwner.FListLock);
             TCodeFileItem *record = job.Record;
             if (record->State == cfsParsing && record->Opened && record->Editor) {
-                FEditorText = record->Editor->Text();
+                // Copied here, so no text buffer is shared between threads.
+                FSource = TCodeSource::FromText(record->Editor->Text());
                 copied = true;
             }
         });
         if (!ran)
             return false;
-        if (copied) {
-            FSource = TCodeSource::FromText(FEditorText);
-            FEditorText = QString();
+        if (copied)
             return true;
-        }
         // Closed meanwhile: its file is what counts now.
     }
     QFile file(job.FileName);
@@ -340,8 +337,9 @@ void TCodeManagerThread::Process(Job &job)
         std::lock_guard parse(FOwner.FParseLock);
         gone.reset();
     } else if (ok && !FTerminated) {
-        HandOver(job);
-        FreeIfRemoved(job.Record);
+        // Once handed over, the record is the main thread's: it may be gone.
+        if (!HandOver(job))
+            FreeIfRemoved(job.Record);
         std::lock_guard parse(FOwner.FParseLock);
         FSpare->Clear();   // the declarations the record had before
         if (job.Completion)
@@ -357,9 +355,10 @@ void TCodeManagerThread::Process(Job &job)
     }
 }
 
-void TCodeManagerThread::HandOver(const Job &job)
+bool TCodeManagerThread::HandOver(const Job &job)
 {
-    RunOnMain([this, &job] {
+    bool removed = false;
+    RunOnMain([this, &job, &removed] {
         if (FOwner.FDestroying || FTerminated)
             return;
         TCodeFileItem *record = job.Record;
@@ -367,8 +366,10 @@ void TCodeManagerThread::HandOver(const Job &job)
         bool completion = false;
         {
             std::lock_guard lock(FOwner.FListLock);
-            if (record->State != cfsParsing)
+            if (record->State != cfsParsing) {
+                removed = record->State == cfsRemoved;
                 return;
+            }
             std::swap(record->Container, FSpare);
             record->Container->FileName = record->FileName;
             FOwner.SetState(record, cfsParsed);
@@ -396,6 +397,7 @@ void TCodeManagerThread::HandOver(const Job &job)
         if (completion)
             FOwner.FCompletion->ShowPhpCompletion(FScope, *record->Container);
     });
+    return !removed;
 }
 
 void TCodeManagerThread::FreeIfRemoved(TCodeFileItem *record)

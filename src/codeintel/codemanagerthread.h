@@ -79,7 +79,8 @@ private:
     bool Take(Job &job);
     void Process(Job &job);
     bool ReadText(const Job &job);
-    void HandOver(const Job &job);
+    // False when the record was dropped meanwhile (it is still the thread's).
+    bool HandOver(const Job &job);
     void FreeIfRemoved(TCodeFileItem *record);
     void FreeGraveyard();
     void Report(const QString &fileName, TCodeProcessState state);
@@ -102,7 +103,6 @@ private:
     std::unique_ptr<TCodeFileContainer> FSpare;
     TCodeCompletionScope FScope;
     TCodeSource FSource;
-    QString FEditorText;
     int FVersions[3] = {-1, -1, -1};
     TCodeThreadPriority FAppliedPriority = TCodeThreadPriority::Normal;
 

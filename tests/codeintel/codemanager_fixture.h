@@ -4,6 +4,7 @@
 
 #include "app/core/threadworker.h"
 #include "codeintel/codemanager.h"
+#include "codeintel/syntaxcheckrunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,6 +135,33 @@ protected:
     QTemporaryDir Dir;
     ManualPoster Poster;
     std::unique_ptr<TWebLexCodeManager> Manager;
+};
+
+// Listens to the live syntax check's reports.
+class LiveCheckTest : public CodeManagerTest {
+protected:
+    void SetUp() override
+    {
+        CodeManagerTest::SetUp();
+        QObject::connect(Manager.get(), &TWebLexCodeManager::PhpSyntaxCheck, Manager.get(),
+                         [this](const TCodeSyntaxErrorItems &errors) {
+                             ++PhpReports;
+                             PhpErrors = errors;
+                         });
+        QObject::connect(Manager.get(), &TWebLexCodeManager::WebLexSyntaxCheck, Manager.get(),
+                         [this](const TCodeSyntaxErrorItems &errors) { LexerErrors = errors; });
+        QObject::connect(Manager.get(), &TWebLexCodeManager::UserItemsCheck, Manager.get(),
+                         [this](const TCodeUserItems &todo, const TCodeUserItems &) { Todo = todo; });
+    }
+    // Until the finish step of the n-th check ran.
+    bool CheckDone(int n)
+    {
+        return PollUntil([this, n] { return Manager->SyntaxCheckRunner().FinishedChecks() >= n; });
+    }
+    int PhpReports = 0;
+    TCodeSyntaxErrorItems PhpErrors;
+    TCodeSyntaxErrorItems LexerErrors;
+    TCodeUserItems Todo;
 };
 
 } // namespace kxtest

@@ -12,6 +12,7 @@
 
 using namespace std::chrono_literals;
 using kxtest::CodeManagerTest;
+using kxtest::LiveCheckTest;
 using kxtest::StringEditor;
 
 namespace {
@@ -311,6 +312,44 @@ TEST_F(CodeManagerTest, ClearingFreesEveryItem)
         std::lock_guard parse(Manager->ParseLock());
         return Manager->ItemManager().ItemCount() == before;
     }));
+}
+
+// No interpreter here: under ThreadSanitizer a started process confuses the
+// checker; the interpreter's own tests run in syntaxcheck_tests.
+TEST_F(LiveCheckTest, StaleResultsAreDropped)
+{
+    Manager->SyntaxCheck.PhpPath = QStringLiteral("/no/such/php");
+    StringEditor editor(QStringLiteral("<?php\n$x = ;\n"));
+    StringEditor other(QStringLiteral("<?php"));
+    Manager->AddFile(QStringLiteral("Untitled 1"));
+    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &editor);
+    Manager->AddFile(QStringLiteral("Untitled 2"));
+    Manager->SetFileEditor(QStringLiteral("Untitled 2"), &other);
+    Manager->SetActiveEditor(&editor);
+    // An edit during the check: the timer runs again and the result is dropped.
+    Manager->SyntaxCheckTimerStep();
+    Manager->EditorChanged(&editor);
+    ASSERT_TRUE(CheckDone(1));
+    EXPECT_EQ(PhpReports, 0);
+    // Another document made active during the check.
+    ASSERT_TRUE(PollUntil([this] { return Manager->SyntaxCheckRunner().Idle(); }));
+    Manager->SyntaxCheckTimerStep();
+    Manager->SetActiveEditor(&other);
+    ASSERT_TRUE(CheckDone(2));
+    EXPECT_EQ(PhpReports, 0);
+}
+
+TEST_F(LiveCheckTest, MissingInterpreterStillScans)
+{
+    Manager->SyntaxCheck.PhpPath = QStringLiteral("/no/such/php");
+    StringEditor editor(QStringLiteral("<p><foo>"));
+    Manager->AddFile(QStringLiteral("Untitled 1"));
+    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &editor);
+    Manager->SetActiveEditor(&editor);
+    Manager->SyntaxCheckTimerStep();
+    ASSERT_TRUE(PollUntil([this] { return PhpReports == 1; }));
+    EXPECT_TRUE(PhpErrors.isEmpty());
+    EXPECT_EQ(LexerErrors.size(), 1);
 }
 
 // ---------------------------------------------------------------- projects

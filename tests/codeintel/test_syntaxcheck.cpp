@@ -14,7 +14,10 @@
 #include <QStandardPaths>
 
 using namespace std::chrono_literals;
-using kxtest::CodeManagerTest;
+
+namespace {
+const auto *const g_app = ::testing::AddGlobalTestEnvironment(new kxtest::CoreApplicationEnvironment);
+}
 using kxtest::StringEditor;
 
 namespace {
@@ -171,31 +174,7 @@ TEST(SyntaxCheck, RealInterpreter)
 
 // ---------------------------------------------------------------- through the manager
 
-class LiveCheckTest : public CodeManagerTest {
-protected:
-    void SetUp() override
-    {
-        CodeManagerTest::SetUp();
-        QObject::connect(Manager.get(), &TWebLexCodeManager::PhpSyntaxCheck, Manager.get(),
-                         [this](const TCodeSyntaxErrorItems &errors) {
-                             ++PhpReports;
-                             PhpErrors = errors;
-                         });
-        QObject::connect(Manager.get(), &TWebLexCodeManager::WebLexSyntaxCheck, Manager.get(),
-                         [this](const TCodeSyntaxErrorItems &errors) { LexerErrors = errors; });
-        QObject::connect(Manager.get(), &TWebLexCodeManager::UserItemsCheck, Manager.get(),
-                         [this](const TCodeUserItems &todo, const TCodeUserItems &) { Todo = todo; });
-    }
-    // Until the finish step of the n-th check ran.
-    bool CheckDone(int n)
-    {
-        return PollUntil([this, n] { return Manager->SyntaxCheckRunner().FinishedChecks() >= n; });
-    }
-    int PhpReports = 0;
-    TCodeSyntaxErrorItems PhpErrors;
-    TCodeSyntaxErrorItems LexerErrors;
-    TCodeUserItems Todo;
-};
+using kxtest::LiveCheckTest;
 
 TEST_F(LiveCheckTest, ReportsTheActiveDocument)
 {
@@ -223,37 +202,3 @@ TEST_F(LiveCheckTest, ReportsTheActiveDocument)
     EXPECT_TRUE(PhpErrors.isEmpty());
 }
 
-TEST_F(LiveCheckTest, StaleResultsAreDropped)
-{
-    StringEditor editor(QStringLiteral("<?php\n$x = ;\n"));
-    StringEditor other(QStringLiteral("<?php"));
-    Manager->AddFile(QStringLiteral("Untitled 1"));
-    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &editor);
-    Manager->AddFile(QStringLiteral("Untitled 2"));
-    Manager->SetFileEditor(QStringLiteral("Untitled 2"), &other);
-    Manager->SetActiveEditor(&editor);
-    // An edit during the check: the timer runs again and the result is dropped.
-    Manager->SyntaxCheckTimerStep();
-    Manager->EditorChanged(&editor);
-    ASSERT_TRUE(CheckDone(1));
-    EXPECT_EQ(PhpReports, 0);
-    // Another document made active during the check.
-    ASSERT_TRUE(PollUntil([this] { return Manager->SyntaxCheckRunner().Idle(); }));
-    Manager->SyntaxCheckTimerStep();
-    Manager->SetActiveEditor(&other);
-    ASSERT_TRUE(CheckDone(2));
-    EXPECT_EQ(PhpReports, 0);
-}
-
-TEST_F(LiveCheckTest, MissingInterpreterStillScans)
-{
-    Manager->SyntaxCheck.PhpPath = QStringLiteral("/no/such/php");
-    StringEditor editor(QStringLiteral("<p><foo>"));
-    Manager->AddFile(QStringLiteral("Untitled 1"));
-    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &editor);
-    Manager->SetActiveEditor(&editor);
-    Manager->SyntaxCheckTimerStep();
-    ASSERT_TRUE(PollUntil([this] { return PhpReports == 1; }));
-    EXPECT_TRUE(PhpErrors.isEmpty());
-    EXPECT_EQ(LexerErrors.size(), 1);
-}

@@ -2,6 +2,7 @@
 
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
+#include "app/ui/codeintelsettings.h"
 #include "app/ui/kxapplication.h"
 #include "app/settings/secretstore.h"
 #include "app/settings/settingsfile.h"
@@ -12,6 +13,8 @@
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
 #include "documents/syntaxcolourspage.h"
+#include "codeintel/ui/codeintelview.h"
+#include "codeintel/ui/syntaxcheckpanel.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
 #include "projects/projectsstartup.h"
@@ -20,6 +23,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -132,6 +136,10 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.cssVersion = SettingItemText(s, u"cbVersionCSS");
     d.xhtml = s.number(u"cbVersionHTML") >= 3;
     d.phpIniPath = s.text(u"editDebugPathIni");
+    d.phpErrorMark = s.checked(u"chk_realtimesyntaxcheck_mark");
+    d.phpErrorSilent = s.checked(u"chk_realtimesyntaxcheck_silent");
+    d.phpErrorHintDelay = SettingItemText(s, u"cb_realtimesyntaxcheck_timer").toInt();
+    d.phpErrorColor = SettingRgb(s, u"colEditorSyntaxErrorColorPanel");
     d.showFullPath = s.checked(u"chkFilesystemShowFile");
     d.detectOutsideChanges = s.checked(u"chk_automatic_detect_document_changes");
     return d;
@@ -185,7 +193,7 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     m_highlighters = new THighlighterSet(this);
     m_webHighlighters = new TWebHighlighters(*m_highlighters, this);
 
-    m_codeManager = new TWebLexCodeManager(this);
+    CreateCodeIntelligence();
     m_ftp = new TFtpSeam(this);
 
     tParamReady = singleShotTimer(this, Timings().paramReadyMs);
@@ -406,11 +414,8 @@ void TMainForm::StorageRestorePlacement()
     });
     Step("actDetectPrograms", [] {});
     Step("syntax check settings", [this] {
-        TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
-        check.PhpSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck");
-        check.WebLexSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck_html_css");
         FLiveSyntaxPhpPath = Settings().text(u"edtLiveSyntaxPHP");
-        check.PhpPath = FLiveSyntaxPhpPath;
+        m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     });
     Step("actTodoPreview", [] {});
     Step("actLoadSyntax", [this] {
@@ -581,8 +586,8 @@ void TMainForm::SetupDocument(TMainChildForm *form)
     form->UpdateEditorStatus();
     const QString name = form->FileName();
     m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, form->EditMemo());
-    m_codeManager->SetActiveEditor(form->EditMemo());
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
 }
 
@@ -725,6 +730,7 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
             PositionLabel->clear();
             ModifiedLabel->clear();
             AttributeLabel->clear();
+            m_codeView->SetErrorLabel(QString(), QString());
         }
         return;
     }
@@ -766,24 +772,57 @@ void TMainForm::AddRecentFile(const QString &path)
 
 void TMainForm::DocumentActivated(TMainChildForm *form)
 {
-    m_codeManager->SetActiveEditor(form->EditMemo());
+    m_codeView->DocumentActivated(form);
 }
 
 void TMainForm::DocumentEdited(TMainChildForm *form)
 {
-    m_codeManager->EditorChanged(form->EditMemo());
+    m_codeManager->EditorChanged(CodeEditorOf(form));
 }
 
 void TMainForm::DocumentRenamed(TMainChildForm *form, const QString &newName)
 {
-    m_codeManager->RenameFile(newName, form->EditMemo());
+    m_codeManager->RenameFile(newName, CodeEditorOf(form));
 }
 
 void TMainForm::DocumentClosing(TMainChildForm *form)
 {
-    m_codeManager->RemoveEditor(form->EditMemo());
-    // No project is loaded yet, so no closed file stays in the model.
-    m_codeManager->RemoveFile(form->FileName());
+    m_codeManager->RemoveEditor(CodeEditorOf(form));
+    // Project files stay in the model when their document closes.
+    if (!LocalPathLiesUnder(form->Location(), ProjectFolders()))
+        m_codeManager->RemoveFile(form->FileName());
+}
+
+void TMainForm::ShowSyntaxErrorLabel(const QString &caption, const QString &hint)
+{
+    m_codeView->SetErrorLabel(caption, hint);
+}
+
+bool TMainForm::IsCompletionVisible() const { return m_codeManager->IsCompletionVisible(); }
+
+void TMainForm::CreateCodeIntelligence()
+{
+    m_codeManager = new TWebLexCodeManager(this);
+    m_codeManager->CatalogueFile = ProgramFolder() + QLatin1String(PhpCatalogueFileName);
+    m_codeView = new TCodeIntelligenceView(*m_codeManager, this);
+    m_codeView->ActiveDocument = [this] { return ActiveChild(); };
+    m_codeView->Documents = [this] { return DocumentWindows(); };
+    m_codeView->ProjectLabelText = [] { return QStringLiteral("No project loaded"); };
+    statusBar()->addPermanentWidget(m_codeView->ErrorLabel());
+    statusBar()->addPermanentWidget(m_codeView->ParsingLabel());
+    // Until the panels and menus are declared through the command registry.
+    auto *panel = new QDockWidget(QStringLiteral("(X)HTML && CSS Live Syntax Check"), this);
+    panel->setObjectName(QStringLiteral("PanelSyntaxCheck"));
+    panel->setWidget(m_codeView->SyntaxCheckList());
+    addDockWidget(Qt::BottomDockWidgetArea, panel);
+    panel->hide();
+    for (const TCodeCommand &command : m_codeView->Commands()) {
+        auto *action = new QAction(command.Caption, this);
+        action->setObjectName(command.Id);
+        action->setShortcut(command.Shortcut);
+        connect(action, &QAction::triggered, this, [run = command.Run] { run(); });
+        addAction(action);
+    }
 }
 
 bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
@@ -842,6 +881,7 @@ void TMainForm::actSetChanges()
 void TMainForm::ApplyDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
+    m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {
         if (auto *form = qobject_cast<TMainChildForm *>(window->widget()))

@@ -7,6 +7,7 @@
 
 #include "app/settings/userdata.h"
 #include "app/ui/seams.h"
+#include "codeintel/codemanager.h"
 #include "documents/documentsettings.h"
 #include "documents/mainchildform.h"
 
@@ -34,6 +35,7 @@ class XmlListFile;
 class SecretStore;
 }
 class TProjectFilterClass;
+class TCodeIntelligenceView;
 
 inline const QString kMainFormClass = QStringLiteral("TMainForm");
 
@@ -96,9 +98,12 @@ public:
     bool SaveRemoteDocument(TMainChildForm *form) override;
     void OpenDroppedFile(const QString &path) override;
     void ConfigureHighlighters() override;
+    void ShowSyntaxErrorLabel(const QString &caption, const QString &hint) override;
+    bool IsCompletionVisible() const override;
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
+    TCodeIntelligenceView *CodeIntelligence() const { return m_codeView; }
     const kx::SettingsData &Settings() const;
     const QStringList &StartupErrors() const { return m_startupErrors; }
     // Writes the settings file when it changed since the close stored it.
@@ -163,6 +168,9 @@ private:
     void SubWindowActivated(QMdiSubWindow *window);
     void ShowCaption(TMainChildForm *form);
     void ApplyDocumentSettings();
+    void CreateCodeIntelligence();
+    // The loaded project's root and library folders (none yet).
+    QStringList ProjectFolders() const { return {}; }
 
     // Runs one start-up or shut-down step on its own, so a failing step is
     // reported and the later ones still run.
@@ -176,6 +184,7 @@ private:
     QMdiArea *m_mdiArea = nullptr;
 
     TWebLexCodeManager *m_codeManager = nullptr;
+    TCodeIntelligenceView *m_codeView = nullptr;
     THighlighterSet *m_highlighters = nullptr;
     class TWebHighlighters *m_webHighlighters = nullptr;
     TDocumentSettings m_documentSettings;
@@ -199,7 +208,7 @@ private:
     QTimer *TimerOnUpstart = nullptr;
 
     QString m_userFolder;
-    QStringList m_declarationResults1, m_declarationResults2;
+    TCodeSearchRecArray m_declarationResults1, m_declarationResults2;
     QStringList pFiles;        // paths waiting to be opened
     QStringList m_heldParams;  // hand-overs that came before paths were accepted
     QStringList FTempFiles;

@@ -1,10 +1,12 @@
 #include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
+#include "codeintel/ui/codeintelview.h"
 #include "documents/highlighters.h"
 #include "lexer/qsci/webLexQsciLexer.h"
 #include "lexer/webLexEngine.h"
 #include <Qsci/qsciscintilla.h>
 #include "app/ui/mainform.h"
+#include "codeintel/ui/codeintelview.h"
 #include "app/ui/startpage.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
@@ -276,8 +278,8 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
     EXPECT_EQ(child->Caption(), a);
     EXPECT_EQ(form.InfoText(), " " + files.path() + "/");
     EXPECT_EQ(form.PositionText(), "      Ln      1 : Col   1");
-    EXPECT_EQ(form.WebLexCodeManager()->ActiveEditor(), child->EditMemo());
-    ASSERT_EQ(form.WebLexCodeManager()->Files().size(), 1u);
+    EXPECT_EQ(form.WebLexCodeManager()->ActiveEditor(), CodeEditorOf(child));
+    ASSERT_EQ(form.WebLexCodeManager()->FileOrder(), QStringList{a});
 
     child->EditMemo()->setCaretXY({1, 2});
     child->EditMemo()->insertText("// ");
@@ -296,7 +298,7 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the running loop does
         return qobject_cast<TStartPage *>(client->currentWidget()) != nullptr;
     }, 2000));
-    EXPECT_TRUE(form.WebLexCodeManager()->Files().empty());
+    EXPECT_TRUE(form.WebLexCodeManager()->FileOrder().isEmpty());
     EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional");
     ASSERT_TRUE(form.close());
     EXPECT_TRUE(errors.isEmpty());
