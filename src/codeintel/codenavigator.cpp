@@ -190,8 +190,6 @@ bool TCodeNavigator::PreviousDeclaration(TCodeEditor *editor, TCodeItemKindSet k
 TCodeNavigator::TBody TCodeNavigator::WalkBody(TCodeEditor &editor, const TCodeItem &item, bool markReturn)
 {
     TBody body{&item, {INT_MAX, editor.LineCount()}, false};
-    FEngine->Options().SetPhpVersion(TWebLexPhpVersion(std::clamp(FManager.PhpVersion(), 0, 1)));
-    FEngine->DefHighlightChange();
     FHighlighter->ResetRange();
     int depth = 0;
     const int count = editor.LineCount();
@@ -294,8 +292,19 @@ void TCodeNavigator::WriteBlocks(TCodeEditor &editor, std::vector<TBlock> blocks
     editor.AddGroupBreak();
 }
 
+void TCodeNavigator::PrepareLexer()
+{
+    // Before the list lock is taken: the version is read under it.
+    const auto version = TWebLexPhpVersion(std::clamp(FManager.PhpVersion(), 0, 1));
+    if (FEngine->Options().PhpVersion() != version) {
+        FEngine->Options().SetPhpVersion(version);
+        FEngine->DefHighlightChange();
+    }
+}
+
 bool TCodeNavigator::AddFunctionDoc(TCodeEditor *editor, bool checkOnly, bool simple, const QString &indent)
 {
+    PrepareLexer();
     QPointer<TCodeEditor> guard(editor);
     if (!editor)
         return false;
@@ -318,6 +327,7 @@ bool TCodeNavigator::AddClassDoc(TCodeEditor *editor, bool checkOnly, const QStr
                                  const TCodeClassDocFields &fields)
 {
     Q_UNUSED(indent);   // class blocks are not indented
+    PrepareLexer();
     QPointer<TCodeEditor> guard(editor);
     if (!editor)
         return false;

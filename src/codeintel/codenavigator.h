@@ -65,6 +65,7 @@ private:
         bool Returns = false;
     };
 
+    void PrepareLexer();
     bool MoveToDeclaration(TCodeEditor *editor, TCodeItemKindSet kinds, bool next);
     // The function or class whose body holds the caret.
     TBody FunctionAtCaret(TCodeEditor &editor, const TCodeFileContainer &container);
