@@ -1,14 +1,10 @@
-#include "common/qtapplication.h"
-
 #include "codeintel/ui/syntaxcheckpanel.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-namespace {
-const auto *const kApp = kxtest::AddQtApplication();
-}
+// The binary's QApplication comes from test_codenavigator.cpp.
 
 TEST(SyntaxCheckList, RowsAndTheirPositions)
 {
