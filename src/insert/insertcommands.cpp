@@ -118,7 +118,7 @@ void addFormat(Table& t) {
 
 void addHtml(Table& t) {
   t.category(QStringLiteral("HTML"));
-  t.dialog("btn_item_htmlstart", "HTML Start...", "Tdlg_htmlstart").hidden = true;
+  t.dialog("MenuItemHTMLStart", "HTML Start...", "Tdlg_htmlstart").hidden = true;
   t.dialog("aHyperlink", "Hyperlink...", "Tdlg_hyperlink").hint = "Hyperlink";
   t.dialog("aImage", "Image...", "Tdlg_picture").hint = "Image";
   t.dialog("aTable", "Table Editor...", "Tdlg_table").hint = "Table";
@@ -149,7 +149,7 @@ void addHtml(Table& t) {
   for (const Form& f : forms) t.dialog(f.id, f.caption, f.dialog).hint = f.hint;
   t.add("TBXItem114", "Import <body>...", A::ImportBody);
   t.dialog("aFlash", "Flash...", "Tdlg_flash");
-  t.dialog("btn_item_embed", "Embed...", "Tdlg_embed").hidden = true;
+  t.dialog("MenuItemHTMLEmbed", "Embed...", "Tdlg_embed").hidden = true;
   t.dialog("aMeta", "Meta Information...", "Tdlg_meta");
   t.dialog("aChar", "Special Characters...", "Tdlg_specialCharacters");
 
@@ -273,7 +273,7 @@ void addPhp(Table& t) {
               QStringLiteral("$_SERVER[\"") + v.name + "\"]")
         .hint = v.hint;
   }
-  t.dialog("btn_item_php_servervariablesX", "Server Variables...", "Tdlg_phpservervariables").hidden = true;
+  t.dialog("MenuItemPHPServerVariablesDialog", "Server Variables...", "Tdlg_phpservervariables").hidden = true;
 
   struct Conversion {
     const char* id;
@@ -324,7 +324,6 @@ void addPhpDoc(Table& t) {
   t.category(QStringLiteral("PHP"));
   TInsertCommand& docBlock = t.add("TBXItem178", "DocBlock", A::DocBlock);
   docBlock.hint = "/**" LB "* " LB "*/";
-  docBlock.hidden = true;
   struct Tag {
     const char* name;
     const char* hint;
@@ -406,13 +405,13 @@ void addCss(Table& t) {
 
 void addJavaScript(Table& t) {
   t.category(QStringLiteral("JavaScript"));
-  t.wrap("btn_js_script", "JavaScript", "<script type=\"text/javascript\">" LB IND, LB "</script>");
-  t.wrap("btn_js_function", "Function", "function (", "){" LB LB "}");
+  t.wrap("MenuItemJSScript", "JavaScript", "<script type=\"text/javascript\">" LB IND, LB "</script>");
+  t.wrap("MenuItemJSFunction", "Function", "function (", "){" LB LB "}");
   t.wrap("btn_js_alert", "Alert", "alert(\"", "\")");
   t.wrap("btn_js_confirm", "Confirm", "confirm(\"", "\")");
   t.wrap("btn_js_prompt", "Prompt", "prompt(\"", "\", \"\")");
-  t.wrap("btn_js_documentwrite", "Document.write()", "document.write('", "')");
-  t.dialog("btn_js_windowopen", "Window.open()...", "Tdlg_openwindow");
+  t.wrap("MenuItemJSDocumentWrite", "Document.write()", "document.write('", "')");
+  t.dialog("MenuItemJSWindowOpen", "Window.open()...", "Tdlg_openwindow");
 }
 
 void addSsi(Table& t) {
@@ -606,24 +605,25 @@ const TInsertCommand* FindInsertCommand(QStringView id) {
 const QList<TInsertMenu>& InsertMenus() {
   static const QList<TInsertMenu> menus = {
       {"Menu_Format", "F&ormat"},
-      {"btn_item_headings", "Headings"},
-      {"btn_item_letterspacing", "Letter-Spacing"},
-      {"btn_item_computeroutput", "Computer Output Tags"},
-      {"btn_item_citationtags", "Citation-, Quotation-, and Definition Tags"},
-      {"btn_colors", "Colors"},
+      {"MenuItemFormatHeadings", "Headings"},
+      {"MenuItemFormatLetterSpacing", "Letter-Spacing"},
+      {"MenuItemFormatComputerOutput", "Computer Output Tags"},
+      {"MenuItemFormatCitation", "Citation-, Quotation-, and Definition Tags"},
+      {"bColorButton", "Colors"},
       {"Menu_HTML", "H&TML"},
-      {"btn_html_forms", "Forms"},
-      {"btn_html_doctype", "Doctype"},
+      {"MenuItemHTMLForms", "Forms"},
+      {"MenuItemHTMLDoctype", "Doctype"},
       {"Menu_CSS", "&CSS"},
-      {"btn_css_selectors", "Selectors", true},
-      {"btn_css_selectorwizard", "Selector Wizard..."},
+      {"MenuItemCSSSelectors", "Selectors", true},
+      {"MenuItemCSSSelectorWizard", "Selector Wizard..."},
       {"Menu_PHP", "&PHP"},
-      {"btn_php_define", "Define PHP", true},
-      {"btn_php_statements", "Statements"},
-      {"btn_php_files", "Files"},
-      {"btn_php_servervariables", "Server Variables"},
-      {"btn_php_convert", "Convert to PHP"},
-      {"btn_php_phpdocumentor", "phpDocumentor"},
+      {"ItemPHPInsert", "PHP"},
+      {"MenuItemPHPDefine", "Define PHP", true},
+      {"MenuItemPHPStatements", "Statements"},
+      {"MenuItemPHPFiles", "Files"},
+      {"MenuItemPHPServerVariables", "Server Variables"},
+      {"MenuItemPHPConvert", "Convert to PHP"},
+      {"TBXSubmenuItem29", "phpDocumentor"},
       {"Menu_PHPDoc", "phpDocumentor Tags"},
       {"btn_phpdoc_inline", "Inline Tags"},
       {"ItemPHPphpDoc", "phpDocumentor"},
@@ -633,12 +633,18 @@ const QList<TInsertMenu>& InsertMenus() {
       {"btn_smarty_classvars", "Class Variables"},
       {"btn_smarty_classmethods", "Class Methods"},
       {"Menu_JS", "JavaScript"},
-      {"btn_js_messages", "Message Dialog"},
+      {"MenuItemJSMessage", "Message Dialog"},
       {"Menu_SSI", "SSI", true},
       {"btn_ssi_echo", "Echo Variables"},
+      {"btn_case", "Change Character Case"},
       {"btn_case_sel", "Selected Text"},
       {"btn_case_all", "Entire Document"},
   };
+  return menus;
+}
+
+const QStringList& InsertMenuBarMenus() {
+  static const QStringList menus = {"Menu_Format", "Menu_HTML", "Menu_CSS", "Menu_PHP", "Menu_JS", "Menu_SSI"};
   return menus;
 }
 
@@ -661,52 +667,55 @@ const QList<TInsertLayout>& InsertLayout() {
     const auto toolbar = [&](const char* id, const QStringList& items) { l.append({id, true, items}); };
 
     menu("Menu_Format", split("aFont - aBold aItalic aUnderline aStrike - aLeft aCenter aRight aJustify - aNewLine "
-                              "aBreakLine aNonBreak - >btn_item_headings >btn_item_letterspacing "
-                              ">btn_item_computeroutput >btn_item_citationtags btn_item_insertion btn_item_emphasis "
-                              "btn_item_strong aSubscript aSuperScript - aHorizontalLine - aMoreColors aColorPicker"));
-    menu("btn_item_headings", numbered("aHeading", 1, 6));
-    menu("btn_item_letterspacing", split("aLetterSpace100 aLetterSpace150 aLetterSpace200"));
-    menu("btn_item_computeroutput", split("btn_item_preformatted btn_item_teletype btn_item_sample btn_item_code "
-                                          "btn_item_variable btn_item_keybord"));
-    menu("btn_item_citationtags", split("btn_item_address btn_item_longquotation btn_item_shortquotation "
-                                        "btn_item_abbreviation btn_item_acronym btn_item_textdirection "
-                                        "btn_item_definitionterm btn_item_citation"));
-    menu("btn_colors", split("#HTMLColorPalette - TBXItem24 ClrDefault - aColorPicker aMoreColors"));
+                              "aBreakLine aNonBreak - >MenuItemFormatHeadings >MenuItemFormatLetterSpacing "
+                              ">MenuItemFormatComputerOutput >MenuItemFormatCitation btn_item_insertion "
+                              "btn_item_emphasis btn_item_strong aSubscript aSuperScript - aHorizontalLine - "
+                              "aMoreColors aColorPicker"));
+    menu("MenuItemFormatHeadings", numbered("aHeading", 1, 6));
+    menu("MenuItemFormatLetterSpacing", split("aLetterSpace100 aLetterSpace150 aLetterSpace200"));
+    menu("MenuItemFormatComputerOutput", split("btn_item_preformatted btn_item_teletype btn_item_sample "
+                                               "btn_item_code btn_item_variable btn_item_keybord"));
+    menu("MenuItemFormatCitation", split("btn_item_address btn_item_longquotation btn_item_shortquotation "
+                                         "btn_item_abbreviation btn_item_acronym btn_item_textdirection "
+                                         "btn_item_definitionterm btn_item_citation"));
+    menu("bColorButton", split("#HTMLColorPalette - TBXItem24 ClrDefault - aMoreColors aColorPicker"));
 
-    menu("Menu_HTML", split("btn_item_htmlstart aHyperlink aImage aTable aList - aListNumbered aListBulleted - "
-                            ">btn_html_forms - TBXItem114 aFlash btn_item_embed - >btn_html_doctype aMeta aChar"));
-    menu("btn_html_forms", split("aForm - aFormTextbox aFormTextarea aFormPassword aFormFileupload - aFormPushButton "
-                                 "aFormSubmit aFormReset aFormImage - aFormRadio aFormCheckbox aFormDropdown "
-                                 "aFormHidden"));
+    menu("Menu_HTML", split("MenuItemHTMLStart aHyperlink aImage aTable aList aListNumbered aListBulleted "
+                            ">MenuItemHTMLForms - TBXItem114 aFlash MenuItemHTMLEmbed >MenuItemHTMLDoctype aMeta - "
+                            "aChar"));
+    menu("MenuItemHTMLForms", split("aForm aFormTextbox aFormTextarea aFormPassword aFormFileupload "
+                                    "aFormPushButton aFormSubmit aFormReset aFormImage aFormRadio aFormCheckbox "
+                                    "aFormDropdown aFormHidden"));
     QStringList doctypes;
     for (const TInsertCommand& c : InsertCommands())
       if (c.id.startsWith(u"btn_doctype_")) doctypes << c.id;
-    menu("btn_html_doctype", doctypes);
+    menu("MenuItemHTMLDoctype", doctypes);
 
-    menu("Menu_CSS", split("TBXItem143 TBXItem150 >btn_css_selectors - TBXItem152 >btn_css_selectorwizard - "
+    menu("Menu_CSS", split("TBXItem143 TBXItem150 >MenuItemCSSSelectors TBXItem152 >MenuItemCSSSelectorWizard "
                            "TBXItem153 TBXItem154 - TBXItem21"));
-    menu("btn_css_selectors", split("TBXItem185 TBXItem184 TBXItem183"));
-    menu("btn_css_selectorwizard", split("TBXItem188 TBXItem187 TBXItem186"));
+    menu("MenuItemCSSSelectors", split("TBXItem185 TBXItem184 TBXItem183"));
+    menu("MenuItemCSSSelectorWizard", split("TBXItem188 TBXItem187 TBXItem186"));
 
-    menu("Menu_PHP", split("btn_item_php_tags1 >btn_php_define >btn_php_statements - btn_item_php_class "
-                           "btn_item_php_function btn_item_php_variable >btn_php_files - "
-                           "btn_item_php_servervariablesX >btn_php_servervariables >btn_php_convert - "
-                           ">btn_php_phpdocumentor >Menu_Smarty"));
-    menu("btn_php_define", numbered("btn_item_php_tags", 2, 6));
-    menu("btn_php_statements", withSeparatorsAfter(numbered("itemPHPCS_", 1, 13),
-                                                   {"itemPHPCS_3", "itemPHPCS_9", "itemPHPCS_10", "itemPHPCS_12"}));
-    menu("btn_php_files", split("btn_item_php_includefile btn_item_php_requirefile btn_item_php_includefileonce "
-                                "btn_item_php_requirefileonce"));
-    menu("btn_php_servervariables",
+    menu("Menu_PHP", split("btn_item_php_tags1 >MenuItemPHPDefine >MenuItemPHPStatements btn_item_php_class "
+                           "btn_item_php_function btn_item_php_variable >MenuItemPHPFiles - "
+                           "MenuItemPHPServerVariablesDialog >MenuItemPHPServerVariables >MenuItemPHPConvert - "
+                           ">TBXSubmenuItem29 >Menu_Smarty"));
+    menu("MenuItemPHPDefine", numbered("btn_item_php_tags", 2, 6));
+    menu("ItemPHPInsert", numbered("btn_item_php_tags", 2, 6));
+    menu("MenuItemPHPStatements", withSeparatorsAfter(numbered("itemPHPCS_", 1, 13), {"itemPHPCS_3", "itemPHPCS_9",
+                                                                                     "itemPHPCS_10", "itemPHPCS_12"}));
+    menu("MenuItemPHPFiles", split("btn_item_php_includefile btn_item_php_requirefile btn_item_php_includefileonce "
+                                   "btn_item_php_requirefileonce"));
+    menu("MenuItemPHPServerVariables",
          withSeparatorsAfter(numbered("btn_item_php_servervariables", 1, 34),
                              {"btn_item_php_servervariables1", "btn_item_php_servervariables3"}));
     QStringList convertMenu;
     for (const TInsertCommand& c : InsertCommands())
       if (c.id.startsWith(u"btn_convert_")) convertMenu << c.id;
-    menu("btn_php_convert", withSeparatorsAfter(convertMenu, {"btn_convert_print_sq", "btn_convert_echo_sq",
-                                                              "btn_convert_dq", "btn_convert_sq_lf",
-                                                              "btn_convert_sq_cr"}));
-    menu("btn_php_phpdocumentor", split(">Menu_PHPDoc"));
+    menu("MenuItemPHPConvert", withSeparatorsAfter(convertMenu, {"btn_convert_print_sq", "btn_convert_echo_sq",
+                                                                 "btn_convert_dq", "btn_convert_sq_lf",
+                                                                 "btn_convert_sq_cr"}));
+    menu("TBXSubmenuItem29", split(">Menu_PHPDoc"));
     menu("Menu_PHPDoc", numbered("btn_phpdoc_", 1, 28) << "-" << ">btn_phpdoc_inline");
     menu("btn_phpdoc_inline", numbered("btn_phpdoc_", 29, 35));
     menu("ItemPHPphpDoc", QStringList{"TBXItem178", "-"} + phpDocToolbarTags() + QStringList{"-", ">Menu_PHPDoc"});
@@ -720,9 +729,9 @@ const QList<TInsertLayout>& InsertLayout() {
     menu("btn_smarty_classvars", numbered("btn_smarty_class_var_", 1, 36));
     menu("btn_smarty_classmethods", numbered("btn_smarty_class_met_", 1, 37));
 
-    menu("Menu_JS", split("btn_js_script btn_js_function - >btn_php_statements >btn_js_messages "
-                          "btn_js_documentwrite - btn_js_windowopen"));
-    menu("btn_js_messages", split("btn_js_alert btn_js_confirm btn_js_prompt"));
+    menu("Menu_JS", split("MenuItemJSScript MenuItemJSFunction >MenuItemPHPStatements >MenuItemJSMessage "
+                          "MenuItemJSDocumentWrite MenuItemJSWindowOpen"));
+    menu("MenuItemJSMessage", split("btn_js_alert btn_js_confirm btn_js_prompt"));
 
     menu("Menu_SSI", split(">btn_ssi_echo - btn_ssi_file btn_ssi_virtual btn_ssi_filesize - btn_ssi_label "
                            "btn_ssi_goto - btn_ssi_exec_cgi btn_ssi_exec_cmd - btn_ssi_odbc_debug "
@@ -730,18 +739,19 @@ const QList<TInsertLayout>& InsertLayout() {
                            "btn_ssi_flastmod_virtual"));
     menu("btn_ssi_echo", numbered("btn_ssi_echo_", 1, 30));
 
+    menu("btn_case", split(">btn_case_sel >btn_case_all"));
     menu("btn_case_sel", split("btn_case_sel_html_uppercase btn_case_sel_html_lowercase"));
     menu("btn_case_all", split("btn_case_all_html_uppercase btn_case_all_html_lowercase"));
 
-    toolbar("ToolbarFormat", split("#FormatOptions #FontBox - aBold aItalic aUnderline - aFont >btn_colors=bColorButton "
+    toolbar("ToolbarFormat", split("#FormatOptions #FontBox aBold aItalic aUnderline aFont >bColorButton=bColorButton "
                                    "bColorButtonX"));
     toolbar("ToolbarParagraph", split("aLeft aCenter aRight aJustify - aNewLine"));
     toolbar("ToolbarHTML", split("aHyperlink aImage aTable aList TBXItem21"));
-    toolbar("ToolbarForms", split("aForm - aFormTextbox aFormTextarea aFormPassword aFormFileupload - "
-                                  "aFormPushButton aFormSubmit aFormReset aFormImage - aFormRadio aFormCheckbox "
-                                  "aFormDropdown aFormHidden"));
-    toolbar("ToolbarPHP", split("btn_item_php_tags1 >btn_php_statements - btn_item_php_class btn_item_php_function "
-                                "btn_item_php_variable >btn_php_files - >btn_php_convert - >ItemPHPphpDoc"));
+    toolbar("ToolbarForms", split("aForm aFormTextbox aFormTextarea aFormPassword aFormFileupload aFormPushButton "
+                                  "aFormSubmit aFormReset aFormImage aFormRadio aFormCheckbox aFormDropdown "
+                                  "aFormHidden"));
+    toolbar("ToolbarPHP", split(">ItemPHPInsert=btn_item_php_tags1 >MenuItemPHPStatements btn_item_php_variable "
+                                ">MenuItemPHPConvert - >ItemPHPphpDoc"));
     return l;
   }();
   return layout;

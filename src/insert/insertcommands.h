@@ -56,6 +56,8 @@ struct TInsertMenu {
   bool hidden = false;
 };
 const QList<TInsertMenu>& InsertMenus();
+// The menus of the menu bar among them, in their order.
+const QStringList& InsertMenuBarMenus();
 
 // What the menus and toolbars hold, in order. Each item is a command id,
 // "-" for a separator, ">" + menu id for a sub-menu (on a toolbar: a button
