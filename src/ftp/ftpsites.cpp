@@ -156,17 +156,22 @@ void FtpPasswords::ForgetSessionPasswords()
     SessionPasswords().clear();
 }
 
-void FtpPasswords::Read(const FtpSite &site, std::function<void(const QString &, bool)> done)
+void FtpPasswords::Read(const FtpSite &site, std::function<void(const std::optional<QString> &)> done)
 {
     const QString key = FtpSiteSecretKey(site);
     {
         std::lock_guard guard(g_sessionLock);
         const auto it = SessionPasswords().constFind(key);
         if (it != SessionPasswords().constEnd())
-            return done(*it, true);
+            return done(*it);
     }
     m_store.read(key, [done = std::move(done)](const kx::SecretResult &result) {
-        done(result.ok() ? result.secret : QString(), result.ok());
+        if (result.ok())
+            done(result.secret);
+        else if (result.status == kx::SecretResult::Status::NotFound)
+            done(QString());
+        else
+            done(std::nullopt);
     });
 }
 

@@ -86,8 +86,9 @@ class FtpPasswords
 public:
     explicit FtpPasswords(kx::SecretStore &store) : m_store(store) {}
 
-    // done(password, found); on the store's thread (the GUI thread).
-    void Read(const FtpSite &site, std::function<void(const QString &password, bool found)> done);
+    // done gets the password ("" when none is stored) or nullopt when the
+    // store could not be asked; on the store's thread (the GUI thread).
+    void Read(const FtpSite &site, std::function<void(const std::optional<QString> &password)> done);
     // An empty password removes the entry. done(stored in the keyring).
     void Write(const FtpSite &site, const QString &password, std::function<void(bool stored)> done = {});
     void Remove(const QString &key);

@@ -382,7 +382,7 @@ TEST(SiteList, NoKeyringKeepsTheOldValueAndThisSessionsPassword)
     passwords.Write(site, QStringLiteral("typed"), [&](bool ok) { stored = ok; });
     EXPECT_FALSE(stored);
     QString back;
-    passwords.Read(site, [&](const QString &password, bool found) { back = found ? password : QString(); });
+    passwords.Read(site, [&](const std::optional<QString> &password) { back = password.value_or(QString()); });
     EXPECT_EQ(back, QStringLiteral("typed"));
     FtpPasswords::ForgetSessionPasswords();
 }
