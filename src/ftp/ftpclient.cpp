@@ -250,6 +250,15 @@ void FtpClient::WaitConnected(QSslSocket &socket, const QDeadlineTimer &deadline
 void FtpClient::StartTls(QSslSocket &socket, bool control)
 {
     socket.setPeerVerifyName(Host);
+    if (!control) {
+        // TLS 1.3 servers send session tickets after the handshake; one
+        // that arrives after an upload has closed its end makes the close a
+        // reset, and the server drops the end of the file. TLS 1.2 sends
+        // nothing after the handshake.
+        QSslConfiguration configuration = socket.sslConfiguration();
+        configuration.setProtocol(QSsl::TlsV1_2);
+        socket.setSslConfiguration(configuration);
+    }
     QObject::connect(&socket, &QSslSocket::sslErrors, &socket, [this, &socket, control](const QList<QSslError> &errors) {
         const QSslCertificate certificate = socket.peerCertificate();
         if (!control) {
@@ -702,6 +711,11 @@ void FtpClient::Send(DataChannel &channel, QIODevice &source, FtpDigest *digest,
             OnWork(FtpWorkMode::Write, count);
     }
     drain(0);
+    // A close with unread data resets the connection, and the server may
+    // lose the end of the file still in its buffers.
+    while (socket.waitForReadyRead(0))
+        socket.readAll();
+    socket.readAll();
     socket.disconnectFromHost();
     const QDeadlineTimer deadline(DataTimeout);
     while (socket.state() != QAbstractSocket::UnconnectedState) {

@@ -50,9 +50,9 @@ void FtpSession::RunJob(const Job &job)
 
 void FtpSession::Post(Job job, QObject *context, std::function<void()> done)
 {
-    QObject *target = context ? context : this;
-    QMetaObject::invokeMethod(m_worker, [this, job = std::move(job), target = QPointer<QObject>(target),
-                                         done = std::move(done)] {
+    // The context is looked at only on this object's own thread, where it lives.
+    QPointer<QObject> target(context ? context : this);
+    QMetaObject::invokeMethod(m_worker, [this, job = std::move(job), target, done = std::move(done)] {
         if (m_stopping.load())
             return;
         try {
@@ -64,8 +64,11 @@ void FtpSession::Post(Job job, QObject *context, std::function<void()> done)
             m_busy.store(false);
             m_logger->Error(QStringLiteral("An FTP operation failed."));
         }
-        if (done && target)
-            QMetaObject::invokeMethod(target.data(), done, Qt::QueuedConnection);
+        if (done)
+            QMetaObject::invokeMethod(this, [target, done] {
+                if (target)
+                    done();
+            }, Qt::QueuedConnection);
     }, Qt::QueuedConnection);
 }
 

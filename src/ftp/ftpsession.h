@@ -40,9 +40,10 @@ public:
     TLogger &Logger() { return *m_logger; }
 
     // Runs the job on the session's thread after those queued before it;
-    // then, when given, done on the thread of context (dropped when the
-    // context is gone). The abort request is cleared before each job. An
-    // exception that escapes a job is logged as an error.
+    // then, when given, done on the thread that made the session (dropped
+    // when context, an object of that thread, is gone by then). The abort
+    // request is cleared before each job. An exception that escapes a job
+    // is logged as an error.
     void Post(Job job, QObject *context = nullptr, std::function<void()> done = {});
 
     template<class R>

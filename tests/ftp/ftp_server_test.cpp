@@ -387,7 +387,7 @@ TEST_F(FtpServerTest, ExplicitTlsAsksOnceAboutAnUnknownCertificate)
     EXPECT_EQ(questions, 2);
     const QByteArray data = RandomBytes(500000);
     ASSERT_TRUE(WriteFile(Local(QStringLiteral("a.bin")), data));
-    ASSERT_TRUE(connection.PutFile(Local(QStringLiteral("a.bin"))));
+    ASSERT_TRUE(connection.PutFile(Local(QStringLiteral("a.bin")))) << Log().toStdString();
     ASSERT_TRUE(connection.GetFile(QStringLiteral("a.bin"), Local(QStringLiteral("b.bin"))));
     EXPECT_EQ(ReadFile(Local(QStringLiteral("b.bin"))), data);
     EXPECT_EQ(ReadFile(Remote(QStringLiteral("a.bin"))), data);
