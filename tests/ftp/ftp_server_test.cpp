@@ -558,3 +558,41 @@ TEST(FtpSessionTest, JobsRunOnTheirOwnThreadAndReportBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FtpSessionTest, ClosingDuringATransferDoesNotWaitForIt)
+{
+    QTemporaryDir root, local;
+    WriteFile(root.filePath(QStringLiteral("big.bin")), RandomBytes(4 * 1024 * 1024));
+    kxtest::FtpTestServer server;
+    QString error;
+    ASSERT_TRUE(server.Start(root.path(), {QStringLiteral("--password"), kPassword, QStringLiteral("--throttle"),
+                                           QStringLiteral("100000")},
+                             &error))
+        << error.toStdString();
+    auto session = std::make_unique<FtpSession>();
+    std::atomic<bool> started{false};
+    session->Post([&](FtpSessionContext &c) {
+        c.client.Host = QStringLiteral("127.0.0.1");
+        c.client.Port = server.Port();
+        c.client.Username = QStringLiteral("test");
+        c.client.Password = kPassword;
+        if (!c.connection.Connect(QString()))
+            return;
+        started = true;
+        c.connection.GetFile(QStringLiteral("big.bin"), local.filePath(QStringLiteral("big.bin")));
+    });
+    for (int i = 0; i < 100 && !started; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(started);
+    QThread::msleep(300);
+    EXPECT_TRUE(session->Busy());
+    QElapsedTimer timer;
+    timer.start();
+    session.reset();
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("big.bin"))));
+}
+
+} // namespace
