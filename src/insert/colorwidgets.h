@@ -1,5 +1,5 @@
 #pragma once
-// The colour pieces of the Format toolbar: the palette of the "Colors"
+// The colour widgets of the Format toolbar: the palette of the "Colors"
 // drop-down, the button picture that shows the palette colour, and picking
 // a colour from the screen.
 

@@ -26,7 +26,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-TEST(InsertTextsTest, LineWiseConversionBuildsOnePiecePerLine) {
+TEST(InsertTextsTest, LineWiseConversionWrapsEachSelectedLine) {
   const TextCase cases[] = {
       {"empty selection: nothing to convert", "", ""},
       {"one line", "a", print("a")},
