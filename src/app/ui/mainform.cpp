@@ -15,6 +15,7 @@
 #include "documents/syntaxcolourspage.h"
 #include "codeintel/ui/codeintelview.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
+#include "ftp/ftpsites.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
 #include "projects/projectsstartup.h"
@@ -803,14 +804,21 @@ bool TMainForm::IsCompletionVisible() const { return m_codeManager->IsCompletion
 void TMainForm::CreateCodeIntelligence()
 {
     m_codeManager = new TWebLexCodeManager(this);
+    m_codeManager->setObjectName(QStringLiteral("WebLexCodeManager"));
     m_codeManager->CatalogueFile = ProgramFolder() + QLatin1String(PhpCatalogueFileName);
-    m_codeView = new TCodeIntelligenceView(*m_codeManager, this);
+    m_codeView = new TCodeIntelligenceView(*m_codeManager, m_codeManager);
     m_codeView->ActiveDocument = [this] { return ActiveChild(); };
     m_codeView->Documents = [this] { return DocumentWindows(); };
     m_codeView->ProjectLabelText = [] { return QStringLiteral("No project loaded"); };
-    statusBar()->addPermanentWidget(m_codeView->ErrorLabel());
-    statusBar()->addPermanentWidget(m_codeView->ParsingLabel());
-    // Until the panels and menus are declared through the command registry.
+    // Until this window builds its status bar, menus and panels from the
+    // command registry (RegisterSubsystems declares them there too).
+    auto *errorLabel = new QLabel(this);
+    errorLabel->setObjectName(QStringLiteral("lblSyntaxError"));
+    auto *parseLabel = new QLabel(this);
+    parseLabel->setObjectName(QStringLiteral("ParseStatusLabel"));
+    statusBar()->addPermanentWidget(errorLabel);
+    statusBar()->addPermanentWidget(parseLabel);
+    m_codeView->SetLabels(errorLabel, parseLabel);
     auto *panel = new QDockWidget(QStringLiteral("(X)HTML && CSS Live Syntax Check"), this);
     panel->setObjectName(QStringLiteral("PanelSyntaxCheck"));
     panel->setWidget(m_codeView->SyntaxCheckList());
@@ -939,6 +947,14 @@ void TMainForm::LoadUserDataFiles()
 
 void TMainForm::MoveLegacyPasswords()
 {
+    if (!m_secrets)
+        m_secrets = std::make_unique<kx::KeychainSecretStore>();
+    MoveLegacyFtpPasswords(m_userFolder + QString::fromLatin1(FtpSitesFileName), Settings().text(u"PasswordCipherKey"),
+                           kx::CodePage::fromSetting(Settings().text(u"edtCodePages")), *m_secrets,
+                           [](const QString &error) {
+                               if (!error.isEmpty())
+                                   LogError(QStringLiteral("ftp.xml"), error);
+                           });
     // Passwords an old database list kept in the file move to the keyring;
     // the file is rewritten without them only once the keyring has them all.
     if (m_databaseList->lastLoadFailed())
@@ -948,8 +964,6 @@ void TMainForm::MoveLegacyPasswords()
         *rows, Settings().text(u"PasswordCipherKey"), kx::CodePage::fromSetting(Settings().text(u"edtCodePages")));
     if (secrets.isEmpty())
         return;
-    if (!m_secrets)
-        m_secrets = std::make_unique<kx::KeychainSecretStore>();
     QPointer<TMainForm> self(this);
     kx::StoreSecrets(*m_secrets, std::move(secrets), [self, rows](const kx::SecretResult &result) {
         if (!self || !self->m_databaseList)

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace {
 
@@ -31,12 +32,8 @@ TCodeEditor *CodeEditorOf(TMainChildForm *form)
 TCodeIntelligenceView::TCodeIntelligenceView(TWebLexCodeManager &manager, QObject *parent)
     : QObject(parent),
       FManager(manager),
-      FList(new TWebLexSyntaxCheckList),
-      FErrorLabel(new TSyntaxErrorLabel),
-      FParsingLabel(new QLabel)
+      FList(new TWebLexSyntaxCheckList)
 {
-    FParsingLabel->setObjectName(QStringLiteral("ParsingLabel"));
-    FParsingLabel->setMinimumWidth(FParsingLabel->fontMetrics().horizontalAdvance(QStringLiteral(" Parsing... ")));
     connect(&manager, &TWebLexCodeManager::ThreadStatus, this, [this](bool working) {
         if (!FParsingLabel)
             return;
@@ -46,7 +43,6 @@ TCodeIntelligenceView::TCodeIntelligenceView(TWebLexCodeManager &manager, QObjec
     });
     connect(&manager, &TWebLexCodeManager::PhpSyntaxCheck, this, &TCodeIntelligenceView::PhpSyntaxCheck);
     connect(&manager, &TWebLexCodeManager::WebLexSyntaxCheck, this, &TCodeIntelligenceView::WebLexSyntaxCheck);
-    connect(FErrorLabel, &TSyntaxErrorLabel::clicked, this, &TCodeIntelligenceView::ErrorLabelClicked);
     connect(FList, &TWebLexSyntaxCheckList::PositionChosen, this, &TCodeIntelligenceView::GoToError);
     connect(FList, &TWebLexSyntaxCheckList::FocusDocument, this, [this] {
         if (TMainChildForm *form = Active())
@@ -57,11 +53,32 @@ TCodeIntelligenceView::TCodeIntelligenceView(TWebLexCodeManager &manager, QObjec
 
 TCodeIntelligenceView::~TCodeIntelligenceView()
 {
-    // Widgets nobody took over go with the view.
-    for (QWidget *w : {static_cast<QWidget *>(FList), static_cast<QWidget *>(FErrorLabel),
-                       static_cast<QWidget *>(FParsingLabel)})
-        if (w && !w->parent())
-            delete w;
+    // A list no panel took over goes with the view.
+    if (FList && !FList->parent())
+        delete FList;
+}
+
+void TCodeIntelligenceView::SetLabels(QLabel *errorLabel, QLabel *parsingLabel)
+{
+    if (FErrorLabel)
+        FErrorLabel->removeEventFilter(this);
+    FErrorLabel = errorLabel;
+    FParsingLabel = parsingLabel;
+    if (FErrorLabel) {
+        FErrorLabel->setCursor(Qt::PointingHandCursor);
+        FErrorLabel->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
+        FErrorLabel->installEventFilter(this);
+    }
+    if (FParsingLabel)
+        FParsingLabel->setMinimumWidth(FParsingLabel->fontMetrics().horizontalAdvance(QStringLiteral(" Parsing... ")));
+}
+
+bool TCodeIntelligenceView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FErrorLabel && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        ErrorLabelClicked();
+    return QObject::eventFilter(watched, event);
 }
 
 TMainChildForm *TCodeIntelligenceView::Active() const { return ActiveDocument ? ActiveDocument() : nullptr; }

@@ -10,13 +10,13 @@
 #include "codeintel/ui/syntaxcheckpanel.h"
 
 #include <QKeySequence>
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
-class QLabel;
 class TMainChildForm;
 
 // A command of code intelligence: its id, caption and default key, what it
@@ -41,10 +41,11 @@ public:
     std::function<QString()> ProjectLabelText;   // "No project loaded" when none
     std::function<QString()> AuthorName;
 
-    // Widgets the main window places (it takes them over).
+    // The content of the live syntax-check panel (its parent takes it over).
     TWebLexSyntaxCheckList *SyntaxCheckList() const { return FList; }
-    TSyntaxErrorLabel *ErrorLabel() const { return FErrorLabel; }
-    QLabel *ParsingLabel() const { return FParsingLabel; }
+    // The status bar's error label (red, clickable) and parsing status.
+    void SetLabels(QLabel *errorLabel, QLabel *parsingLabel);
+    QLabel *ErrorLabel() const { return FErrorLabel; }
 
     // Document windows' reports.
     void DocumentActivated(TMainChildForm *form);
@@ -60,6 +61,9 @@ public:
     bool CanAddFunctionDoc(bool allFunctions) const;
     bool CanAddClassDoc(bool allClasses) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void PhpSyntaxCheck(const TCodeSyntaxErrorItems &errors);
     void WebLexSyntaxCheck(const TCodeSyntaxErrorItems &errors);
@@ -71,7 +75,7 @@ private:
 
     TWebLexCodeManager &FManager;
     QPointer<TWebLexSyntaxCheckList> FList;
-    QPointer<TSyntaxErrorLabel> FErrorLabel;
+    QPointer<QLabel> FErrorLabel;
     QPointer<QLabel> FParsingLabel;
     QList<TCodeCommand> FCommands;
 };

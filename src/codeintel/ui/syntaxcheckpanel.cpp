@@ -4,7 +4,6 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QRegularExpression>
 
 TWebLexSyntaxCheckList::TWebLexSyntaxCheckList(QWidget *parent) : QTreeWidget(parent)
@@ -67,18 +66,4 @@ void TWebLexSyntaxCheckList::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTreeWidget::keyPressEvent(event);
-}
-
-TSyntaxErrorLabel::TSyntaxErrorLabel(QWidget *parent) : QLabel(parent)
-{
-    setObjectName(QStringLiteral("lblSyntaxError"));
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
-}
-
-void TSyntaxErrorLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        emit clicked();
-    QLabel::mouseReleaseEvent(event);
 }

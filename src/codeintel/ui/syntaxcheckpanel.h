@@ -1,13 +1,11 @@
 #pragma once
 
-// The live syntax check on screen: the list of the lexer's errors (content
-// of the "(X)HTML && CSS Live Syntax Check" panel) and the red error label
-// of the status area.
+// The list of the lexer's errors: the content of the "(X)HTML && CSS Live
+// Syntax Check" panel.
 
 #include "codeintel/codeeditor.h"
 #include "codeintel/codemodel.h"
 
-#include <QLabel>
 #include <QTreeWidget>
 
 class TWebLexSyntaxCheckList : public QTreeWidget {
@@ -36,16 +34,4 @@ protected:
 
 private:
     void ChooseRow(QTreeWidgetItem *item);
-};
-
-class TSyntaxErrorLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit TSyntaxErrorLabel(QWidget *parent = nullptr);
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 };
