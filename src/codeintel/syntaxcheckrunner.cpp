@@ -30,7 +30,9 @@ void TConOutputCatcher::RunCommand(TConOutputCatcherTask &task)
             break;
         }
     }
-    task.Output = QString::fromLocal8Bit(process.readAll());
+    // Paths and messages of the interpreter are UTF-8 here, whatever the
+    // program's 8-bit code page is.
+    task.Output = QString::fromUtf8(process.readAllStandardOutput());
     task.ExitCode = process.exitCode();
 }
 

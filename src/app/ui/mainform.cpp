@@ -670,6 +670,10 @@ TMainChildForm *TMainForm::ActiveChild() const
     QMdiSubWindow *window = m_mdiArea->activeSubWindow();
     if (!window && !m_mdiArea->subWindowList().isEmpty())
         window = m_mdiArea->currentSubWindow();
+    // While the program itself is not the active window the area forgets
+    // its current window; the document last activated is still the one.
+    if (!window && !m_mdiArea->subWindowList().isEmpty())
+        window = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder).constLast();
     return window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
 }
 

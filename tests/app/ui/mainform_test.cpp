@@ -1,6 +1,12 @@
 #include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
 #include "codeintel/ui/codeintelview.h"
+#include "codeintel/ui/syntaxcheckpanel.h"
+#include <QTreeWidget>
+#include <QStandardPaths>
+#include <QScreen>
+#include <QLabel>
+#include <QDockWidget>
 #include "documents/highlighters.h"
 #include "lexer/qsci/webLexQsciLexer.h"
 #include "lexer/webLexEngine.h"
@@ -440,6 +446,61 @@ TEST_F(DocumentTest, TheMainWindowCanGoWithDocumentsStillOpen)
     form.reset();  // no close query: the program is ending
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(ReadFile(a), QByteArray("<?php"));
+}
+
+// The live syntax check through the real window. With KX_TEST_SHOTS set to
+// a folder and a real display, it also saves what the screen shows.
+TEST_F(DocumentTest, LiveSyntaxCheckMarksPhpErrorsAndListsWebErrors)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
+        GTEST_SKIP() << "php is not installed";
+    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+    auto shoot = [&](const char *name) {
+        if (shots.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QLatin1Char('/') + QLatin1String(name));
+    };
+    const QString a = WriteFile(files.filePath("broken.php"), "<?php\n$total = ;\necho $total;\n");
+    TMainForm form(nullptr, {});
+    form.resize(1000, 700);
+    form.show();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(WaitFor([&] { return child->PhpErrorLine() == 2; }, 3000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    auto *label = form.findChild<QLabel *>(QStringLiteral("lblSyntaxError"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("PHP error!"));
+    bool marked = false;
+    for (const TEditorMark &mark : child->EditMemo()->marks())
+        marked |= mark.imageIndex == TMainChildForm::PhpErrorImage && mark.line == 2;
+    EXPECT_TRUE(marked);
+    shoot("livecheck-php-error.png");
+
+    // Fixed: the mark goes with the edit and does not come back.
+    child->EditMemo()->setCaretXY({10, 2});
+    child->EditMemo()->insertText(QStringLiteral("1"));
+    EXPECT_EQ(child->PhpErrorLine(), 0);
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(child->PhpErrorLine(), 0);
+    EXPECT_TRUE(label->text().isEmpty());
+    shoot("livecheck-php-fixed.png");
+
+    const QString b = WriteFile(files.filePath("page.html"), "<html>\n<body>\n<p><foo>text</foo></p>\n</body>\n</html>\n");
+    ASSERT_TRUE(form.OpenDocument(b, ".html", false));
+    auto *list = form.findChild<TWebLexSyntaxCheckList *>();
+    ASSERT_NE(list, nullptr);
+    if (auto *panel = form.findChild<QDockWidget *>(QStringLiteral("PanelSyntaxCheck")))
+        panel->show();
+    ASSERT_TRUE(WaitFor([&] { return list->topLevelItemCount() > 0; }, 3000));
+    const QTreeWidgetItem *row = list->topLevelItem(0);
+    EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2)}),
+              QStringList({"HTML", "Line 3 : Col 5", "Invalid tag \"foo\""}));
+    shoot("livecheck-html-row.png");
+    form.close();
 }
 
 TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)
