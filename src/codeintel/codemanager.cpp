@@ -117,6 +117,7 @@ TCodeFileItem *TWebLexCodeManager::NewRecordAtHead(const QString &fileName)
 
 void TWebLexCodeManager::SetState(TCodeFileItem *record, TCodeFileState state)
 {
+    FInFlight += int(state == cfsParsing) - int(record->State == cfsParsing);
     record->State = state;
     if (state == cfsPending && !record->Deferred)
         FPending.emplace(record->Order, record);
@@ -207,6 +208,8 @@ void TWebLexCodeManager::Unbind(TCodeFileItem *record)
 
 std::unique_ptr<TCodeFileItem> TWebLexCodeManager::Extract(TCodeFileItem *record)
 {
+    if (record->State == cfsParsing)
+        --FInFlight;
     FPending.erase(record->Order);
     std::erase(FDeferred, record);
     std::erase(FBound, record);
@@ -864,7 +867,7 @@ void TWebLexCodeManager::SetCodeExplorer(TCodeExplorerLink *explorer)
 bool TWebLexCodeManager::Working() const
 {
     Lock lock(FListLock);
-    return FWorking || !FPending.empty();
+    return FWorking || !FPending.empty() || FInFlight > 0;
 }
 
 int TWebLexCodeManager::PendingCount() const

@@ -340,6 +340,7 @@ private:
     int FWaitAfterProcess = 0;
     TCodeThreadPriority FPriority = TCodeThreadPriority::Normal;
     bool FWorking = false;
+    int FInFlight = 0;   // records in cfsParsing (parsed, not yet handed over)
     std::atomic<bool> FAbortLoad{false};
 
     bool FDestroying = false;

@@ -62,7 +62,6 @@ TCodeManagerThread::TCodeManagerThread(TWebLexCodeManager &owner, TCodeItemManag
       FEngine(std::make_unique<TWebLexEngine>()),
       FHighlighter(std::make_unique<TWebLexHtmlSyn>()),
       FParser(items),
-      FSpare(std::make_unique<TCodeFileContainer>(items)),
       FScope(items)
 {
     FEngine->Options().SetPhpAspTags(true);
@@ -278,7 +277,7 @@ bool TCodeManagerThread::ReadText(const Job &job)
             TCodeFileItem *record = job.Record;
             if (record->State == cfsParsing && record->Opened && record->Editor) {
                 // Copied here, so no text buffer is shared between threads.
-                FSource = TCodeSource::FromText(record->Editor->Text());
+                FSource.AssignText(record->Editor->Text());
                 copied = true;
             }
         });
@@ -307,16 +306,19 @@ void TCodeManagerThread::Process(Job &job)
     } catch (const std::exception &e) {
         LogError(QStringLiteral("code manager"), QString::fromUtf8(e.what()));
     }
+    // A container of its own per result: the main thread swaps it in when it
+    // gets to it, and the one it replaces comes back here to be freed.
+    auto result = std::make_unique<TCodeFileContainer>(FItems);
     if (ok) {
         Report(job.FileName, cpsProcessing);
         std::lock_guard parse(FOwner.FParseLock);
         ApplyVersions(job.Html, job.Css, job.Php);
-        FSpare->FileName = job.FileName;
+        result->FileName = job.FileName;
         if (job.Completion) {
             FScope.Reset();
-            FParser.ParseForCompletion(FSource.Lines, *FSpare, FScope, job.Caret.Column, job.Caret.Line);
+            FParser.ParseForCompletion(FSource.Lines, *result, FScope, job.Caret.Column, job.Caret.Line);
         } else {
-            FParser.Parse(FSource.Lines, *FSpare);
+            FParser.Parse(FSource.Lines, *result);
         }
     } else {
         Report(job.FileName, cpsFailed);
@@ -333,17 +335,12 @@ void TCodeManagerThread::Process(Job &job)
             FOwner.Defer(record);
         }
     }
-    if (gone) {
+    if (gone || !ok || FTerminated) {
         std::lock_guard parse(FOwner.FParseLock);
         gone.reset();
-    } else if (ok && !FTerminated) {
-        // Once handed over, the record is the main thread's: it may be gone.
-        if (!HandOver(job))
-            FreeIfRemoved(job.Record);
-        std::lock_guard parse(FOwner.FParseLock);
-        FSpare->Clear();   // the declarations the record had before
-        if (job.Completion)
-            FScope.Reset();
+        result.reset();
+    } else {
+        HandOver(job, std::move(result));
     }
     FSource.Text.clear();
     FSource.Lines.clear();
@@ -355,63 +352,72 @@ void TCodeManagerThread::Process(Job &job)
     }
 }
 
-bool TCodeManagerThread::HandOver(const Job &job)
+void TCodeManagerThread::HandOver(const Job &job, std::unique_ptr<TCodeFileContainer> result)
 {
-    bool removed = false;
-    RunOnMain([this, &job, &removed] {
-        if (FOwner.FDestroying || FTerminated)
-            return;
-        TCodeFileItem *record = job.Record;
+    // Owned by the call; a call dropped unrun (the manager is going, after
+    // this thread ended) frees it with it.
+    auto box = std::make_shared<std::unique_ptr<TCodeFileContainer>>(std::move(result));
+    TWebLexCodeManager &owner = FOwner;
+    TCodeFileItem *record = job.Record;
+    const bool completion = job.Completion;
+    auto handOver = [this, &owner, record, completion, box] {
         bool active = false;
-        bool completion = false;
+        bool showCompletion = false;
         {
-            std::lock_guard lock(FOwner.FListLock);
-            if (record->State != cfsParsing) {
-                removed = record->State == cfsRemoved;
+            std::lock_guard lock(owner.FListLock);
+            if (owner.FDestroying || FTerminated) {
+                owner.FGraveyard.push_back(std::move(*box));
                 return;
             }
-            std::swap(record->Container, FSpare);
+            if (record->State != cfsParsing) {
+                // Dropped meanwhile: nobody else frees a removed record.
+                if (record->State == cfsRemoved) {
+                    std::unique_ptr<TCodeFileItem> gone = owner.Extract(record);
+                    owner.FGraveyard.push_back(std::move(gone->Container));
+                }
+                owner.FGraveyard.push_back(std::move(*box));
+                owner.Wake();
+                return;
+            }
+            std::swap(record->Container, *box);
             record->Container->FileName = record->FileName;
-            FOwner.SetState(record, cfsParsed);
+            owner.SetState(record, cfsParsed);
             if (record->Reparse) {
                 // Edited while it was parsed: this result is already old.
                 record->Reparse = false;
-                FOwner.SetState(record, cfsPending);
-                FOwner.Reorder(record, true);
-                Wake();
+                owner.SetState(record, cfsPending);
+                owner.Reorder(record, true);
+                owner.Wake();
             }
-            active = record == FOwner.FActive;
-            if (active && FOwner.FCompletionRequest == 2 && job.Completion) {
-                FOwner.FCompletionRequest = 0;
-                completion = true;
+            if ((*box)->Count > 0 || (*box)->Includes.Count() > 0)
+                owner.Wake();   // the old declarations are freed by the thread
+            owner.FGraveyard.push_back(std::move(*box));
+            active = record == owner.FActive;
+            if (active && completion && owner.FCompletionRequest == 2) {
+                owner.FCompletionRequest = 0;
+                showCompletion = true;
             }
         }
         if (!active)
             return;
-        FOwner.FCompletion->ClearLastHintName();
-        if (FOwner.FExplorer) {
-            FOwner.FExplorer->BeginUpdate();
-            FOwner.FExplorer->ShowContainer(*record->Container);
-            FOwner.FExplorer->EndUpdate();
+        owner.FCompletion->ClearLastHintName();
+        if (owner.FExplorer) {
+            owner.FExplorer->BeginUpdate();
+            owner.FExplorer->ShowContainer(*record->Container);
+            owner.FExplorer->EndUpdate();
         }
-        if (completion)
-            FOwner.FCompletion->ShowPhpCompletion(FScope, *record->Container);
-    });
-    return !removed;
-}
-
-void TCodeManagerThread::FreeIfRemoved(TCodeFileItem *record)
-{
-    std::unique_ptr<TCodeFileItem> gone;
-    {
-        std::lock_guard lock(FOwner.FListLock);
-        if (record->State == cfsRemoved)
-            gone = FOwner.Extract(record);
+        if (showCompletion)
+            owner.FCompletion->ShowPhpCompletion(FScope, *record->Container);
+    };
+    if (!completion) {
+        PostToMain(std::move(handOver));
+        return;
     }
-    if (gone) {
-        std::lock_guard parse(FOwner.FParseLock);
-        gone.reset();
-    }
+    const bool ran = RunOnMain(handOver);
+    std::lock_guard parse(FOwner.FParseLock);
+    FScope.Reset();
+    if (!ran)
+        box->reset();
 }
 
 void TCodeManagerThread::FreeGraveyard()

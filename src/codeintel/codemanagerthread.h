@@ -79,9 +79,9 @@ private:
     bool Take(Job &job);
     void Process(Job &job);
     bool ReadText(const Job &job);
-    // False when the record was dropped meanwhile (it is still the thread's).
-    bool HandOver(const Job &job);
-    void FreeIfRemoved(TCodeFileItem *record);
+    // Gives the result to the main thread. Plain parses do not wait for it;
+    // a caret parse does, since the main thread reads its scope.
+    void HandOver(const Job &job, std::unique_ptr<TCodeFileContainer> result);
     void FreeGraveyard();
     void Report(const QString &fileName, TCodeProcessState state);
     void SetWorking(bool working);
@@ -100,7 +100,6 @@ private:
     std::unique_ptr<kx::lexer::TWebLexEngine> FEngine;
     std::unique_ptr<kx::lexer::TWebLexHtmlSyn> FHighlighter;
     TCodeParser FParser;
-    std::unique_ptr<TCodeFileContainer> FSpare;
     TCodeCompletionScope FScope;
     TCodeSource FSource;
     int FVersions[3] = {-1, -1, -1};

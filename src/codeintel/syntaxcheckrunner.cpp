@@ -110,7 +110,8 @@ bool TWebLexSyntaxCheckRunner::Start()
 
 void TWebLexSyntaxCheckRunner::Scan(TWebLexPhpSyntaxCheckTask &task)
 {
-    const TCodeSource source = TCodeSource::FromText(task.Text);
+    TCodeSource source;
+    source.AssignText(task.Text);
     const TUserItemScanner comments(task.Settings);
     std::lock_guard parse(FOwner.FParseLock);   // the parser thread's highlighter
     kx::lexer::TWebLexHtmlSyn &highlighter = FOwner.FThread->Highlighter();
