@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <thread>
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,6 +51,10 @@ TWebLexCodeManager::TWebLexCodeManager(QObject *parent, TMainThreadPoster *poste
 
 TWebLexCodeManager::~TWebLexCodeManager()
 {
+    // A project load on its own thread ends at its next entry.
+    FClosing = true;
+    while (FLoaders > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     FDestroying = true;
     FExplorer = nullptr;
     FCompletion = &FNoCompletion;
@@ -298,6 +303,8 @@ void TWebLexCodeManager::SetFileEditor(const QString &fileName, TCodeEditor *edi
             record->Opened = true;
             record->Editor = editor;
             record->TreeState = std::move(state);
+            if (record->State == cfsParsing)
+                record->Reparse = true;   // it is being read from disk: read the editor next
             if (std::find(FBound.begin(), FBound.end(), record) == FBound.end())
                 FBound.push_back(record);
         }
@@ -506,6 +513,7 @@ namespace {
 struct TProjectScanner {
     const TCodeProjectScan &Project;
     const std::atomic<bool> &Abort;
+    const std::atomic<bool> &Closing;
     QSet<QString> Folders;   // canonical: a linked folder is visited once
     QSet<QString> Files;
     QStringList Found;
@@ -518,7 +526,7 @@ struct TProjectScanner {
         Folders.insert(canonical);
         QDirIterator it(canonical, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         while (it.hasNext()) {
-            if (Abort)
+            if (Abort || Closing)
                 return;
             const QFileInfo entry = it.nextFileInfo();
             const QString name = entry.fileName();
@@ -546,17 +554,22 @@ struct TProjectScanner {
 
 bool TWebLexCodeManager::LoadProject(const TCodeProjectScan &project)
 {
+    struct Running {
+        std::atomic<int> &Count;
+        explicit Running(std::atomic<int> &count) : Count(count) { ++Count; }
+        ~Running() { --Count; }
+    } running(FLoaders);
     FAbortLoad = false;
     {
         Lock lock(FListLock);
         ClearFilesLocked();
     }
     // The scan takes no lock: the editor and the parser carry on meanwhile.
-    TProjectScanner scanner{project, FAbortLoad, {}, {}, {}};
+    TProjectScanner scanner{project, FAbortLoad, FClosing, {}, {}, {}};
     if (!project.RootFolder.isEmpty())
         scanner.ScanFolder(project.RootFolder);
     for (const QString &library : project.LibraryFolders) {
-        if (FAbortLoad)
+        if (FAbortLoad || FClosing)
             break;
         if (!library.isEmpty())
             scanner.ScanFolder(library);
@@ -568,7 +581,7 @@ bool TWebLexCodeManager::LoadProject(const TCodeProjectScan &project)
                 NewRecordAtHead(path);
         Wake();
     }
-    return !FAbortLoad;
+    return !FAbortLoad && !FClosing;
 }
 
 void TWebLexCodeManager::AbortLoadProject() { FAbortLoad = true; }

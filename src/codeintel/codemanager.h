@@ -191,7 +191,8 @@ public:
     // The folders are scanned without the list lock; the files found go in
     // at the head of the list in one short locked step. Paths are made
     // canonical (symbolic links resolved, each folder visited once) and
-    // compared exactly. False when aborted.
+    // compared exactly. False when aborted. The manager's destruction aborts
+    // a running load and waits until the call has returned.
     bool LoadProject(const TCodeProjectScan &project);
     void AbortLoadProject();
 
@@ -342,6 +343,8 @@ private:
     bool FWorking = false;
     int FInFlight = 0;   // records in cfsParsing (parsed, not yet handed over)
     std::atomic<bool> FAbortLoad{false};
+    std::atomic<int> FLoaders{0};   // LoadProject calls running
+    std::atomic<bool> FClosing{false};
 
     bool FDestroying = false;
     bool FCatalogueLoaded = false;

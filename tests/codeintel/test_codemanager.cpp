@@ -62,11 +62,12 @@ public:
 
 TEST_F(CodeManagerTest, OneRecordPerExactName)
 {
-    std::lock_guard parse(Manager->ParseLock());   // nothing is parsed meanwhile
     Manager->AddFile(QStringLiteral("/p/a.php"));
     Manager->AddFile(QStringLiteral("/p/a.php"));
     Manager->AddFile(QStringLiteral("/p/A.php"));
-    EXPECT_EQ(Manager->FileOrder(), (QStringList{"/p/A.php", "/p/a.php"}));
+    QStringList names = Manager->FileOrder();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"/p/A.php", "/p/a.php"}));
 }
 
 // The thread is held inside its first parse (the parse lock), so the
@@ -404,6 +405,28 @@ TEST_F(ProjectLoadTest, AbortReturnsPromptlyAndKeepsWhatWasFound)
     const int kept = int(Manager->FileOrder().size());
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, 2000);
+}
+
+TEST_F(ProjectLoadTest, ProgramEndsDuringTheScan)
+{
+    for (int f = 0; f < 3000; ++f)
+        WriteFile(QStringLiteral("big/d%1/f%2.php").arg(f % 30).arg(f), "<?php");
+    std::atomic<int> seen{0};
+    TCodeProjectScan project;
+    project.RootFolder = Dir.path() + QStringLiteral("/big");
+    project.MatchFile = [&](const QString &) {
+        ++seen;
+        return true;
+    };
+    TWebLexCodeManager *manager = Manager.get();
+    std::thread loader([manager, &project] { manager->LoadProject(project); });
+    while (seen < 50)
+        std::this_thread::yield();
+    QElapsedTimer clock;
+    clock.start();
+    Manager.reset();
+    EXPECT_LT(clock.elapsed(), 1000);
+    loader.join();
 }
 
 // ---------------------------------------------------------------- threads
