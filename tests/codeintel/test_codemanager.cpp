@@ -353,6 +353,24 @@ TEST_F(LiveCheckTest, MissingInterpreterStillScans)
     EXPECT_EQ(LexerErrors.size(), 1);
 }
 
+TEST_F(CodeManagerTest, CatalogueLoadsOncePerPhpVersion)
+{
+    Manager->CatalogueFile = QStringLiteral(KX_SOURCE_DIR "/data/php-catalogue.xml");
+    Manager->LoadBuiltInCatalogue();
+    EXPECT_TRUE(Manager->CatalogueLoaded());
+    const int functions = Manager->BuiltIn().Functions.Count();
+    EXPECT_GT(functions, 1000);
+    // A failed load is not tried again until the version changes.
+    Manager->CatalogueFile = QStringLiteral("/no/such/catalogue.xml");
+    Manager->LoadBuiltInCatalogue();
+    EXPECT_EQ(Manager->BuiltIn().Functions.Count(), functions);
+    Manager->SetPhpVersion(0);
+    EXPECT_FALSE(Manager->CatalogueLoaded());
+    Manager->LoadBuiltInCatalogue();
+    EXPECT_TRUE(Manager->CatalogueLoaded());
+    EXPECT_EQ(Manager->BuiltIn().Functions.Count(), 0);
+}
+
 // ---------------------------------------------------------------- projects
 
 class ProjectLoadTest : public CodeManagerTest {};

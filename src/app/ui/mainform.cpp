@@ -441,6 +441,9 @@ void TMainForm::ApplyHighlighterOptions()
 {
     const kx::SettingsData &s = Settings();
     m_webHighlighters->SetVersions(s.number(u"cbVersionPHP"), s.number(u"cbVersionCSS"), s.number(u"cbVersionHTML"));
+    m_codeManager->SetPhpVersion(s.number(u"cbVersionPHP"));
+    m_codeManager->SetCssVersion(s.number(u"cbVersionCSS"));
+    m_codeManager->SetHtmlVersion(s.number(u"cbVersionHTML"));
     m_webHighlighters->SetInactiveCode(s.checked(u"cb_intelligent_highlighter_color"),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorIntelligentHighlighter")),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorBackground")));
