@@ -129,7 +129,8 @@ void TToolProcess::Begin() {
                                                             : TToolResult::Status::Finished;
     if (m_command.outputFile.isEmpty()) {
       result.output = m_process->readAllStandardOutput();
-      result.errorOutput = m_process->readAllStandardError();
+      if (!m_command.mergeChannels)
+        result.errorOutput = m_process->readAllStandardError();
     }
     if (result.status == TToolResult::Status::TimedOut)
       result.error = QStringLiteral("%1 did not end within %2 seconds and was stopped.")

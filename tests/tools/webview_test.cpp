@@ -26,13 +26,13 @@ TEST(WebView, ShowsALocalPageMarksHitsAndKeepsOtherFilesClosed) {
   ASSERT_TRUE(toolstest::WaitUntil([&] { return finished; }, 60000));
   EXPECT_EQ(view.Url(), QUrl::fromLocalFile(dir.filePath("page b.htm")));
 
-  QString text;
+  auto text = std::make_shared<QString>();  // answers may come late
   toolstest::WaitUntil([&] {
-    view.PlainText([&](const QString& t) { text = t; });
+    view.PlainText([text](const QString& t) { *text = t; });
     QCoreApplication::processEvents();
-    return text.contains("blocked") || text.contains("SECRET");
+    return text->contains("blocked") || text->contains("SECRET");
   }, 10000);
-  EXPECT_TRUE(text.contains("blocked")) << text.toStdString();
+  EXPECT_TRUE(text->contains("blocked")) << text->toStdString();
 
   int hits = -1;
   QObject::connect(&view, &TWebView::highlighted, [&](int n) { hits = n; });

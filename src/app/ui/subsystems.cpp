@@ -2,11 +2,11 @@
 
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
+#include "tools/ui/registertools.h"
 
 // One line per subsystem, in the order of the layers; link its library in
 // src/app/ui/CMakeLists.txt.
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
-    (void)registry;
-    (void)services;
+    RegisterTools(registry, services);
 }
