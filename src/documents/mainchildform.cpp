@@ -400,12 +400,6 @@ void TMainChildForm::SetWithBom(bool withBom) {
 
 // ---------------------------------------------------------------- saving
 
-TIoOutcome TMainChildForm::SaveDocumentToFile(const QString& path) const {
-  TTextDocument copy = m_document;
-  copy.setText(m_editMemo->documentText());
-  return copy.saveToFile(path, Settings().codec);
-}
-
 bool TMainChildForm::WriteTo(const QString& path) {
   TTextDocument copy = m_document;
   copy.setText(m_editMemo->documentText());
@@ -417,6 +411,12 @@ bool TMainChildForm::WriteTo(const QString& path) {
     return false;
   }
   return true;
+}
+
+TIoOutcome TMainChildForm::SaveDocumentToFile(const QString& path) const {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  return copy.saveToFile(path, Settings().codec);
 }
 
 bool TMainChildForm::actSave() {

@@ -152,9 +152,10 @@ void RegisterWebSearch(TCommandRegistry& registry, IMainServices& services, TToo
   for (const auto& e : engines) {
     const TSearchEngine engine = e.engine;
     const QString id = QString::fromLatin1(e.popupId);
-    Declare(registry, id, SearchEngineCaption(engine), QString()).SetKeyOnItems(false).SetHandler([&tools, engine] {
-      tools.WebSearch(engine);
-    });
+    Declare(registry, id, SearchEngineCaption(engine), QString())
+        .SetCaption(SearchEngineCaption(engine))
+        .SetKeyOnItems(false)
+        .SetHandler([&tools, engine] { tools.WebSearch(engine); });
     PlaceItem(registry, popup, id, order += 10);
   }
   Declare(registry, QStringLiteral("btn_popup_onlinesearch_options"), QStringLiteral("Configure Web Search..."),
@@ -177,7 +178,9 @@ void RegisterWebSearch(TCommandRegistry& registry, IMainServices& services, TToo
   order = 0;
   for (const auto& e : engines) {
     const QString id = QString::fromLatin1(e.toolbarId);
+    // The engines' captions are this subsystem's own.
     Declare(registry, id, SearchEngineCaption(e.engine), QStringLiteral("Web Search"))
+        .SetCaption(SearchEngineCaption(e.engine))
         .SetCheckable(true)
         .SetHandler([&registry, id, engines] {
           for (const auto& other : engines)
