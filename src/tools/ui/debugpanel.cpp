@@ -37,7 +37,9 @@ TDebugPanel::TDebugPanel(QWidget* parent) : QWidget(parent) {
   m_compilerOutput = makeList(tc_debug, {QStringLiteral("Type"), QStringLiteral("Line"), QStringLiteral("Error"),
                                          QStringLiteral("Filename")});
   m_compilerOutput->setObjectName(QStringLiteral("CompilerOutput"));
-  m_compilerOutput->setColumnWidth(ColType, 70);
+  // Wide enough for the longest kind in this font.
+  m_compilerOutput->setColumnWidth(
+      ColType, std::max(70, m_compilerOutput->fontMetrics().horizontalAdvance(QStringLiteral("Fatal error")) + 16));
   m_compilerOutput->setColumnWidth(ColLine, 40);
   m_compilerOutput->setColumnHidden(ColFileName, true);
   m_compilerOutput->header()->setStretchLastSection(true);
