@@ -193,6 +193,18 @@ TEST_F(ToolsFixture, OutsideBrowsersGetEachItemAsOneArgument) {
   EXPECT_TRUE(QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded).contains("My%20Sites"));
   EXPECT_EQ(toolstest::ReadFile(copy), "<p>x</p>");
 
+  // A document without a file: a fresh temporary copy, handed over as a path.
+  TMainChildForm* untitled = services.NewDocument();
+  untitled->EditMemo()->setText("<p>new</p>");
+  QFile::remove(log);
+  tools->PreviewDocument(*untitled, TShowIn::Browser(TBrowser::Firefox));
+  ASSERT_TRUE(toolstest::WaitUntil([&] { return toolstest::ReadFile(log).count('\n') == 1; }, 10000));
+  const QString temp = QString::fromUtf8(toolstest::ReadFile(log)).trimmed();
+  EXPECT_TRUE(QFileInfo(temp).fileName().startsWith("kx") && temp.endsWith(".htm")) << temp.toStdString();
+  EXPECT_EQ(toolstest::ReadFile(temp), "<p>new</p>");
+  EXPECT_TRUE(untitled->TempFiles().contains(temp));
+  services.active = form;
+
   // No program for the browser: said, and the preferences open there.
   tools->PreviewDocument(*form, TShowIn::Browser(TBrowser::Opera));
   EXPECT_EQ(errors, QStringList{kNoBrowserText});
