@@ -8,31 +8,52 @@
 
 namespace {
 
-TEST(WebView, ShowsALocalPageMarksHitsAndKeepsOtherFilesClosed) {
-  QTemporaryDir dir;
-  toolstest::WriteFile(dir.filePath("secret.txt"), "SECRET");
-  toolstest::WriteFile(dir.filePath("page b.htm"),
-                       "<html><body><p>Alpha beta ALPHA</p><p id='r'>none</p><script>"
-                       "fetch('secret.txt').then(r => r.text()).then(t => document.getElementById('r').textContent = t)"
-                       ".catch(e => document.getElementById('r').textContent = 'blocked');"
-                       "</script></body></html>");
-  TWebView view;
-  view.resize(400, 300);
-  view.show();
+// Loads a page and gives its text once `ready` holds for it.
+QString showAndRead(TWebView& view, const QUrl& url, bool localFiles, std::function<bool(const QString&)> ready) {
   bool finished = false;
-  QObject::connect(&view, &TWebView::loadFinished, [&](bool) { finished = true; });
-  view.Navigate(QUrl::fromLocalFile(dir.filePath("page b.htm")));
-  ASSERT_TRUE(view.HasPage()) << TWebView::PluginError().toStdString();
-  ASSERT_TRUE(toolstest::WaitUntil([&] { return finished; }, 60000));
-  EXPECT_EQ(view.Url(), QUrl::fromLocalFile(dir.filePath("page b.htm")));
-
-  auto text = std::make_shared<QString>();  // answers may come late
+  auto connection = QObject::connect(&view, &TWebView::loadFinished, [&](bool) { finished = true; });
+  view.Navigate(url, localFiles);
+  toolstest::WaitUntil([&] { return finished; }, 60000);
+  QObject::disconnect(connection);
+  auto text = std::make_shared<QString>();  // answers may come after this returns
   toolstest::WaitUntil([&] {
     view.PlainText([text](const QString& t) { *text = t; });
     QCoreApplication::processEvents();
-    return text->contains("blocked") || text->contains("SECRET");
+    return ready(*text);
   }, 10000);
-  EXPECT_TRUE(text->contains("blocked")) << text->toStdString();
+  return *text;
+}
+
+TEST(WebView, LocalFilesOnlyWhenAllowedAndHitsMarked) {
+  QTemporaryDir dir;
+  toolstest::WriteFile(dir.filePath("secret.txt"), "SECRET");
+  toolstest::WriteFile(dir.filePath("style.css"), ".styled { display: none; }");
+  const QByteArray page =
+      "<html><head><link rel='stylesheet' href='style.css'></head><body>"
+      "<p>Alpha beta ALPHA</p><p class='styled'>unstyled</p><p id='r'>none</p><script>"
+      "fetch('secret.txt').then(r => r.text()).then(t => document.getElementById('r').textContent = t)"
+      ".catch(e => document.getElementById('r').textContent = 'blocked');"
+      "</script></body></html>";
+  toolstest::WriteFile(dir.filePath("page a.htm"), page);
+  toolstest::WriteFile(dir.filePath("page b.htm"), page);
+  TWebView view;
+  view.resize(400, 300);
+  view.show();
+  auto settled = [](const QString& t) { return t.contains("blocked") || t.contains("SECRET"); };
+
+  const QUrl a = QUrl::fromLocalFile(dir.filePath("page a.htm"));
+  QString text = showAndRead(view, a, false, settled);
+  ASSERT_TRUE(view.HasPage()) << TWebView::PluginError().toStdString();
+  EXPECT_EQ(view.Url(), a);
+  EXPECT_TRUE(text.contains("blocked")) << text.toStdString();
+  EXPECT_TRUE(text.contains("unstyled"));
+
+  // A page beside its own files loads them.
+  text = showAndRead(view, QUrl::fromLocalFile(dir.filePath("page b.htm")), true, settled);
+  EXPECT_FALSE(text.contains("unstyled")) << text.toStdString();
+
+  text = showAndRead(view, a, false, settled);
+  EXPECT_TRUE(text.contains("blocked")) << text.toStdString();
 
   int hits = -1;
   QObject::connect(&view, &TWebView::highlighted, [&](int n) { hits = n; });

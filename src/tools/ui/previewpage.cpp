@@ -48,8 +48,8 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
           [this](const QUrl& url) { edURL->setText(url.toString(QUrl::PreferLocalFile)); });
 }
 
-void TPreviewPage::Navigate(const QUrl& url) {
-  BrowserPreview->Navigate(url);
+void TPreviewPage::Navigate(const QUrl& url, bool localFiles) {
+  BrowserPreview->Navigate(url, localFiles);
 }
 
 void TPreviewPage::btnBrowserGoClick() {

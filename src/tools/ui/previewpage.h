@@ -15,7 +15,7 @@ public:
   explicit TPreviewPage(QWidget* parent = nullptr);
 
   TWebView* Browser() const { return BrowserPreview; }
-  void Navigate(const QUrl& url);
+  void Navigate(const QUrl& url, bool localFiles = false);
   QLineEdit* UrlEdit() const { return edURL; }
   QLineEdit* SearchEdit() const { return edSearch; }
   QLabel* StatusLine() const { return lbl_statusbar; }

@@ -260,7 +260,9 @@ void TToolCommands::btn_previewClick(TMainChildForm& form, TShowIn where) {
         return;
       if (where.embedded) {
         form.ShowView(TDocumentView::Run);
-        PreviewPageOf(form)->Navigate(QUrl::fromLocalFile(copy));
+        // A copy beside the document loads the files beside it; one in the
+        // user folder (no file of its own) reads no local file.
+        PreviewPageOf(form)->Navigate(QUrl::fromLocalFile(copy), hasFileOnDisk(form));
       } else {
         StartBrowser(where.browser, {copy});
         form.ShowView(TDocumentView::Edit);
@@ -343,7 +345,7 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
     bool registerFiles = true;
     if (where.embedded) {
       if (target)
-        PreviewPageOf(*target)->Navigate(QUrl::fromLocalFile(files.outputFile));
+        PreviewPageOf(*target)->Navigate(QUrl::fromLocalFile(files.outputFile), hasFile);
     } else {
       const bool plain = where.browser == TBrowser::IE || where.browser == TBrowser::Safari;
       StartBrowser(where.browser, BrowserArguments(where.browser, files.outputFile, plain));
@@ -438,7 +440,9 @@ void TToolCommands::PreviewDocument(TMainChildForm& form, TShowIn where) {
   form.AddTempFile(copy);
   if (where.embedded) {
     form.ShowView(TDocumentView::HtmlPreview);
-    PreviewPageOf(form)->Navigate(QUrl::fromLocalFile(copy));
+    // Only a copy beside a local document may load the files beside it: a
+    // copy of a downloaded or new document reads no local file.
+    PreviewPageOf(form)->Navigate(QUrl::fromLocalFile(copy), hasFile);
   } else {
     StartBrowser(where.browser, BrowserArguments(where.browser, copy, !hasFile));
   }

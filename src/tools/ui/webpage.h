@@ -16,7 +16,9 @@ class IWebPage {
 public:
   virtual ~IWebPage() = default;
   virtual QWidget* Widget() = 0;
-  virtual void Navigate(const QUrl& url) = 0;
+  // `localFiles`: whether a local page may load other local files (its
+  // style sheets, pictures and scripts beside it).
+  virtual void Navigate(const QUrl& url, bool localFiles) = 0;
   virtual QUrl Url() const = 0;
   // Marks every occurrence of the text (any case) in the shown page, each
   // wrapped in a yellow, bolder span; `done` gets the number of hits.

@@ -98,11 +98,11 @@ bool TWebView::EnsurePage() {
   return true;
 }
 
-void TWebView::Navigate(const QUrl& url) {
+void TWebView::Navigate(const QUrl& url, bool localFiles) {
   if (!EnsurePage())
     return;
   m_loading = true;
-  m_page->Navigate(url);
+  m_page->Navigate(url, localFiles);
 }
 
 QUrl TWebView::Url() const {

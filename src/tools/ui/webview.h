@@ -20,7 +20,9 @@ public:
   bool EnsurePage();
   bool HasPage() const { return m_page != nullptr; }
 
-  void Navigate(const QUrl& url);
+  // A local page shown with `localFiles` may load the other local files it
+  // names (its style sheets and pictures); without, it reads none.
+  void Navigate(const QUrl& url, bool localFiles = false);
   QUrl Url() const;
   void HighlightAll(const QString& text);
   void PlainText(std::function<void(const QString&)> done);

@@ -49,7 +49,6 @@ public:
   TWebEnginePage(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent) {
     auto* page = new QWebEnginePage(profile, this);
     setPage(page);
-    // A previewed file may not read other local files.
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     QObject::connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) {
@@ -67,7 +66,10 @@ public:
   }
 
   QWidget* Widget() override { return this; }
-  void Navigate(const QUrl& url) override { load(url); }
+  void Navigate(const QUrl& url, bool localFiles) override {
+    page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, localFiles);
+    load(url);
+  }
   QUrl Url() const override { return url(); }
 
   void HighlightAll(const QString& text, std::function<void(int)> done) override {
