@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -86,15 +87,45 @@ TOwnedFiles& TOwnedFiles::Instance() {
   return files;
 }
 
+void TOwnedFiles::SetRecordFile(const QString& path) {
+  m_record = path;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return;
+  // One line per file: size, modification time in ms, path (tab-separated).
+  while (!file.atEnd()) {
+    const QList<QByteArray> fields = file.readLine().trimmed().split('\t');
+    if (fields.size() != 3)
+      continue;
+    const QString owned = QString::fromUtf8(fields[2]);
+    if (QFileInfo(owned).isFile() && !m_files.contains(owned))
+      m_files.insert(owned, {fields[0].toLongLong(), fields[1].toLongLong()});
+  }
+}
+
+void TOwnedFiles::Save() const {
+  if (m_record.isEmpty())
+    return;
+  QByteArray bytes;
+  for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+    bytes += QByteArray::number(it->size) + '\t' + QByteArray::number(it->modified) + '\t' + it.key().toUtf8() + '\n';
+  // A record that cannot be written only costs the memory across runs.
+  QSaveFile file(m_record);
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush())
+    file.commit();
+}
+
 void TOwnedFiles::Remember(const QString& path) {
   const QFileInfo info(path);
   if (!info.isFile())
     return;
-  m_files.insert(path, {info.size(), info.lastModified()});
+  m_files.insert(path, {info.size(), info.lastModified().toMSecsSinceEpoch()});
+  Save();
 }
 
 void TOwnedFiles::Forget(const QString& path) {
-  m_files.remove(path);
+  if (m_files.remove(path))
+    Save();
 }
 
 bool TOwnedFiles::MayReplace(const QString& path) const {
@@ -104,20 +135,20 @@ bool TOwnedFiles::MayReplace(const QString& path) const {
   if (!info.isFile() || info.isSymLink())
     return false;
   const auto it = m_files.constFind(path);
-  return it != m_files.cend() && it->size == info.size() && it->modified == info.lastModified();
+  return it != m_files.cend() && it->size == info.size() && it->modified == info.lastModified().toMSecsSinceEpoch();
 }
 
 bool TOwnedFiles::RemoveOwn(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) {
-    m_files.remove(path);
+    Forget(path);
     return true;
   }
   if (!MayReplace(path))
     return false;
   if (!QFile::remove(path))
     return false;
-  m_files.remove(path);
+  Forget(path);
   return true;
 }
 

@@ -2,7 +2,6 @@
 // The copies the run and preview commands write beside a document, which of
 // them are the program's own, and the parameters the outside browsers get.
 
-#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -35,10 +34,15 @@ QStringList BrowserArguments(TBrowser browser, const QString& pagePath, bool pla
 
 // Remembers the files the program wrote, so it overwrites or deletes only
 // its own: a file of the same name that it did not write (or that changed
-// since) belongs to the user.
+// since) belongs to the user. With a record file the memory outlives the
+// run, so a copy left behind by a run that ended abruptly is still known.
 class TOwnedFiles {
 public:
   static TOwnedFiles& Instance();
+
+  // Reads the record (entries whose files are gone are dropped) and keeps
+  // it up to date from then on.
+  void SetRecordFile(const QString& path);
 
   // Call after the file was written (by the program or by a child it ran).
   void Remember(const QString& path);
@@ -51,9 +55,12 @@ public:
 private:
   struct Stamp {
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modified = 0;  // ms since the epoch
   };
+  void Save() const;
+
   QHash<QString, Stamp> m_files;
+  QString m_record;
 };
 
 // The message for a name that a file of the user's already holds.

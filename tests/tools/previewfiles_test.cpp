@@ -66,4 +66,26 @@ TEST(PreviewFiles, OnlyTheProgramsOwnCopiesAreReplacedOrDeleted) {
   EXPECT_FALSE(owned.MayReplace(mine));
 }
 
+TEST(PreviewFiles, TheRecordOutlivesTheRun) {
+  QTemporaryDir dir;
+  const QString record = dir.filePath("record.txt");
+  const QString left = dir.filePath("left behind.htm");
+  const QString changed = dir.filePath("changed.htm");
+  {
+    TOwnedFiles run;
+    run.SetRecordFile(record);
+    for (const QString& path : {left, changed}) {
+      toolstest::WriteFile(path, "copy");
+      run.Remember(path);
+    }
+  }  // the run ends without cleaning up
+  toolstest::WriteFile(changed, "the user's text now");
+  TOwnedFiles next;
+  next.SetRecordFile(record);
+  EXPECT_TRUE(next.MayReplace(left));
+  EXPECT_FALSE(next.MayReplace(changed));
+  EXPECT_TRUE(next.RemoveOwn(left));
+  EXPECT_FALSE(QString::fromUtf8(toolstest::ReadFile(record)).contains("left behind"));
+}
+
 }  // namespace
