@@ -43,6 +43,7 @@ protected:
       return QString();
     };
     services.window.resize(800, 600);
+    QDir().mkpath(services.userFolder);
   }
 
   void TearDown() override { TMainChildForm::PreviewHooks() = {}; }
@@ -236,6 +237,9 @@ TEST_F(ToolsFixture, PreviewNeverWritesOverAFileOfTheUsers) {
   form->ClickViewButton(TDocumentView::HtmlPreview);
   EXPECT_EQ(form->View(), TDocumentView::HtmlPreview);
   EXPECT_TRUE(PageText(form, "new").contains("new"));
+  // Known as the program's own in later runs too.
+  EXPECT_TRUE(QString::fromUtf8(toolstest::ReadFile(services.userFolder + "kestrix_copies.txt"))
+                  .contains(folder + "/kestrix_tmp.htm"));
 }
 
 TEST_F(ToolsFixture, TidyReplacesTheTextAsOneUndoStepAndKeepsTheClipboard) {

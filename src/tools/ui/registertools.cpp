@@ -207,10 +207,6 @@ void RegisterWebSearch(TCommandRegistry& registry, IMainServices& services, TToo
 
 TToolCommands* RegisterTools(TCommandRegistry& registry, IMainServices& services) {
   auto* tools = new TToolCommands(services, services.MainWindow());
-  // Copies a run that ended abruptly left beside documents stay known as
-  // the program's own.
-  if (!services.UserDataFolder().isEmpty())
-    TOwnedFiles::Instance().SetRecordFile(services.UserDataFolder() + QStringLiteral("kestrix_copies.txt"));
 
   TPanelDecl& panel = registry.Panel(QStringLiteral("PanelDebug"));
   if (panel.caption.isEmpty()) {

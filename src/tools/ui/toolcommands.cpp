@@ -95,6 +95,17 @@ QString TToolCommands::TidyProgram() const {
   return ResolveProgram(configured.isEmpty() ? QStringLiteral("tidy") : configured);
 }
 
+TOwnedFiles& TToolCommands::Owned() {
+  // Copies a run that ended abruptly left beside documents stay known as
+  // the program's own; the record lives in the user data folder, known
+  // only once the main window has read its settings.
+  if (!m_recordSet && !m_services.UserDataFolder().isEmpty()) {
+    m_recordSet = true;
+    TOwnedFiles::Instance().SetRecordFile(m_services.UserDataFolder() + QStringLiteral("kestrix_copies.txt"));
+  }
+  return TOwnedFiles::Instance();
+}
+
 QString TToolCommands::PrivateFolder() {
   // The runs of documents without a file go here, not under fixed names in
   // the shared temporary folder where another user could have put a link.
@@ -109,7 +120,7 @@ QString TToolCommands::PrivateFolder() {
 }
 
 bool TToolCommands::WriteCopy(TMainChildForm& form, const QString& path) {
-  if (!TOwnedFiles::Instance().MayReplace(path)) {
+  if (!Owned().MayReplace(path)) {
     Dialogs().error(&form, ForeignFileText(path));
     return false;
   }
@@ -119,7 +130,7 @@ bool TToolCommands::WriteCopy(TMainChildForm& form, const QString& path) {
                                           : written.error);
     return false;
   }
-  TOwnedFiles::Instance().Remember(path);
+  Owned().Remember(path);
   return true;
 }
 
@@ -222,8 +233,8 @@ void TToolCommands::FillViewMenu(TMainChildForm& form, TDocumentView view, QMenu
 void TToolCommands::btn_previewClick(TMainChildForm& form, TShowIn where) {
   if (hasFileOnDisk(form)) {
     const QString folder = folderOf(form.FileName());
-    TOwnedFiles::Instance().RemoveOwn(folder + QStringLiteral("kestrix_output_tmp.htm"));
-    TOwnedFiles::Instance().RemoveOwn(folder + QStringLiteral("kestrix_output_tmp") + extensionOf(form.FileName()));
+    Owned().RemoveOwn(folder + QStringLiteral("kestrix_output_tmp.htm"));
+    Owned().RemoveOwn(folder + QStringLiteral("kestrix_output_tmp") + extensionOf(form.FileName()));
   }
   QPointer<TMainChildForm> target(&form);
   switch (form.SyntaxItem()) {
@@ -283,7 +294,7 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
   }
   const TPhpRunFiles files =
       PhpRunFiles(TPhpCommand::Run, form.FileName(), hasFile, privateFolder, m_services.UserDataFolder());
-  if (!TOwnedFiles::Instance().MayReplace(files.outputFile)) {
+  if (!Owned().MayReplace(files.outputFile)) {
     Dialogs().error(&form, ForeignFileText(files.outputFile));
     return;
   }
@@ -329,7 +340,7 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
       emit commandDone();
       return;
     }
-    TOwnedFiles::Instance().Remember(files.outputFile);
+    Owned().Remember(files.outputFile);
     if (result.status == TToolResult::Status::Cancelled) {
       RegisterTemp(target, {files.outputFile, files.scriptCopy});
       return;
@@ -365,7 +376,7 @@ void TToolCommands::CheckDocumentSyntax() {
     return;
   const TPhpRunFiles files = PhpRunFiles(TPhpCommand::SyntaxCheck, form->FileName(), hasFileOnDisk(*form),
                                          QString(), m_services.UserDataFolder());
-  if (!TOwnedFiles::Instance().MayReplace(files.outputFile)) {
+  if (!Owned().MayReplace(files.outputFile)) {
     Dialogs().error(form, ForeignFileText(files.outputFile));
     return;
   }
@@ -394,7 +405,7 @@ void TToolCommands::CheckDocumentSyntax() {
       emit commandDone();
       return;
     }
-    TOwnedFiles::Instance().Remember(files.outputFile);
+    Owned().Remember(files.outputFile);
     RegisterTemp(target, {files.outputFile, files.scriptCopy});
     if (result.status == TToolResult::Status::Cancelled)
       return;
@@ -423,7 +434,7 @@ void TToolCommands::PreviewDocument(TMainChildForm& form, TShowIn where) {
   QString copy;
   if (hasFile) {
     for (const QString& old : OldPreviewCopies(form.FileName()))
-      TOwnedFiles::Instance().RemoveOwn(old);
+      Owned().RemoveOwn(old);
     copy = PreviewCopyPath(form.FileName());
     if (!WriteCopy(form, copy))
       return;
@@ -433,7 +444,7 @@ void TToolCommands::PreviewDocument(TMainChildForm& form, TShowIn where) {
       ReportFailure(QStringLiteral("No temporary file could be made for the preview."));
       return;
     }
-    TOwnedFiles::Instance().Remember(copy);
+    Owned().Remember(copy);
     if (!WriteCopy(form, copy))
       return;
   }
@@ -450,7 +461,7 @@ void TToolCommands::PreviewDocument(TMainChildForm& form, TShowIn where) {
 
 void TToolCommands::LocalhostPreview(TMainChildForm& form, TShowIn where) {
   if (hasFileOnDisk(form))
-    TOwnedFiles::Instance().RemoveOwn(LocalhostCopyPath(form.FileName(), FLocalhostCopyCounter));
+    Owned().RemoveOwn(LocalhostCopyPath(form.FileName(), FLocalhostCopyCounter));
   form.DeleteTempFiles();
   ++FLocalhostCopyCounter;
   const std::optional<TProjectServer> project = ProjectServer ? ProjectServer() : std::nullopt;

@@ -105,6 +105,7 @@ signals:
   void commandDone();
 
 private:
+  TOwnedFiles& Owned();
   QString PrivateFolder();
   bool WriteCopy(TMainChildForm& form, const QString& path);
   void ReportFailure(const QString& text);
@@ -121,4 +122,5 @@ private:
   QPointer<TToolProcess> m_phpRun;
   QPointer<TTidyRun> m_tidyRun;
   int FLocalhostCopyCounter = 0;
+  bool m_recordSet = false;
 };
