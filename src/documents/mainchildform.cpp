@@ -292,6 +292,13 @@ void TMainChildForm::SetWithBom(bool withBom) {
   m_editMemo->setModified(true);
 }
 
+void TMainChildForm::SetLineBreakFormat(TLineBreakFormat format) {
+  m_document.setLineBreakFormat(format);
+  m_editMemo->setLineBreakFormat(format);
+  m_editMemo->setModified(true);
+  UpdateEditorStatus();
+}
+
 // ---------------------------------------------------------------- saving
 
 bool TMainChildForm::WriteTo(const QString& path) {

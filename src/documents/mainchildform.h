@@ -116,6 +116,10 @@ public:
   bool WithBom() const { return m_document.withBom(); }
   void SetWithBom(bool withBom);
   void SetDefaultExt(const QString& ext) { FDefaultExt = ext; }
+  TLineBreakFormat LineBreakFormat() const { return m_document.lineBreakFormat(); }
+  // Every line break of the text becomes the format's; the document is
+  // then modified.
+  void SetLineBreakFormat(TLineBreakFormat format);
 
   void SetCodeManagerLinked(bool value) { FCodeManagerLinked = value; }
   bool CodeManagerLinked() const { return FCodeManagerLinked; }

@@ -7,7 +7,10 @@
 #include "app/settings/settingsfile.h"
 #include "app/settings/userdata.h"
 #include "app/settings/xmllists.h"
+#include "app/ui/documenttabs.h"
+#include "app/ui/shellcommands.h"
 #include "app/ui/startpage.h"
+#include "app/ui/treeroutines.h"
 #include "app/ui/webhighlighters.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
@@ -158,11 +161,7 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
 
     m_client = new QStackedWidget(this);
     OpstartPanel = new TStartPage(m_client);
-    m_mdiArea = new QMdiArea(m_client);
-    m_mdiArea->setViewMode(QMdiArea::TabbedView);
-    m_mdiArea->setTabsClosable(true);
-    m_mdiArea->setTabsMovable(true);
-    m_mdiArea->setDocumentMode(true);
+    m_mdiArea = new TMdiArea(m_client);
     m_mdiArea->setBackground(QColor(144, 153, 174));
     m_client->addWidget(OpstartPanel);
     m_client->addWidget(m_mdiArea);
@@ -199,6 +198,7 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
             Step("ApplicationEvents1Activate", [this] { ApplicationEvents1Activate(); });
     });
 
+    BuildChrome();
     FormCreate();
 }
 
@@ -270,6 +270,9 @@ void TMainForm::FormCreate()
     });
     Step("FCodeFormatter", [this] {
         FCodeFormatter = new TWebLexCodeFormat(this);
+        FCodeFormatter->OnProgress = [this](int stage, int position, int maximum) {
+            CodeFormatProgress(stage, position, maximum);
+        };
     });
     Step("projects", [this] {
         if (m_userFolder.isEmpty())
@@ -373,7 +376,10 @@ void TMainForm::StorageRestorePlacement()
         FLastProjectIndex = m_settingsFile->snapshot().lastProjectIndex();
     });
     Step("SelectLayout", [] {});
-    Step("update check", [] {});
+    Step("update check", [this] {
+        if (Settings().checked(u"chkAppUpdate"))
+            m_shellCommands->StartUpdateCheck(true);
+    });
     Step("actFindRecentProject", [] {});
     Step("SetCodePage", [] {});
     Step("actSettings", [] {});
@@ -381,7 +387,7 @@ void TMainForm::StorageRestorePlacement()
     Step("menu animation", [] {});
     Step("tool panel tabs", [] {});
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
-    Step("panels and tab layout", [] {});
+    Step("panels and tab layout", [this] { ApplyTabLayout(); });
     Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
     Step("FontBox", [] {});
     Step("template trees", [] {});
@@ -596,6 +602,7 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     form->LoadDocument(document);
     QMdiSubWindow *window = m_mdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    m_tabs->AddWindow(window, form);
     window->setWindowTitle(form->windowTitle());
     connect(form, &TMainChildForm::captionChanged, this, [this, form, window] {
         if (ActiveChild() == form)
@@ -742,6 +749,7 @@ void TMainForm::ShowDocumentStatus(TMainChildForm *form, const TDocumentStatus &
     TMainChildForm *active = ActiveChild();
     if (active && active != form)
         return;
+    ApplyDocumentStatusToCommands(status);
     InfoLabel->setText(status.folder);
     PositionLabel->setText(status.position);
     ModifiedLabel->setText(status.modified ? QStringLiteral(" Modified ") : QString());
@@ -837,6 +845,8 @@ void TMainForm::actSetChanges()
 {
     ApplyHighlighterOptions();
     ApplyDocumentSettings();
+    ApplyTabLayout();
+    NotifySettingsWatchers();
 }
 
 void TMainForm::ApplyDocumentSettings()

@@ -9,13 +9,17 @@
 #include "app/ui/seams.h"
 #include "documents/documentsettings.h"
 #include "documents/mainchildform.h"
+#include "documents/mainservices.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QMdiArea;
@@ -34,10 +38,15 @@ class XmlListFile;
 class SecretStore;
 }
 class TProjectFilterClass;
+class TCodeFormatProgress;
+class TCommandRegistry;
+class TDocumentTabs;
+class TShellChrome;
+class TShellCommands;
 
 inline const QString kMainFormClass = QStringLiteral("TMainForm");
 
-class TMainForm : public QMainWindow, public IDocumentHost
+class TMainForm : public QMainWindow, public IDocumentHost, public IMainServices
 {
     Q_OBJECT
 public:
@@ -97,6 +106,45 @@ public:
     void OpenDroppedFile(const QString &path) override;
     void ConfigureHighlighters() override;
 
+    // IMainServices (beside OpenDocument, ActivateDocument, DocumentWindows,
+    // NewDocument and AddTempFile above)
+    QWidget *MainWindow() override { return this; }
+    TCommandRegistry &Commands() override { return *m_registry; }
+    QString ApplicationTitle() const override;
+    TMainChildForm *ActiveDocument() const override { return ActiveChild(); }
+    void UpdateDocumentCommands(int count = -1) override;
+    void WrapSelection(const QString &opening, const QString &closing) override;
+    void InsertWithCaretMarker(const QString &text) override;
+    bool MemoInsert(const QString &text) override;
+    QVariant Setting(const QString &name) const override;
+    bool SetSetting(const QString &name, const QVariant &value) override;
+    void WatchSettings(QObject *context, std::function<void()> changed) override;
+    void ShowStatusMessage(const QString &text, int timeoutMs = 10000) override;
+    QLabel *StatusLabel(const QString &name) override;
+    QString UserDataFolder() const override { return m_userFolder; }
+    QString ProgramFolder() const override;
+    QString MakeTempFileName(const QString &extension) override;
+    bool ShellOpen(const QString &target) override;
+    void ShowPreferences(const QString &page) override;
+    void ShowPanel(const QString &id) override;
+    void HidePanel(const QString &id) override;
+    bool IsPanelVisible(const QString &id) const override;
+    void SetPanelCaption(const QString &id, const QString &caption) override;
+    QWidget *PanelContent(const QString &id) override;
+    void ShowToolPage(const QString &id) override;
+    QString ActiveToolPage() const override;
+    TProjectInfo CurrentProject() const override { return m_project; }
+    void SetCurrentProject(const TProjectInfo &project) override { m_project = project; }
+
+    // The preferences page asked for by ShowPreferences, for the dialog to
+    // open at; taken once.
+    QString TakeRequestedPreferencesPage() { return std::exchange(m_preferencesPage, {}); }
+    TShellChrome &Chrome() const { return *m_chrome; }
+    TDocumentTabs &Tabs() const { return *m_tabs; }
+    TShellCommands &ShellCommands() const { return *m_shellCommands; }
+    // The beautifier's progress (stage 0 start, 1 step, 2 end).
+    void CodeFormatProgress(int stage, int position, int maximum);
+
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
     const kx::SettingsData &Settings() const;
@@ -131,6 +179,14 @@ protected:
 
 private:
     void FormCreate();
+    // Menus, toolbars, panels, tabs and the commands behind them.
+    void BuildChrome();
+    void BindWindowCommands();
+    void UpdateCommandContext();
+    void ApplyDocumentStatusToCommands(const TDocumentStatus &status);
+    void tFixGettingStartedTimer();
+    void NotifySettingsWatchers();
+    void ApplyTabLayout();
     void StorageRestore();
     void StorageRestorePlacement();
     void FormShow();
@@ -174,6 +230,17 @@ private:
     QStackedWidget *m_client = nullptr;
     TStartPage *OpstartPanel = nullptr;
     QMdiArea *m_mdiArea = nullptr;
+
+    TCommandRegistry *m_registry = nullptr;
+    TShellChrome *m_chrome = nullptr;
+    TDocumentTabs *m_tabs = nullptr;
+    TShellCommands *m_shellCommands = nullptr;
+    std::unique_ptr<TCodeFormatProgress> FProgressForm;
+    QTimer *tFixGettingStarted = nullptr;
+    QHash<QString, QPointer<QLabel>> m_statusLabels;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settingsWatchers;
+    TProjectInfo m_project;
+    QString m_preferencesPage;
 
     TWebLexCodeManager *m_codeManager = nullptr;
     THighlighterSet *m_highlighters = nullptr;

@@ -15,8 +15,9 @@ TEST(SettingsTable, HoldsEveryStoredSettingOnce)
         EXPECT_FALSE(names.contains(QString::fromLatin1(info.elementName))) << info.elementName;
         names.insert(QString::fromLatin1(info.elementName));
     }
-    // 331 stored properties, the three author settings and the cipher key.
-    EXPECT_EQ(stored, 331 + 3 + 1);
+    // 331 stored properties, the three author settings, the cipher key and
+    // the update address.
+    EXPECT_EQ(stored, 331 + 3 + 1 + 1);
     EXPECT_FALSE(Setting(SettingId::ToDoOptionsGrid_Checked).stored);
 }
 
