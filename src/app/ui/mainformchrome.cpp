@@ -23,7 +23,10 @@
 #include "documents/insertchannel.h"
 #include "platform/commands/commandregistry.h"
 
+#include <QClipboard>
 #include <QFont>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -82,6 +85,11 @@ void TMainForm::BuildChrome()
     connect(tFixGettingStarted, &QTimer::timeout, this,
             [this] { Step("tFixGettingStartedTimer", [this] { tFixGettingStartedTimer(); }); });
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandContext(); });
+    // Paste follows the clipboard (read when it changes, not on every caret move).
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        m_registry->Command(QStringLiteral("aPaste")).SetEnabled(data && data->hasText());
+    });
 
     UpdateDocumentCommands(0);
 }

@@ -152,6 +152,7 @@ void TShellChrome::BuildPanels()
     if (!toolbox.factory) {
         toolbox.factory = [this](QWidget *parent) {
             auto *panel = new TToolPanel(m_registry.ToolPages(), parent);
+            m_toolPanel = panel;
             connect(panel, &TToolPanel::pageChanged, this, &TShellChrome::ToolPageChanged);
             return panel;
         };

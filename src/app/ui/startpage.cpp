@@ -83,6 +83,8 @@ TStartPage::TStartPage(QWidget *parent) : QWidget(parent), m_recent(new QTreeWid
     grid->addWidget(m_recentBox, 0, 1);
     grid->addWidget(m_projectsBox, 1, 0);
     grid->addWidget(m_templatesBox, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

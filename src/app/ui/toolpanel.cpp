@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -19,16 +20,17 @@ TToolPanel::TToolPanel(const QList<TToolPageDecl *> &pages, QWidget *parent)
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setIconSize(QSize(16, 16));
     // Pictures only: seven tabs fit the panel's usual width.
-    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; min-width: 0px; }"));
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { width: 26px; padding: 3px; }"));
     for (TToolPageDecl *page : m_pages) {
         auto *holder = new QWidget(m_tabs);
         holder->setObjectName(page->id);
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
-        const int tab = page->icon.isNull() ? m_tabs->addTab(holder, page->hint) : m_tabs->addTab(holder, page->icon, QString());
-        m_tabs->setTabToolTip(tab, page->hint);
         m_holders.append(holder);
         m_contents.append(nullptr);
+        const QSignalBlocker quiet(m_tabs);
+        const int tab = page->icon.isNull() ? m_tabs->addTab(holder, page->hint) : m_tabs->addTab(holder, page->icon, QString());
+        m_tabs->setTabToolTip(tab, page->hint);
     }
 
     m_back = new QToolButton(this);
@@ -62,7 +64,8 @@ TToolPanel::TToolPanel(const QList<TToolPageDecl *> &pages, QWidget *parent)
             SelectPage(ActivePage() + 1);
     });
     connect(m_tabs, &QTabWidget::currentChanged, this, &TToolPanel::ActiveTabChange);
-    UpdateBackForward();
+    if (!m_pages.isEmpty())
+        ActiveTabChange(m_tabs->currentIndex());
 }
 
 int TToolPanel::PageCount() const

@@ -73,6 +73,29 @@ void TreeFindAndSelect(QTreeWidget *tree, const QString &text)
     }
 }
 
+bool CodeLibSearch(QTreeWidget *tree, const QString &text, bool again)
+{
+    QTreeWidgetItem *top = tree->itemAt(0, 0);
+    if (!top)
+        top = tree->topLevelItem(0);
+    QTreeWidgetItem *start = top;
+    if (!again) {
+        tree->setCurrentItem(tree->topLevelItem(0));
+    } else {
+        if (!tree->currentItem())
+            tree->setCurrentItem(top);
+        start = tree->currentItem();
+    }
+    QTreeWidgetItem *found = TreeFindNext(tree, start, text, true);
+    if (found) {
+        tree->setFocus();
+        tree->scrollToItem(found, QAbstractItemView::PositionAtTop);
+    } else if (tree->currentItem()) {
+        tree->scrollToItem(tree->currentItem(), QAbstractItemView::PositionAtTop);
+    }
+    return found != nullptr;
+}
+
 void SetTreeNodeBold(QTreeWidgetItem *node, bool bold)
 {
     if (!node)

@@ -22,6 +22,13 @@ QTreeWidgetItem *TreeFindNext(QTreeWidget *tree, QTreeWidgetItem *start, const Q
 void TreeFindAndSelect(QTreeWidget *tree, const QString &text);
 void SetTreeNodeBold(QTreeWidgetItem *node, bool bold);
 
+// The code-library search: "Search" starts after the top visible node (the
+// first node is selected first), "Search again" after the selected one.
+// The found node is selected and scrolled to the top; false when there is
+// none (the caller says kCodeLibNotFound).
+bool CodeLibSearch(QTreeWidget *tree, const QString &text, bool again);
+inline const char *const kCodeLibNotFound = "The search string could not be found in the code library!";
+
 // Moves row `from` to `to` (indexes taken as 16-bit unsigned, so -1 is past
 // the end): a copy goes in at `to` (at the end when `to` is not below the
 // row count), then the old row is removed. False when `from` is no row.

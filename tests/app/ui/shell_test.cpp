@@ -347,6 +347,10 @@ TEST_F(ShellTest, PanelsShowTheirButtonsByPlaceAndAreMadeOnFirstShow)
 
 TEST_F(ShellTest, ToolPanelPagesAndBackForward)
 {
+    QMenu *view = registry->BuiltMenus("Menu_View").value(0);
+    emit view->aboutToShow();
+    EXPECT_TRUE(Command("aPanelToolPanels").IsChecked());
+    EXPECT_TRUE(Command("aPanelCodeExplorer").IsChecked());
     TToolPanel *tools = form->Chrome().ToolPanel();
     ASSERT_TRUE(tools);
     EXPECT_EQ(tools->ActivePage(), 0);
@@ -358,7 +362,6 @@ TEST_F(ShellTest, ToolPanelPagesAndBackForward)
     EXPECT_EQ(form->Chrome().Panel("PanelToolbox")->Caption(), "Tool Panel :: Database Connections");
     tools->BackButton()->click();
     EXPECT_EQ(form->ActiveToolPage(), "PageTemplates");
-    QMenu *view = registry->BuiltMenus("Menu_View").value(0);
     emit view->aboutToShow();
     EXPECT_TRUE(Command("aPanelTemplates").IsChecked());
     EXPECT_FALSE(Command("aPanelDB").IsChecked());
@@ -464,6 +467,16 @@ TEST(ShellRoutines, MoveListItemAndTreeSearch)
     EXPECT_EQ(TreeFindNext(&tree, top, "functions", true)->text(0), "array functions");
     EXPECT_EQ(tree.currentItem()->text(0), "array functions");
     EXPECT_EQ(TreeFindNext(&tree, top, "Library", false), nullptr);  // starts after the node
+
+    // The library search starts after the top node: text only the first
+    // node holds is not found; "again" goes on after the selected node.
+    tree.show();
+    EXPECT_FALSE(CodeLibSearch(&tree, "Library", false));
+    EXPECT_TRUE(CodeLibSearch(&tree, "functions", false));
+    EXPECT_EQ(tree.currentItem()->text(0), "array functions");
+    EXPECT_TRUE(CodeLibSearch(&tree, "functions", true));
+    EXPECT_EQ(tree.currentItem()->text(0), "String functions");
+    EXPECT_FALSE(CodeLibSearch(&tree, "functions", true));
 }
 
 // A web server on 127.0.0.1 that answers every request with one page.
