@@ -69,66 +69,67 @@ QWidget *TShellCommands::Parent() const
 
 void TShellCommands::BindCommands()
 {
-    TCommandRegistry &r = m_registry;
-    IMainServices &s = m_services;
+    // Captured by pointer: the lambdas outlive this function.
+    TCommandRegistry *r = &m_registry;
+    IMainServices *s = &m_services;
 
     // The "File" and "Clipboard" toolbar items on the active document; their
     // enabled state follows the document (see the document status).
-    r.Command(QStringLiteral("aUndo")).SetHandler([&s] {
-        if (TMainChildForm *form = s.ActiveDocument()) {
+    r->Command(QStringLiteral("aUndo")).SetHandler([s] {
+        if (TMainChildForm *form = s->ActiveDocument()) {
             form->EditMemo()->undo();
             form->UpdateEditorStatus();
         }
     });
-    r.Command(QStringLiteral("aRedo")).SetHandler([&s] {
-        if (TMainChildForm *form = s.ActiveDocument()) {
+    r->Command(QStringLiteral("aRedo")).SetHandler([s] {
+        if (TMainChildForm *form = s->ActiveDocument()) {
             form->EditMemo()->redo();
             form->UpdateEditorStatus();
         }
     });
-    r.Command(QStringLiteral("aCut")).SetHandler([&s] {
-        if (TEditMemo *editor = ActiveEditor(s))
+    r->Command(QStringLiteral("aCut")).SetHandler([s] {
+        if (TEditMemo *editor = ActiveEditor(*s))
             editor->cut();
     });
-    r.Command(QStringLiteral("aCopy")).SetHandler([&s] {
-        if (TEditMemo *editor = ActiveEditor(s))
+    r->Command(QStringLiteral("aCopy")).SetHandler([s] {
+        if (TEditMemo *editor = ActiveEditor(*s))
             editor->copy();
     });
-    r.Command(QStringLiteral("aPaste")).SetHandler([&s] {
-        if (TEditMemo *editor = ActiveEditor(s))
+    r->Command(QStringLiteral("aPaste")).SetHandler([s] {
+        if (TEditMemo *editor = ActiveEditor(*s))
             editor->paste();
     });
-    r.Command(QStringLiteral("aWordwrap"))
-        .SetHandler([&s, &r] {
-            if (TEditMemo *editor = ActiveEditor(s))
-                editor->scintilla()->setWrapMode(r.Command(QStringLiteral("aWordwrap")).IsChecked()
+    r->Command(QStringLiteral("aWordwrap"))
+        .SetHandler([s, r] {
+            if (TEditMemo *editor = ActiveEditor(*s))
+                editor->scintilla()->setWrapMode(r->Command(QStringLiteral("aWordwrap")).IsChecked()
                                                      ? QsciScintilla::WrapWord
                                                      : QsciScintilla::WrapNone);
         })
-        .SetUpdate([&s](TCommand &command) {
-            TEditMemo *editor = ActiveEditor(s);
+        .SetUpdate([s](TCommand &command) {
+            TEditMemo *editor = ActiveEditor(*s);
             command.SetChecked(editor && editor->scintilla()->wrapMode() != QsciScintilla::WrapNone);
         });
 
     // Bookmarks: "Toggle" lists all ten with the set ones checked, "Goto"
     // only the set ones.
-    r.Menu(QStringLiteral("btn_bookmark_toogle")).popupHooks.push_back([&s, &r](QMenu &) {
-        TEditMemo *editor = ActiveEditor(s);
+    r->Menu(QStringLiteral("btn_bookmark_toogle")).popupHooks.push_back([s, r](QMenu &) {
+        TEditMemo *editor = ActiveEditor(*s);
         for (int n = 0; n < 10; ++n)
-            r.Command(QStringLiteral("aBookmarkToogle%1").arg(n)).SetChecked(editor && editor->bookmark(n));
+            r->Command(QStringLiteral("aBookmarkToogle%1").arg(n)).SetChecked(editor && editor->bookmark(n));
     });
-    r.Menu(QStringLiteral("btn_bookmark_goto")).popupHooks.push_back([&s, &r](QMenu &) {
-        TEditMemo *editor = ActiveEditor(s);
+    r->Menu(QStringLiteral("btn_bookmark_goto")).popupHooks.push_back([s, r](QMenu &) {
+        TEditMemo *editor = ActiveEditor(*s);
         for (int n = 0; n < 10; ++n)
-            r.Command(QStringLiteral("aBookmarkGoto%1").arg(n)).SetVisible(editor && editor->bookmark(n));
+            r->Command(QStringLiteral("aBookmarkGoto%1").arg(n)).SetVisible(editor && editor->bookmark(n));
     });
 
     // The outside FTP client's item is named after it.
-    r.Menu(QStringLiteral("Menu_Tools")).popupHooks.push_back([&s, &r](QMenu &) {
-        if (!s.ActiveDocument())
+    r->Menu(QStringLiteral("Menu_Tools")).popupHooks.push_back([s, r](QMenu &) {
+        if (!s->ActiveDocument())
             return;
-        const QString name = s.SettingText(QStringLiteral("edt_ftpname"));
-        r.Command(QStringLiteral("aFTPex"))
+        const QString name = s->SettingText(QStringLiteral("edt_ftpname"));
+        r->Command(QStringLiteral("aFTPex"))
             .SetCaption(name.isEmpty() ? QStringLiteral("FTP-client...") : name + QStringLiteral("..."));
     });
 
@@ -136,13 +137,13 @@ void TShellCommands::BindCommands()
     const std::pair<const char *, TLineBreakFormat> formats[] = {
         {"FileFormatWin", lbfWindows}, {"FileFormatUnix", lbfUnix}, {"FileFormatMac", lbfMac}};
     for (const auto &[id, format] : formats) {
-        r.Command(QLatin1String(id))
-            .SetHandler([&s, format] {
-                if (TMainChildForm *form = s.ActiveDocument())
+        r->Command(QLatin1String(id))
+            .SetHandler([s, format] {
+                if (TMainChildForm *form = s->ActiveDocument())
                     form->SetLineBreakFormat(format);
             })
-            .SetUpdate([&s, format](TCommand &command) {
-                TMainChildForm *form = s.ActiveDocument();
+            .SetUpdate([s, format](TCommand &command) {
+                TMainChildForm *form = s->ActiveDocument();
                 command.SetChecked(form && form->LineBreakFormat() == format);
             });
     }
@@ -151,51 +152,51 @@ void TShellCommands::BindCommands()
                                                                {"FileEncodingUTF16LE", seUTF16LE},
                                                                {"FileEncodingUTF16BE", seUTF16BE}};
     for (const auto &[id, encoding] : encodings) {
-        r.Command(QLatin1String(id))
-            .SetHandler([&s, encoding] {
-                if (TMainChildForm *form = s.ActiveDocument())
+        r->Command(QLatin1String(id))
+            .SetHandler([s, encoding] {
+                if (TMainChildForm *form = s->ActiveDocument())
                     form->SetEncoding(encoding);
             })
-            .SetUpdate([&s, encoding](TCommand &command) {
-                TMainChildForm *form = s.ActiveDocument();
+            .SetUpdate([s, encoding](TCommand &command) {
+                TMainChildForm *form = s->ActiveDocument();
                 command.SetChecked(form && form->Encoding() == encoding);
             });
     }
-    r.Command(QStringLiteral("FileEncodingBOM"))
-        .SetHandler([&s, &r] {
-            if (TMainChildForm *form = s.ActiveDocument())
-                form->SetWithBom(r.Command(QStringLiteral("FileEncodingBOM")).IsChecked());
+    r->Command(QStringLiteral("FileEncodingBOM"))
+        .SetHandler([s, r] {
+            if (TMainChildForm *form = s->ActiveDocument())
+                form->SetWithBom(r->Command(QStringLiteral("FileEncodingBOM")).IsChecked());
         })
-        .SetUpdate([&s](TCommand &command) {
-            TMainChildForm *form = s.ActiveDocument();
+        .SetUpdate([s](TCommand &command) {
+            TMainChildForm *form = s->ActiveDocument();
             command.SetChecked(form && form->WithBom());
         });
 
     // Help.
-    r.Command(QStringLiteral("MenuItemHelpHelp")).SetHandler([this] {
+    r->Command(QStringLiteral("MenuItemHelpHelp")).SetHandler([this] {
         const QString guide = m_services.ProgramFolder() + QStringLiteral("help/kestrix2007_user_guide.pdf");
         if (QFileInfo::exists(guide))
             m_services.ShellOpen(guide);
         else
             Dialogs().warning(Parent(), QStringLiteral("The help file could not be found!"));
     });
-    r.Command(QStringLiteral("MenuItemHelpFeedback")).SetHandler([&s] { s.ShellOpen(QLatin1String(kx::maker::kContact)); });
-    r.Command(QStringLiteral("MenuItemHelpHomepage")).SetHandler([&s] { s.ShellOpen(QLatin1String(kx::maker::kHome)); });
-    r.Command(QStringLiteral("MenuItemHelpNewVersion")).SetHandler([this] { StartUpdateCheck(false); });
-    r.Command(QStringLiteral("MenuItemHelpAbout")).SetHandler([this] { Dialogs().about(Parent()); });
-    r.Command(QStringLiteral("aNew")).SetHandler([this] {
+    r->Command(QStringLiteral("MenuItemHelpFeedback")).SetHandler([s] { s->ShellOpen(QLatin1String(kx::maker::kContact)); });
+    r->Command(QStringLiteral("MenuItemHelpHomepage")).SetHandler([s] { s->ShellOpen(QLatin1String(kx::maker::kHome)); });
+    r->Command(QStringLiteral("MenuItemHelpNewVersion")).SetHandler([this] { StartUpdateCheck(false); });
+    r->Command(QStringLiteral("MenuItemHelpAbout")).SetHandler([this] { Dialogs().about(Parent()); });
+    r->Command(QStringLiteral("aNew")).SetHandler([this] {
         const QString command = Tdlg_newfile::CommandFor(Dialogs().newFile(Parent()));
         if (!command.isEmpty())
             m_registry.Trigger(command);
     });
-    r.Command(QStringLiteral("MenuItemDebugConfigure")).SetHandler([&s] { s.ShowPreferences(QStringLiteral("debug")); });
+    r->Command(QStringLiteral("MenuItemDebugConfigure")).SetHandler([s] { s->ShowPreferences(QStringLiteral("debug")); });
 
     // "Convert to PHP" in single quotes; the escapes go in as typed.
     const std::tuple<const char *, const char *, bool> conversions[] = {
         {"TBXItem87", "\\n", true},  {"TBXItem88", "\\n", false}, {"TBXItem89", "\\r", true},
         {"TBXItem90", "\\r", false}, {"TBXItem119", "\\t", true}, {"TBXItem120", "\\t", false}};
     for (const auto &[id, ending, lineWise] : conversions) {
-        r.Command(QLatin1String(id)).SetHandler([this, ending = QLatin1String(ending), lineWise = lineWise] {
+        r->Command(QLatin1String(id)).SetHandler([this, ending = QLatin1String(ending), lineWise = lineWise] {
             ConvertLinesToPhp(ending, lineWise);
         });
     }
