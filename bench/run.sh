@@ -249,7 +249,34 @@ step_lexer() {
     "$(gbench_field "$qjson" qsci/keystroke_100000_lines/weblex median lines_lexed | awk 'NF { printf "%d", $1 }')" lines
 }
 
-steps=(startup parser lexer)
+# FTP: a 200 MB get and put and a 2,000-file folder upload through a local
+# pyftpdlib server, Kestrix's client beside curl in the same run (runs of
+# the two interleaved). KX_BENCH_FTP_MB and KX_BENCH_FTP_FILES change the sizes.
+step_ftp() {
+  local json="$results/ftp.json" work="$results/ftp-work"
+  mkdir -p "$work"
+  "$bench_bin/kx_bench_ftp" --size_mb="${KX_BENCH_FTP_MB:-200}" --files="${KX_BENCH_FTP_FILES:-2000}" \
+    --work="$work" \
+    --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json || failed=1
+  local what ours theirs
+  for what in get put; do
+    ours=$(mb_per_s "$(gbench_field "$json" "$what/kestrix" median bytes_per_second)")
+    theirs=$(mb_per_s "$(gbench_field "$json" "$what/curl" median bytes_per_second)")
+    figure "ftp_${what}_kestrix" "$ours" MB/s
+    figure "ftp_${what}_curl" "$theirs" MB/s
+    figure "ftp_${what}_ratio_kestrix_to_curl" "$(ratio "$ours" "$theirs")" x
+  done
+  ours=$(gbench_seconds "$json" upload_tree/kestrix median)
+  theirs=$(gbench_seconds "$json" upload_tree/curl median)
+  figure ftp_upload_tree_kestrix "$ours" s
+  figure ftp_upload_tree_curl "$theirs" s
+  # Throughput ratio: curl's time over ours.
+  figure ftp_upload_tree_ratio_kestrix_to_curl "$(ratio "$theirs" "$ours")" x
+}
+
+steps=(startup parser lexer ftp)
 
 # ---------------------------------------------------------------------------
 

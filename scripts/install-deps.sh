@@ -11,10 +11,11 @@ packages=(
   libgtest-dev libgmock-dev
   libicu-dev
   php-cli tidy python3 w3c-sgml-lib
+  python3-pyftpdlib python3-openssl openssl
   xvfb xauth
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq)
+  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq curl)
 fi
 
 missing=()

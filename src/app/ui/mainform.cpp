@@ -15,6 +15,7 @@
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
 #include "documents/syntaxcolourspage.h"
+#include "ftp/ftpsites.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
 #include "projects/projectsstartup.h"
@@ -909,6 +910,14 @@ void TMainForm::LoadUserDataFiles()
 
 void TMainForm::MoveLegacyPasswords()
 {
+    if (!m_secrets)
+        m_secrets = std::make_unique<kx::KeychainSecretStore>();
+    MoveLegacyFtpPasswords(m_userFolder + QString::fromLatin1(FtpSitesFileName), Settings().text(u"PasswordCipherKey"),
+                           kx::CodePage::fromSetting(Settings().text(u"edtCodePages")), *m_secrets,
+                           [](const QString &error) {
+                               if (!error.isEmpty())
+                                   LogError(QStringLiteral("ftp.xml"), error);
+                           });
     // Passwords an old database list kept in the file move to the keyring;
     // the file is rewritten without them only once the keyring has them all.
     if (m_databaseList->lastLoadFailed())
@@ -918,8 +927,6 @@ void TMainForm::MoveLegacyPasswords()
         *rows, Settings().text(u"PasswordCipherKey"), kx::CodePage::fromSetting(Settings().text(u"edtCodePages")));
     if (secrets.isEmpty())
         return;
-    if (!m_secrets)
-        m_secrets = std::make_unique<kx::KeychainSecretStore>();
     QPointer<TMainForm> self(this);
     kx::StoreSecrets(*m_secrets, std::move(secrets), [self, rows](const kx::SecretResult &result) {
         if (!self || !self->m_databaseList)
