@@ -555,6 +555,9 @@ QToolBar *TCommandRegistry::BuildToolbar(const QString &id, QWidget *parent)
             auto *button = new QToolButton(bar);
             button->setObjectName(entry.id);
             QMenu *menu = BuildMenu(entry.id, button);
+            // The menu first: setting it after a default action that is the
+            // menu's own would re-add that action and drop it as default.
+            button->setMenu(menu);
             if (!entry.command.isEmpty()) {
                 button->setDefaultAction(Command(entry.command).Action());
                 button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -562,7 +565,6 @@ QToolBar *TCommandRegistry::BuildToolbar(const QString &id, QWidget *parent)
                 button->setDefaultAction(menu->menuAction());
                 button->setPopupMode(QToolButton::InstantPopup);
             }
-            button->setMenu(menu);
             button->setToolButtonStyle(bar->toolButtonStyle());
             connect(bar, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
             bar->addWidget(button);

@@ -194,6 +194,9 @@ TEST_F(ShellTest, DocumentCommandsFollowTheDocumentCount)
     EXPECT_FALSE(Command("aWindowNext").IsEnabled());
     EXPECT_FALSE(Command("ItemTabCloseOther").IsEnabled());
     EXPECT_TRUE(registry->BuiltMenus("Menu_Window").value(0)->menuAction()->isEnabled());
+    // Drop-down buttons of toolbars follow their menu's scope too.
+    for (QWidget *button : registry->BuiltWidgets("MenuItemPHPConvert"))
+        EXPECT_TRUE(button->isEnabled());
 
     Open("b.php", "<?php\n");
     EXPECT_TRUE(Command("aWindowNext").IsEnabled());
