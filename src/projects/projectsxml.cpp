@@ -1,9 +1,9 @@
 #include "projects/projectsxml.h"
 #include "projects/xmltree_p.h"
+#include "platform/safewrite.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -352,16 +352,9 @@ TProjectsSave IXMLProjectsType::SaveToFile(const QString &fileName) const
         result.Error = QStringLiteral("There is no projects list to save.");
         return result;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.Error = file.errorString();
+    result.Error = WriteWholeFile(fileName, ToXml());
+    if (!result.Error.isEmpty())
         return result;
-    }
-    const QByteArray xml = ToXml();
-    if (file.write(xml) != xml.size() || !file.commit()) {
-        result.Error = file.errorString();
-        return result;
-    }
     result.Ok = true;
     result.Written = true;
     return result;

@@ -951,10 +951,20 @@ bool TMainForm::CloseQueryDocuments()
         else if (location.isRemote())
             m_openAtClose.append({kx::OpenDocumentInfo::Kind::Remote, location.path(), location.siteName()});
     }
-    // From the last window to the first, stopping at the first refusal.
+    // Every window is asked, from the last to the first, before any closes:
+    // one refusal keeps them all open.
     FCloseAborted = false;
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        auto *form = qobject_cast<TMainChildForm *>((*it)->widget());
+        if (form && !form->CloseQuery()) {
+            FCloseAborted = true;
+            return false;
+        }
+    }
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (auto *form = qobject_cast<TMainChildForm *>((*it)->widget()))
+            form->AgreeToClose();
         if (!(*it)->close()) {
             FCloseAborted = true;
             return false;

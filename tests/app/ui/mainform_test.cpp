@@ -428,6 +428,43 @@ TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
     EXPECT_EQ(ReadFile(b), QByteArray("<?php"));
 }
 
+// A quit cancelled at one document leaves every document open, the ones
+// answered before included, and the reopen list whole.
+TEST_F(DocumentTest, ACancelledQuitClosesNoDocument)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php a");
+    const QString b = WriteFile(files.filePath("b.php"), "<?php b");
+    const QString c = WriteFile(files.filePath("c.php"), "<?php c");
+    TMainForm form(nullptr, {});
+    form.show();
+    for (const QString &path : {a, b, c})
+        ASSERT_TRUE(form.OpenDocument(path, ".php", false));
+    for (TMainChildForm *child : form.DocumentWindows())
+        child->EditMemo()->insertText("x");
+    // Asked from the last window to the first: c says No, b cancels.
+    QList<QMessageBox::StandardButton> answers = {QMessageBox::No, QMessageBox::Cancel};
+    TMainChildForm::Dialogs().ask = [&](QWidget *, const QString &text, QMessageBox::StandardButtons) {
+        questions << text;
+        return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+    };
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions.at(0).startsWith(c));
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 3);
+    for (TMainChildForm *child : form.DocumentWindows())
+        EXPECT_TRUE(child->EditMemo()->isModified()) << child->FileName().toStdString();
+    EXPECT_FALSE(QFile::exists(userFolder + "LastOpenedFiles.txt"));
+
+    // The next quit asks every document again and reopens all three.
+    questions.clear();
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(questions.size(), 3);
+    const QByteArray reopen = ReadFile(userFolder + "LastOpenedFiles.txt");
+    for (const QString &path : {a, b, c})
+        EXPECT_TRUE(reopen.contains(path.toUtf8())) << reopen.constData();
+    EXPECT_EQ(ReadFile(c), QByteArray("<?php c"));
+}
+
 TEST_F(DocumentTest, TheMainWindowCanGoWithDocumentsStillOpen)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
