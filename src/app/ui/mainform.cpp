@@ -9,6 +9,7 @@
 #include "app/settings/xmllists.h"
 #include "app/ui/startpage.h"
 #include "app/ui/webhighlighters.h"
+#include "documents/ansicodepage.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
 #include "documents/syntaxcolourspage.h"
@@ -39,7 +40,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 namespace {
 
@@ -75,7 +75,7 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
 {
     TDocumentSettings d;
     d.codec.autoEncoding = s.checked(u"chk_fileencoding");
-    d.codec.codePage = s.text(u"edtCodePages").toInt();
+    d.codec.codePage = codePageOfSetting(s.text(u"edtCodePages"));
     if (s.checked(u"rb_encoding_utf8"))
         d.newDocument.encoding = seUTF8;
     else if (s.checked(u"rb_encoding_utf16le"))
@@ -247,8 +247,12 @@ void TMainForm::FormCreate()
         for (const QString &warning : read.warnings)
             LogError(QStringLiteral("settings"), warning);
         const kx::LoadResult<QString> folder = kx::UserDataFolder(Settings(), kx::AppDataFolder());
-        if (folder.failed())
-            throw std::runtime_error(folder.error.toStdString());
+        if (folder.failed()) {
+            // Shown now, and again at close, when nothing can be kept.
+            m_userFolderError = folder.error;
+            ReportStartupError(folder.error);
+            return;
+        }
         m_userFolder = folder.value;
         m_documentSettings = BuildDocumentSettings(Settings());
         SetErrorLogFolder(m_userFolder);
@@ -809,7 +813,12 @@ void TMainForm::ConfigureHighlighters()
     };
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, page] {
-        page->SaveSyntaxToReg();
+        const TIoOutcome saved = page->SaveSyntaxToReg();
+        if (!saved.ok()) {
+            // The dialog stays, so the colours are not lost with it.
+            TMainChildForm::Dialogs().error(dialog, saved.error);
+            return;
+        }
         dialog->accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -842,6 +851,7 @@ void TMainForm::actSetChanges()
 void TMainForm::ApplyDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
+    m_documentSettings.indentText = m_indentText;
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {
         if (auto *form = qobject_cast<TMainChildForm *>(window->widget()))
@@ -895,6 +905,25 @@ void TMainForm::LoadUserDataFiles()
             ReportStartupError(read.error);
     }
     MoveLegacyPasswords();
+
+    // The program's own files: the indentation text and the first
+    // auto-complete list of a new user.
+    const QString program = ProgramFolder();
+    const kx::CodePage codePage = kx::CodePage::fromSetting(Settings().text(u"edtCodePages"));
+    const auto indent = kx::ReadEditorText(kx::IndentTextPath(program), codePage);
+    if (indent.ok())
+        m_indentText = indent.value.text;
+    else if (indent.failed())
+        ReportStartupError(indent.error);
+    m_documentSettings.indentText = m_indentText;
+    const kx::LoadResult<int> seeded = kx::SeedAutoCompleteList(program, m_userFolder);
+    if (seeded.failed())
+        ReportStartupError(seeded.error);
+    const auto snapshots = kx::ReadFileBrowserSnapshots(m_userFolder, codePage);
+    if (snapshots.ok())
+        m_fileBrowserSnapshots = snapshots.value;  // for the file browser
+    else if (snapshots.failed())
+        ReportStartupError(snapshots.error);
 }
 
 void TMainForm::MoveLegacyPasswords()
@@ -926,11 +955,23 @@ void TMainForm::MoveLegacyPasswords()
 
 void TMainForm::SaveUserDataFiles()
 {
-    if (!m_userData)
+    if (!m_userData) {
+        m_closeErrors << QStringLiteral("Nothing of this session could be kept in the user data folder: %1")
+                             .arg(m_userFolderError);
         return;
+    }
     m_userData->data().lastOpenedFiles = kx::DocumentsToReopen(m_openAtClose);
-    for (const QString &error : m_userData->saveCloseFiles())
+    for (const QString &error : m_userData->saveCloseFiles()) {
         LogError(QStringLiteral("user data"), error);
+        m_closeErrors << error;
+    }
+}
+
+void TMainForm::ReportCloseErrors()
+{
+    if (m_closeErrors.isEmpty())
+        return;
+    TMainChildForm::Dialogs().error(this, std::exchange(m_closeErrors, {}).join(QStringLiteral("\n\n")));
 }
 
 void TMainForm::DeleteTempFiles()
@@ -986,6 +1027,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     Step("FormCloseQuery", [this] { FormCloseQuery(); });
     Step("StorageSavePlacement", [this] { StorageSavePlacement(); });
     FormClose();
+    ReportCloseErrors();
     event->accept();
 }
 
@@ -1002,8 +1044,10 @@ void TMainForm::StorageSavePlacement()
     m_settingsStored = true;
     // Written now as well as at program end, so a crash later loses nothing.
     const kx::SaveResult saved = m_settingsFile->save();
-    if (!saved.ok)
+    if (!saved.ok) {
         LogError(QStringLiteral("settings"), saved.error);
+        m_closeErrors << saved.error;
+    }
 }
 
 void TMainForm::FormClose()

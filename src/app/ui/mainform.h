@@ -153,6 +153,8 @@ private:
     void SaveUserDataFiles();
     void MoveLegacyPasswords();
     void DeleteTempFiles();
+    // What could not be written at close, said once before the window goes.
+    void ReportCloseErrors();
     void ShowStatusNotice(const QString &text);
     void ReportStartupError(const QString &text);
     void RestorePlacement();
@@ -206,6 +208,10 @@ private:
     QList<kx::OpenDocumentInfo> m_openAtClose;
     QStringList m_failedSteps;
     QStringList m_startupErrors;
+    QStringList m_closeErrors;
+    QString m_indentText;                          // the program's "tab.dat"
+    kx::FileBrowserSnapshots m_fileBrowserSnapshots;  // read at first show
+    QString m_userFolderError;
     QString FLiveSyntaxPhpPath;
     QString FCursorMarker;
     bool FAcceptParams = false;

@@ -12,7 +12,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
@@ -229,9 +232,25 @@ TEST_F(MainFormTest, UnreadableSettingsAndListsAreReportedOnceAndKept)
         form.WriteSettingsAtEnd();
     }
     EXPECT_EQ(ReadFile(userFolder + "bug.xml"), badBugs);
-    // The settings are written again at close, but the unreadable file is
-    // kept beside them first.
+    // Nothing changed: the unreadable settings file is not replaced.
+    EXPECT_EQ(ReadFile(settingsPath), badSettings);
+    EXPECT_FALSE(QFile::exists(settingsPath + ".bak"));
+
+    // A recent-files list holding NUL bytes is reported and kept as well;
+    // a setting the user changes is written, the old file kept beside it.
+    const QByteArray binaryMru("[MRU]\r\nMRU1=/a.php\0\0\r\n", 23);
+    WriteFile(userFolder + "mru.ini", binaryMru);
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        EXPECT_TRUE(form.StartupErrors().join("\n").contains("mru.ini")) << form.StartupErrors().join(" | ").toStdString();
+        form.EditSettings().setChecked(kx::SettingId::chkAppUpdate_Checked, !form.Settings().checked(u"chkAppUpdate"));
+        ASSERT_TRUE(form.close());
+        form.WriteSettingsAtEnd();
+    }
+    EXPECT_EQ(ReadFile(userFolder + "mru.ini"), binaryMru);
     EXPECT_EQ(ReadFile(settingsPath + ".bak"), badSettings);
+    EXPECT_TRUE(ReadFile(settingsPath).contains("<MainForm>"));
 }
 
 // Documents opened, saved and closed through the main window.
@@ -463,6 +482,83 @@ TEST_F(DocumentTest, ACancelledQuitClosesNoDocument)
     for (const QString &path : {a, b, c})
         EXPECT_TRUE(reopen.contains(path.toUtf8())) << reopen.constData();
     EXPECT_EQ(ReadFile(c), QByteArray("<?php c"));
+}
+
+// A code page the table does not offer (3 is what the Windows dialog wrote
+// for the start-up page) is ignored: files still open, in the start-up page.
+TEST_F(DocumentTest, ACodePageOutsideTheTableIsIgnored)
+{
+    const QString ascii = WriteFile(files.filePath("plain.php"), "<?php echo 1;");
+    const QString latin = WriteFile(files.filePath("latin.txt"), "caf\xE9");
+    TMainForm form(nullptr, {});
+    form.show();
+    for (const char *setting : {"3", "65001", "abc"}) {
+        form.EditSettings().setText(kx::SettingId::edtCodePages_Text, setting);
+        form.actSetChanges();
+        ASSERT_TRUE(form.OpenDocument(ascii, ".php", false)) << setting;
+        ASSERT_TRUE(form.OpenDocument(latin, ".txt", false)) << setting;
+        EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), QStringLiteral("caf\u00E9")) << setting;
+        form.MdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+    form.close();
+}
+
+// The first show reads the program's indentation text and gives a new user
+// the program's auto-complete list; the saved file-browser views are read
+// (a broken one is reported).
+TEST_F(MainFormTest, FirstShowReadsTheProgramsFiles)
+{
+    QDir().mkpath(userFolder);
+    WriteFile(userFolder + "filebrowsersnapshots_data.txt", "views");
+    WriteFile(userFolder + "filebrowsersnapshots_content.txt", QByteArray("Web\0", 4));
+    TMainForm form(nullptr, {});
+    form.show();
+    EXPECT_EQ(form.DocumentSettings().indentText, "\t");
+    const QByteArray seeded = ReadFile(userFolder + "autocomplete.xml");
+    EXPECT_TRUE(seeded.contains("<autocomplete>")) << seeded.constData();
+    EXPECT_TRUE(seeded.contains("name=\"foreach\"")) << seeded.constData();
+    EXPECT_TRUE(form.StartupErrors().join("\n").contains("filebrowsersnapshots_content.txt"))
+        << form.StartupErrors().join(" | ").toStdString();
+    form.close();
+}
+
+// Writes that fail are said, not just logged: the colour dialog stays open
+// when its files cannot be written, and a user data folder that cannot be
+// made is reported at start and again at close.
+TEST_F(DocumentTest, FailedWritesAreShown)
+{
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        ASSERT_TRUE(QFile::remove(userFolder + "Syntax/syntax_sql.dat"));
+        ASSERT_TRUE(QDir().mkpath(userFolder + "Syntax/syntax_sql.dat"));  // a folder where the file goes
+        form.ConfigureHighlighters();
+        auto *dialog = form.findChild<QDialog *>();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(dialog->isVisible());
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains("syntax_sql.dat")) << errors.first().toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+        QDir(userFolder + "Syntax/syntax_sql.dat").removeRecursively();
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(errors.size(), 1);
+        EXPECT_FALSE(dialog->isVisible());
+        form.close();
+    }
+    errors.clear();
+    WriteFile(home.filePath("blocked"), "a file where the folders should be");
+    qputenv("XDG_CONFIG_HOME", home.filePath("blocked/config").toUtf8());
+    TMainForm form(nullptr, {});
+    form.show();
+    EXPECT_TRUE(form.StartupErrors().contains("Cannot create a folder to store the settings"));
+    EXPECT_TRUE(form.FailedSteps().isEmpty()) << form.FailedSteps().join(", ").toStdString();
+    EXPECT_TRUE(form.close());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains("Cannot create a folder to store the settings")) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains("kestrix2007_5_2.xml")) << errors.first().toStdString();
 }
 
 TEST_F(DocumentTest, TheMainWindowCanGoWithDocumentsStillOpen)
