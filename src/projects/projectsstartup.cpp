@@ -72,7 +72,9 @@ TProjectsSave SaveProjectsAtShutdown(const QString &userDataFolder,
                                      bool changedByUser)
 {
     TProjectsSave result;
-    if (!startup.LoadedOk() && !changedByUser) {
+    // Nothing to write: a file that could not be read stays as it is, and
+    // one that was read holds the list already.
+    if (!changedByUser && (!startup.LoadedOk() || startup.Origin == TProjectsOrigin::ProjectsFile)) {
         result.Ok = true;
         return result;
     }

@@ -182,8 +182,8 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     statusBar()->addPermanentWidget(PositionLabel);
     statusBar()->addPermanentWidget(ModifiedLabel);
     statusBar()->addPermanentWidget(AttributeLabel);
-    m_highlighters = new THighlighterSet(this);
-    m_webHighlighters = new TWebHighlighters(*m_highlighters, this);
+    m_highlighters = std::make_unique<THighlighterSet>();
+    m_webHighlighters = std::make_unique<TWebHighlighters>(*m_highlighters);
 
     m_codeManager = new TWebLexCodeManager(this);
     m_ftp = new TFtpSeam(this);
@@ -205,6 +205,12 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    // Whatever uses the highlighters goes first (the documents went with
+    // FormDestroy, an open colour dialog goes now), then the web ones, which
+    // detach from the set, then the set.
+    qDeleteAll(findChildren<QDialog *>(Qt::FindDirectChildrenOnly));
+    m_webHighlighters.reset();
+    m_highlighters.reset();
 }
 
 void TMainForm::Step(const char *name, const std::function<void()> &step)
@@ -288,6 +294,8 @@ void TMainForm::FormCreate()
     Step("command line", [this] {
         // Every start-up path waits until the settings are restored, so it is
         // opened with the user's settings rather than the first-run ones.
+        if (m_guard && !m_guard->Unavailable().isEmpty())
+            ReportStartupError(m_guard->Unavailable());
         if (m_guard)
             m_guard->SetReceiver(kMainFormClass, [this](const QString &path) { QueueParamFile(path); });
         for (const QString &arg : std::as_const(m_arguments)) {

@@ -21,6 +21,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class THighlighterSet;
+class TWebHighlighters;
 class QStackedWidget;
 class QTimer;
 class TSingleInstanceGuard;
@@ -178,8 +179,10 @@ private:
     QMdiArea *m_mdiArea = nullptr;
 
     TWebLexCodeManager *m_codeManager = nullptr;
-    THighlighterSet *m_highlighters = nullptr;
-    class TWebHighlighters *m_webHighlighters = nullptr;
+    // Owned here, not by Qt parenting: the web highlighters must go before
+    // the set they are attached to (see the destructor).
+    std::unique_ptr<THighlighterSet> m_highlighters;
+    std::unique_ptr<TWebHighlighters> m_webHighlighters;
     TDocumentSettings m_documentSettings;
     QLabel *InfoLabel = nullptr;
     QLabel *PositionLabel = nullptr;
