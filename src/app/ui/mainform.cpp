@@ -631,6 +631,11 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     UpdateClientArea();
+    // Also while the main window is not active yet (a start with a file):
+    // the caption names the new document, and typing goes to its editor
+    // as soon as the window is activated.
+    ShowCaption(form);
+    form->EditMemo()->setFocus();
     return form;
 }
 
@@ -674,8 +679,15 @@ TMainChildForm *TMainForm::NewDocument()
 TMainChildForm *TMainForm::ActiveChild() const
 {
     QMdiSubWindow *window = m_mdiArea->activeSubWindow();
-    if (!window && !m_mdiArea->subWindowList().isEmpty())
+    if (!window)
         window = m_mdiArea->currentSubWindow();
+    if (!window) {
+        // The area activates nothing while its window is inactive: the
+        // window made active last (the newest one) is the active document.
+        const QList<QMdiSubWindow *> history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (!history.isEmpty())
+            window = history.last();
+    }
     return window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
 }
 

@@ -135,6 +135,34 @@ TEST_F(MainFormTest, StartupPathsOpenOnlyAfterTheSettingsAreRestored)
     form.close();
 }
 
+// A document opened at start, before the window was ever activated: its
+// editor has the focus the window will give, and the caption follows edits.
+TEST_F(MainFormTest, TheOpenedDocumentHasTheFocusAndTheCaption)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.css"), "p{}");
+    TMainForm form(nullptr, {a});
+    form.show();
+    QApplication::setActiveWindow(&form);  // the user activates the window
+    QCoreApplication::processEvents();
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(QApplication::focusWidget(), child->EditMemo()->scintilla());
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional - [" + a + "]");
+    child->EditMemo()->insertText("x");
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional - [" + a + " *]");
+
+    ASSERT_TRUE(form.OpenDocument(b, ".css", false));
+    EXPECT_EQ(form.ActiveChild()->FileName(), b);
+    EXPECT_EQ(form.focusWidget(), form.ActiveChild()->EditMemo()->scintilla());
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional - [" + b + "]");
+    form.ActivateDocument(child);
+    EXPECT_EQ(form.focusWidget(), child->EditMemo()->scintilla());
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional - [" + a + " *]");
+    form.ActiveChild()->EditMemo()->setModified(false);
+    form.close();
+}
+
 TEST_F(MainFormTest, HandOversBeforeTheWindowIsReadyAreHeldNotDropped)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
