@@ -12,6 +12,7 @@
 #include "documents/ansicodepage.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
+#include "documents/newdocument.h"
 #include "documents/syntaxcolourspage.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
@@ -469,14 +470,83 @@ void TMainForm::actSetUpstartExecute()
     if (Settings().checked(u"rd_programstart_openedfiles")) {
         if (m_userData && m_userData->load(kx::UserFile::LastOpenedFiles).ok())
             openList(m_userData->data().lastOpenedFiles);
-    } else if (Settings().checked(u"rd_programstart_lastfile")) {
+        return;
+    }
+    if (Settings().checked(u"rd_programstart_lastfile")) {
         if (!recent.isEmpty())
             openList({recent.first()});
-    } else if (Settings().checked(u"rd_programstart_allfiles")) {
-        openList(recent);
+        return;
     }
-    // The new-document choices come with the File menu; the start page
-    // stays otherwise.
+    if (Settings().checked(u"rd_programstart_allfiles")) {
+        openList(recent);
+        return;
+    }
+    // A new document of the chosen kind; "Multi" starts as a PHP document.
+    // With none of them (the start page) nothing opens.
+    const bool intelligent = Settings().checked(u"cb_intelligent_highlighter");
+    const TSyntaxItem php = intelligent ? TSyntaxItem::Multi : TSyntaxItem::PHP;
+    const struct
+    {
+        const char16_t *setting;
+        TSyntaxItem item;
+        TNewDocumentText text;
+    } choices[] = {
+        {u"rd_programstart_php", php, TNewDocumentText::Php},
+        {u"rd_programstart_html", intelligent ? TSyntaxItem::Multi : TSyntaxItem::HTML, TNewDocumentText::Html},
+        {u"rd_programstart_css", TSyntaxItem::CSS, TNewDocumentText::Empty},
+        {u"rd_programstart_xml", TSyntaxItem::XML, TNewDocumentText::Empty},
+        {u"rd_programstart_js", TSyntaxItem::JS, TNewDocumentText::Empty},
+        {u"rd_programstart_vb", TSyntaxItem::VB, TNewDocumentText::Empty},
+        {u"rd_programstart_sql", TSyntaxItem::SQL, TNewDocumentText::Empty},
+        {u"rd_programstart_perl", TSyntaxItem::Perl, TNewDocumentText::Empty},
+        {u"rd_programstart_java", TSyntaxItem::Java, TNewDocumentText::Empty},
+        {u"rd_programstart_csharp", TSyntaxItem::CSharp, TNewDocumentText::Empty},
+        {u"rd_programstart_python", TSyntaxItem::Python, TNewDocumentText::Empty},
+        {u"rd_programstart_ruby", TSyntaxItem::Ruby, TNewDocumentText::Empty},
+        {u"rd_programstart_multi", php, TNewDocumentText::Php},
+        {u"rd_programstart_none", TSyntaxItem::None, TNewDocumentText::Empty},
+    };
+    for (const auto &choice : choices) {
+        if (Settings().checked(QStringView(choice.setting))) {
+            NewDocumentOfKind(choice.item, choice.text);
+            return;
+        }
+    }
+}
+
+TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text)
+{
+    TMainChildForm *form = NewDocument();
+    form->actUpdate();
+    form->EditMemo()->setModified(false);
+    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
+    const QString name = form->FileName();
+    m_codeManager->AddFile(name);
+    m_codeManager->SetFileEditor(name, form->EditMemo());
+    m_codeManager->SetActiveEditor(form->EditMemo());
+    form->SetCodeManagerLinked(true);
+
+    if (form->SyntaxItem() != item)
+        form->SetSyntax(item);
+    TEditMemo *editor = form->EditMemo();
+    if (text == TNewDocumentText::Php) {
+        const QString templ = m_userData ? m_userData->data().templatePhp.text : kx::DefaultPhpTemplate();
+        const TFilledTemplate filled = FillPhpTemplate(
+            templ, {Settings().text(u"edtAuthorName"), Settings().text(u"edtAuthorEmail"),
+                    Settings().text(u"edtAuthorCompany")},
+            QDateTime::currentDateTime());
+        editor->setText(filled.text);
+        editor->setCaretIndex(filled.caretIndex);
+    } else if (text == TNewDocumentText::Html) {
+        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name));
+        form->SetDefaultExt(QStringLiteral("html"));
+        editor->setCaretXY({1, kHtmlTemplateCaretLine});
+    }
+    editor->setModified(false);
+    form->ApplyNewDocumentDefaults();
+    editor->ensureCaretVisible();
+    form->UpdateEditorStatus();
+    return form;
 }
 
 void TMainForm::ApplicationEvents1Activate()

@@ -66,6 +66,9 @@ public:
                                          const QString &remotePath, const QString &password, const QString &user);
     // A new untitled document with the defaults of the settings.
     TMainChildForm *NewDocument();
+    // The same with a highlighter item and the starting text of its kind.
+    enum class TNewDocumentText { Empty, Php, Html };
+    TMainChildForm *NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text);
     TMainChildForm *ActiveChild() const;
     // Document windows, the active one first.
     QList<TMainChildForm *> DocumentWindows() const;

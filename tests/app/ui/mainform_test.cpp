@@ -163,6 +163,43 @@ TEST_F(MainFormTest, TheOpenedDocumentHasTheFocusAndTheCaption)
     form.close();
 }
 
+// Every start-up choice of a new document opens one of its kind.
+TEST_F(MainFormTest, StartupChoicesOpenANewDocumentOfTheirKind)
+{
+    const struct
+    {
+        const char *setting;
+        TSyntaxItem item;
+        const char *textStart;  // the start of its text
+    } cases[] = {
+        {"rd_programstart_php", TSyntaxItem::Multi, "<?php\r\n\r\n/**\r\n * @author Ann Author\r\n * @copyright 20"},
+        {"rd_programstart_html", TSyntaxItem::Multi, "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\""},
+        {"rd_programstart_css", TSyntaxItem::CSS, ""},        {"rd_programstart_xml", TSyntaxItem::XML, ""},
+        {"rd_programstart_js", TSyntaxItem::JS, ""},          {"rd_programstart_vb", TSyntaxItem::VB, ""},
+        {"rd_programstart_sql", TSyntaxItem::SQL, ""},        {"rd_programstart_perl", TSyntaxItem::Perl, ""},
+        {"rd_programstart_java", TSyntaxItem::Java, ""},      {"rd_programstart_csharp", TSyntaxItem::CSharp, ""},
+        {"rd_programstart_python", TSyntaxItem::Python, ""},  {"rd_programstart_ruby", TSyntaxItem::Ruby, ""},
+        {"rd_programstart_multi", TSyntaxItem::Multi, "<?php"}, {"rd_programstart_none", TSyntaxItem::None, ""},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(home.filePath("kestrix2007_5_2.xml"));  // each run from the first-run settings
+        TMainForm form(nullptr, {});
+        kx::SettingsData &settings = form.EditSettings();
+        settings.setChecked(*kx::FindSetting(u"rd_programstart_startpage"), false);
+        settings.setChecked(*kx::FindSetting(QString::fromLatin1(c.setting)), true);
+        settings.setText(kx::SettingId::edtAuthorName_Text, "Ann Author");
+        form.show();
+        ASSERT_TRUE(WaitFor([&] { return form.MdiArea()->subWindowList().size() == 1; })) << c.setting;
+        TMainChildForm *child = form.ActiveChild();
+        EXPECT_EQ(child->FileName(), "Untitled 1") << c.setting;
+        EXPECT_EQ(child->SyntaxItem(), c.item) << c.setting;
+        const QString start = QString::fromLatin1(c.textStart);
+        EXPECT_EQ(child->EditMemo()->text().left(start.size()), start) << c.setting;
+        EXPECT_FALSE(child->EditMemo()->isModified()) << c.setting;
+        form.close();
+    }
+}
+
 TEST_F(MainFormTest, HandOversBeforeTheWindowIsReadyAreHeldNotDropped)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
