@@ -20,6 +20,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
+#include <Qsci/qscilexerxml.h>
 #include <Qsci/qsciscintilla.h>
 
 namespace {
@@ -503,7 +504,12 @@ QString TMainChildForm::AttributeAtCaret() const {
   const QString language = m_syntax == TSyntaxItem::Multi ? QStringLiteral("php2")
                                                           : THighlighterSet::colourLanguage(m_syntax, m_iniLexer);
   QString name;
-  const QList<TAttributeStyles>& table = THighlighterSet::attributeStyles(language);
+  // XML documents are coloured by the web lexer; the XML table belongs to
+  // the generic lexer that stands in for it.
+  const bool genericXml = qobject_cast<QsciLexerXML*>(m_lexer) != nullptr;
+  const QList<TAttributeStyles>& table = language == QLatin1String("xml") && !genericXml
+                                             ? THighlighterSet::attributeStyles(QString())
+                                             : THighlighterSet::attributeStyles(language);
   if (!table.isEmpty()) {
     for (const TAttributeStyles& entry : table) {
       if (entry.styles.contains(style)) {

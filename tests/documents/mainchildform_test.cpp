@@ -400,7 +400,7 @@ TEST_F(ChildFormTest, ASqlDialectReachesEverySqlDocument) {
 
 // Every attribute a colour file can hold paints some style of its lexer.
 TEST(HighlighterColours, EveryDefaultAttributeHasStyles) {
-  for (const char* language : {"sql", "perl", "java", "csharp", "python", "ruby", "vb", "uri"}) {
+  for (const char* language : {"sql", "perl", "java", "csharp", "python", "ruby", "vb", "uri", "xml"}) {
     const QList<TAttributeStyles>& table = THighlighterSet::attributeStyles(QString::fromLatin1(language));
     const TColourScheme defaults = defaultColours(QString::fromLatin1(language));
     ASSERT_FALSE(defaults.isEmpty()) << language;
