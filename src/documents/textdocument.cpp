@@ -179,6 +179,9 @@ TIoResult<TTextDocument> TTextDocument::load(const QString& path, const TCodecOp
   const QString unreadable = QStringLiteral("The file %1 could not be read.").arg(path);
   if (info.isDir())
     return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is a folder."));
+  // A pipe or a device would block the read or never end.
+  if (!info.isFile())
+    return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is not a regular file."));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return R::failure(TIoStatus::ReadError, unreadable + QLatin1Char('\n') + file.errorString());

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 namespace {
@@ -426,4 +428,15 @@ TEST(NewDocumentText, HtmlPageOfEachVersion) {
   EXPECT_TRUE(xhtml.startsWith("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Frameset//EN\" "
                                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-frameset.dtd\">"));
   EXPECT_TRUE(xhtml.contains("charset=iso-8859-1\" />"));
+}
+
+TEST(Loading, PipesAndDevicesAreRefusedWithoutReading) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+    const TIoResult<TTextDocument> doc = TTextDocument::load(path, {});  // would block or never end
+    EXPECT_EQ(doc.status, TIoStatus::ReadError) << path.toStdString();
+    EXPECT_TRUE(doc.error.contains("not a regular file")) << doc.error.toStdString();
+  }
 }

@@ -56,6 +56,21 @@ QTimer *singleShotTimer(QObject *parent, int ms)
     return timer;
 }
 
+// Why a path given to open is no file to read; empty for a regular file.
+QString WhyNotAFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return {};
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("is a link that leads to no file");
+    if (!info.exists())
+        return QStringLiteral("does not exist");
+    if (info.isDir())
+        return QStringLiteral("is a folder");
+    return QStringLiteral("is not a regular file");
+}
+
 quint32 SettingRgb(const kx::SettingsData &settings, QStringView name)
 {
     const std::optional<kx::SettingId> id = kx::FindSetting(name);
@@ -578,10 +593,18 @@ void TMainForm::pFilesChange()
     if (!FStartupDone || pFiles.isEmpty())
         return;
     const QStringList lines = std::exchange(pFiles, {});
+    QStringList skipped;
     for (const QString &line : lines) {
-        if (QFileInfo(line).isFile())
+        // Only regular files are read: a pipe or a device would block the
+        // program or never end.
+        const QString why = WhyNotAFile(line);
+        if (why.isEmpty())
             OpenDocument(line, QFileInfo(line).suffix(), false);
+        else
+            skipped << QStringLiteral("%1 %2").arg(line, why);
     }
+    if (!skipped.isEmpty())
+        ShowStatusNotice(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
     QApplication::alert(this);
     showMaximized();
 }

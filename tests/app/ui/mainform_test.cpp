@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -33,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -198,6 +201,40 @@ TEST_F(MainFormTest, StartupChoicesOpenANewDocumentOfTheirKind)
         EXPECT_FALSE(child->EditMemo()->isModified()) << c.setting;
         form.close();
     }
+}
+
+// Arguments that are no files to read open nothing, block nothing, and are
+// named in the status line with the reason.
+TEST_F(MainFormTest, ArgumentsThatAreNoFilesAreNamed)
+{
+    const QString good = WriteFile(files.filePath("good.php"), "<?php");
+    const QString fifo = files.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString loop = files.filePath("loop");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    QDir().mkpath(files.filePath("folder"));
+    const QStringList arguments = {fifo, "/dev/zero", files.filePath("folder"), loop, files.filePath("missing.php"), good};
+    QElapsedTimer timer;
+    timer.start();
+    TMainForm form(nullptr, arguments);
+    form.show();
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_EQ(form.MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(form.ActiveChild()->FileName(), good);
+    const QString notice = form.statusBar()->currentMessage();
+    const struct
+    {
+        QString path;
+        const char *why;
+    } expected[] = {
+        {fifo, "is not a regular file"},      {"/dev/zero", "is not a regular file"},
+        {files.filePath("folder"), "is a folder"}, {loop, "is a link that leads to no file"},
+        {files.filePath("missing.php"), "does not exist"},
+    };
+    for (const auto &e : expected)
+        EXPECT_TRUE(notice.contains(e.path + " " + e.why)) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(good));
+    form.close();
 }
 
 TEST_F(MainFormTest, HandOversBeforeTheWindowIsReadyAreHeldNotDropped)
