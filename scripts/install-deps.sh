@@ -12,6 +12,7 @@ packages=(
   libicu-dev
   php-cli tidy python3 w3c-sgml-lib
   xvfb xauth
+  dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq)
