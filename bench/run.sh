@@ -166,6 +166,7 @@ step_parser() {
     "$(gbench_counter "$json" parse/tree median model_heap_bytes | awk 'NF { printf "%.1f", $1 / 1048576 }')" MiB
   figure parser_ctags_seconds "$ctags" s
   figure parser_ratio_kestrix_to_ctags "$(ratio "$parse" "$ctags")" x
+  figure parser_many_globals_seconds "$(gbench_seconds "$json" parse/many_globals median)" s
 }
 
 # gbench_field JSON RUN AGGREGATE FIELD: a field (bytes_per_second, a

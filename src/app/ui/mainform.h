@@ -25,6 +25,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class THighlighterSet;
+class TWebHighlighters;
 class QStackedWidget;
 class QTimer;
 class TSingleInstanceGuard;
@@ -74,6 +75,9 @@ public:
                                          const QString &remotePath, const QString &password, const QString &user);
     // A new untitled document with the defaults of the settings.
     TMainChildForm *NewDocument();
+    // The same with a highlighter item and the starting text of its kind.
+    enum class TNewDocumentText { Empty, Php, Html };
+    TMainChildForm *NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text);
     TMainChildForm *ActiveChild() const;
     // Document windows, the active one first.
     QList<TMainChildForm *> DocumentWindows() const;
@@ -173,6 +177,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -209,6 +214,8 @@ private:
     void SaveUserDataFiles();
     void MoveLegacyPasswords();
     void DeleteTempFiles();
+    // What could not be written at close, said once before the window goes.
+    void ReportCloseErrors();
     void ShowStatusNotice(const QString &text);
     void ReportStartupError(const QString &text);
     void RestorePlacement();
@@ -218,6 +225,9 @@ private:
     TSyntaxItem SyntaxOfFile(const QString &fileName) const;
     void SubWindowActivated(QMdiSubWindow *window);
     void ShowCaption(TMainChildForm *form);
+    // The window's caption; held against the MDI area, which appends the
+    // maximised document's title to it on its own.
+    void SetCaption(const QString &caption);
     void ApplyDocumentSettings();
 
     // Runs one start-up or shut-down step on its own, so a failing step is
@@ -225,6 +235,7 @@ private:
     void Step(const char *name, const std::function<void()> &step);
 
     TSingleInstanceGuard *m_guard;
+    QString m_caption;
     QStringList m_arguments;
 
     QStackedWidget *m_client = nullptr;
@@ -243,8 +254,10 @@ private:
     QString m_preferencesPage;
 
     TWebLexCodeManager *m_codeManager = nullptr;
-    THighlighterSet *m_highlighters = nullptr;
-    class TWebHighlighters *m_webHighlighters = nullptr;
+    // Owned here, not by Qt parenting: the web highlighters must go before
+    // the set they are attached to (see the destructor).
+    std::unique_ptr<THighlighterSet> m_highlighters;
+    std::unique_ptr<TWebHighlighters> m_webHighlighters;
     TDocumentSettings m_documentSettings;
     QLabel *InfoLabel = nullptr;
     QLabel *PositionLabel = nullptr;
@@ -273,6 +286,10 @@ private:
     QList<kx::OpenDocumentInfo> m_openAtClose;
     QStringList m_failedSteps;
     QStringList m_startupErrors;
+    QStringList m_closeErrors;
+    QString m_indentText;                          // the program's "tab.dat"
+    kx::FileBrowserSnapshots m_fileBrowserSnapshots;  // read at first show
+    QString m_userFolderError;
     QString FLiveSyntaxPhpPath;
     QString FCursorMarker;
     bool FAcceptParams = false;

@@ -129,7 +129,7 @@ void TMainForm::UpdateDocumentCommands(int count)
         count = int(m_mdiArea->subWindowList().size());
     m_tabs->actTabVisible(count);
     if (count == 0) {
-        setWindowTitle(ApplicationTitle());
+        SetCaption(ApplicationTitle());
         InfoLabel->setText(QStringLiteral(" "));
         ModifiedLabel->clear();
         PositionLabel->clear();

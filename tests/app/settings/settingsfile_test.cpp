@@ -153,7 +153,15 @@ TEST(SettingsFile, MalformedFileGivesDefaultsAnErrorAndStaysUntouched)
         EXPECT_EQ(file.values(), SettingsData());
         EXPECT_EQ(ReadBytes(path), bad);
 
-        // The next write keeps the unreadable file as a backup first.
+        // Saving with nothing changed leaves the file as it is, at close
+        // as on Apply.
+        ASSERT_TRUE(file.save().ok);
+        ASSERT_TRUE(file.saveIfChanged().ok);
+        EXPECT_EQ(ReadBytes(path), bad);
+        EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+
+        // A changed setting is written, after a backup of the unreadable file.
+        file.values().setChecked(SettingId::chkAppUpdate_Checked, !SettingsData().checked(SettingId::chkAppUpdate_Checked));
         ASSERT_TRUE(file.save().ok);
         EXPECT_EQ(ReadBytes(path + ".bak"), bad);
         EXPECT_TRUE(ParseSettings(ReadBytes(path)).ok());
