@@ -89,24 +89,17 @@ struct TEmit {
     bool Comment = false;
     bool ForceBlank = false;
     bool Glued = false;
+    int Length = -1;   // what counts for wrapping, when more than the token
 };
-
-// Words PHP reads as names, not keywords; names of constants keep their case.
-bool KeepsCase(int keyword)
-{
-    switch (keyword) {
-    case PhpKw_bool: case PhpKw_boolean: case PhpKw_cfunction: case PhpKw_double: case PhpKw_exception:
-    case PhpKw_float: case PhpKw_int: case PhpKw_integer: case PhpKw_object: case PhpKw_old_function:
-    case PhpKw_php_user_filter: case PhpKw_real: case PhpKw_string:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IsDeclarationKeyword(int keyword)
 {
     return keyword == PhpKw_class || keyword == PhpKw_function || keyword == PhpKw_interface;
+}
+
+bool IsNameChar(char16_t c)
+{
+    return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x7f;
 }
 
 std::u16string_view TrimStart(std::u16string_view s)
@@ -192,6 +185,7 @@ private:
     void EndTag();
     void ProcessToken();
     void Comment();
+    void SkipRemovedLineEnd();
     void Heredoc(bool glued);
     void HaltData();
     void CodeToken();
@@ -431,7 +425,7 @@ void TFormatRun::Emit(std::u16string_view text, TEmit e)
         FPendingEmptyLines = 0;
         WriteIndent(e.Extra + x, e.Comment);
     } else if (!e.Glued) {
-        const int length = int(text.size());
+        const int length = std::max(int(text.size()), e.Length);
         if (e.Wrap && !FNoWrapNext && FColumn >= O.WordwrapStart && FColumn + length >= O.WordwrapAfter) {
             WriteLineBreak();
             FFirstOutputLine = false;
@@ -446,7 +440,7 @@ void TFormatRun::Emit(std::u16string_view text, TEmit e)
     NoteCaret(text.size());
     const size_t start = Out.size();
     Write(text);
-    if (e.Keyword && O.LowerCaseKeywords && !KeepsCase(Tok().WordId))
+    if (e.Keyword && O.LowerCaseKeywords && !FormatKeywordKeepsCase(Tok().WordId))
         for (size_t i = start; i < Out.size(); ++i)
             if (Out[i] >= u'A' && Out[i] <= u'Z')
                 Out[i] = char16_t(Out[i] + 32);
@@ -582,7 +576,7 @@ void TFormatRun::FormatPhpBlock()
     FTokensOnLine = 0;
     FLineBreakJustWritten = false;
     FLineBreakEndsComment = false;
-    FFirstOutputLine = true;
+    FContinuation = false;
     FPrevInLine = -1;
     // The token before is the opener.
     FPrevKind = wtkMLTag;
@@ -598,11 +592,13 @@ void TFormatRun::FormatPhpBlock()
     }
     if (FNewLineAfterPhpStart >= 0)
         breaks = FNewLineAfterPhpStart;
-    if (breaks > 0)
+    if (breaks > 0) {
         for (int i = 0; i < breaks; ++i)
             NewLine();
-    else
+    } else {
         Write(u" ");
+        FFirstOutputLine = true;
+    }
     FAfterOpener = true;
 
     while (!FAtEnd && !IsEndTag(Tok()))
@@ -688,6 +684,7 @@ void TFormatRun::Comment()
         // Back onto the line of the code it follows, where it stays.
         RemoveLineBreakJustWritten();
         text.Wrap = false;
+        text.ForceBlank = true;
     } else if (FTokensOnLine > 0 && !remove) {
         NewLine();
     }
@@ -721,6 +718,8 @@ void TFormatRun::Comment()
         // It started its own output line; it keeps it.
         if (!remove)
             NewLine();
+        else
+            SkipRemovedLineEnd();
         return;
     }
     if (!remove)
@@ -765,8 +764,20 @@ void TFormatRun::Comment()
                 Advance();
             if (!remove)
                 NewLine();
+            else
+                SkipRemovedLineEnd();
         }
     }
+}
+
+// A removed comment that ended its line leaves no empty line behind.
+void TFormatRun::SkipRemovedLineEnd()
+{
+    while (Tok().Kind == wtkPhpWhitespace)
+        if (!Advance())
+            return;
+    if (Tok().IsEol() && FNothingWrittenOnInputLine)
+        Advance();
 }
 
 // ---------------------------------------------------------------------------
@@ -830,6 +841,14 @@ void TFormatRun::Keyword(const TFormatToken &t, bool glued)
     case kwDollar:
     case kwAt:
         e = {0, -1, true, true, 0, false, false, false, glued};
+        if (k == kwDollar) {
+            // The name follows at once: the two wrap as one.
+            const std::u16string_view rest = t.LineText.substr(size_t(end));
+            size_t n = 0;
+            while (n < rest.size() && IsNameChar(rest[n]))
+                ++n;
+            e.Length = int(text.size() + n);
+        }
         Emit(text, e);
         break;
     case kwHeredocEnd:
@@ -912,6 +931,8 @@ void TFormatRun::Keyword(const TFormatToken &t, bool glued)
     default:
         if (k < 0)
             e.Keyword = false;
+        if (k == PhpKw_use)
+            e.B = 1;   // "function () use (...)"
         Emit(text, e);
         break;
     }

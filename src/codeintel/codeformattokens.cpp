@@ -1,5 +1,6 @@
 #include "codeintel/codeformattokens.h"
 
+#include "lexer/generated/webLexWordIds.h"
 #include "lexer/webLexHighlighter.h"
 
 #include <array>
@@ -66,6 +67,18 @@ int FormatPhpRange(uint32_t range)
     if (rw::PhpHeredoc::get(range))
         return wprHeredoc;
     return int(rw::PhpRange::get(range));
+}
+
+bool FormatKeywordKeepsCase(int keyword)
+{
+    switch (keyword) {
+    case PhpKw_bool: case PhpKw_boolean: case PhpKw_cfunction: case PhpKw_double: case PhpKw_exception:
+    case PhpKw_float: case PhpKw_int: case PhpKw_integer: case PhpKw_object: case PhpKw_old_function:
+    case PhpKw_php_user_filter: case PhpKw_real: case PhpKw_string:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool FormatJoinHazard(std::u16string_view left, std::u16string_view right)
@@ -385,7 +398,7 @@ long TSignificantTokens::FirstDifference(const TSignificantTokens &a, const TSig
         const TSignificantToken &q = y[i];
         if (p.Kind != q.Kind || p.Glued != q.Glued)
             return long(i);
-        const bool keyword = p.Kind == wtkPhpKeyword && p.WordId >= 0;
+        const bool keyword = p.Kind == wtkPhpKeyword && p.WordId >= 0 && !FormatKeywordKeepsCase(p.WordId);
         if (keyword ? !SameTextIgnoringCase(p.Text, q.Text) : p.Text != q.Text)
             return long(i);
     }

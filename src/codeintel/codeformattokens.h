@@ -58,6 +58,10 @@ inline bool FormatInComment(uint32_t range)
 // that the lexer splits ("??", "?->", "**", "...", "<=>", names with "\").
 bool FormatJoinHazard(std::u16string_view left, std::u16string_view right);
 
+// Words of the lexer's keyword list that PHP reads as names (type names,
+// class names): as names of constants they keep their case.
+bool FormatKeywordKeepsCase(int keyword);
+
 class TSignificantTokens;
 
 class TFormatTokenReader {
@@ -113,7 +117,7 @@ public:
     void Clear();
 
     // Index of the first token that differs, or -1. Keywords compare
-    // without regard to case.
+    // without regard to case (not the words that keep it).
     static long FirstDifference(const TSignificantTokens &a, const TSignificantTokens &b);
 
 private:
