@@ -1269,12 +1269,7 @@ void TFormatRun::Heredoc(bool glued)
         started = started || t.Raw || FormatInString(t.RangeAfter);
         if (t.IsEol() && !started)
             return;   // no heredoc after all: the line was copied as it stands
-        if (t.IsEol()) {
-            WriteLineBreak();
-        } else {
-            NoteCaret(t.Text.size());
-            Write(t.Text);
-        }
+        CopyToken();
         Advance();
         if (closing)
             break;

@@ -87,7 +87,8 @@ bool FormatJoinHazard(std::u16string_view left, std::u16string_view right)
         return false;
     const char16_t a = left.back();
     const char16_t b = right.front();
-    if (a == u'\\' || b == u'\\')
+    // A name with namespace separators is one token.
+    if ((a == u'\\' && IsWordChar16(b)) || (b == u'\\' && IsWordChar16(a)))
         return true;
     if (IsWordChar16(a) && IsWordChar16(b))
         return true;
@@ -158,6 +159,7 @@ void TFormatTokenReader::TakeLexerToken()
     FTok.Type = FLexer.GetHighlighterType();
     WatchHalt();
     CheckNowdoc();
+    CheckHeredoc();
     if (FCollect)
         FCollect->Add(FTok);
 }
@@ -234,6 +236,22 @@ void TFormatTokenReader::CheckNowdoc()
     FTok.NowdocStart = true;
     FLabel = label;
     FCodeRange = FTok.RangeAfter;
+    FMode = TMode::RawNowdoc;
+    FResumeColumn = FTok.End();
+}
+
+// A heredoc's body is copied the same way, so that a closing label that
+// newer PHP allows (indented, or followed by more code) ends it too.
+void TFormatTokenReader::CheckHeredoc()
+{
+    if (FTok.Kind == wtkPhpSymbol && FTok.Text == u"<<<") {
+        FHeredocRange = FTok.RangeBefore;
+        return;
+    }
+    if (FTok.Kind != wtkPhpKeyword || FTok.WordId != -6 || !FormatInString(FTok.RangeAfter))
+        return;
+    FLabel = FTok.Text;
+    FCodeRange = FHeredocRange;
     FMode = TMode::RawNowdoc;
     FResumeColumn = FTok.End();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The beautifier's view of a document's tokens: the web lexer's tokens line
-// by line, plus what the lexer cannot read and must be copied as it stands
-// (the body of a nowdoc or quoted heredoc, the data after __halt_compiler).
+// by line, except what must be copied as it stands: heredoc and nowdoc
+// bodies (which the lexer reads only in their oldest form) and the data
+// after __halt_compiler.
 // The same reader feeds the beautifier and its check that formatting changed
 // nothing but layout.
 
@@ -84,6 +85,7 @@ private:
     bool NextRaw();
     void WatchHalt();
     void CheckNowdoc();
+    void CheckHeredoc();
     int NowdocCloser(std::u16string_view line) const;
 
     kx::lexer::TWebLexBase &FLexer;
@@ -95,6 +97,7 @@ private:
     TMode FMode = TMode::Lexer;
     std::u16string_view FLabel;     // of the open nowdoc
     uint32_t FCodeRange = 0;        // the range to resume the lexer with after it
+    uint32_t FHeredocRange = 0;     // the range before the last "<<<"
     int FResumeColumn = 0;
     int FHalt = 0;                  // __halt_compiler ( ) ; seen so far
 };
