@@ -1326,11 +1326,12 @@ TWebLexBase &TWebLexCodeFormat::Lexer()
     return *FOwnHighlighter;
 }
 
-TCodeLines TWebLexCodeFormat::SplitLines(std::u16string_view text)
+TCodeLines TWebLexCodeFormat::SplitLines(std::u16string_view text, size_t expected)
 {
     TCodeLines lines;
     if (text.empty())
         return lines;
+    lines.reserve(expected + expected / 2 + 16);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
@@ -1418,23 +1419,22 @@ TCodeFormatResult TWebLexCodeFormat::Run(const TCodeLines &lines, TCaret *caret)
 
     // The guard: formatting may change only blanks, line breaks in code,
     // comments and the case of keywords.
-    const TCodeLines outLines = SplitLines(run.Out);
-    TSignificantTokens after;
+    const TCodeLines outLines = SplitLines(run.Out, lines.size());
+    TSignificantTokens after(&before);
     TFormatTokenReader reader(lexer, outLines, &after);
     if (reader.Start())
         while (reader.Next()) {
         }
-    const long diff = TSignificantTokens::FirstDifference(before, after);
+    const long diff = after.Difference();
     if (diff >= 0) {
         const auto &a = before.Tokens();
-        const auto &b = after.Tokens();
         const size_t i = size_t(diff);
         QString why = QStringLiteral("formatting would change the code at line %1")
                           .arg(i < a.size() ? a[i].Line + 1 : int(lines.size()));
         if (i < a.size())
             why += QStringLiteral(" (\"%1\"").arg(Excerpt(a[i].Text)) +
-                   (i < b.size() ? QStringLiteral(" became \"%1\")").arg(Excerpt(b[i].Text))
-                                 : QStringLiteral(" is missing)"));
+                   (after.DifferentToken() ? QStringLiteral(" became \"%1\")").arg(Excerpt(after.DifferentToken()->Text))
+                                           : QStringLiteral(" is missing)"));
         fail(TCodeFormatResult::CodeChanged, why);
         return result;
     }

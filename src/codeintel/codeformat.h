@@ -91,7 +91,7 @@ public:
 
     // The lines of a text, split at CR LF, LF or CR; a text that ends with a
     // line break ends with an empty line, so formatting keeps that break.
-    static TCodeLines SplitLines(std::u16string_view text);
+    static TCodeLines SplitLines(std::u16string_view text, size_t expected = 0);
 
 private:
     struct TCaret {

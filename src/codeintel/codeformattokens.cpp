@@ -3,6 +3,7 @@
 #include "lexer/generated/webLexWordIds.h"
 #include "lexer/webLexHighlighter.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -28,18 +29,29 @@ constexpr std::string_view kOperators[] = {
 };
 
 struct TOperatorStarts {
+    // Pair[a][b]: some operator starts with "ab". Third[a][b]: the
+    // characters c for which "abc" is an operator.
     std::array<std::array<bool, 128>, 128> Pair{};
-    bool Starts3(char a, char b, char c) const
-    {
-        for (std::string_view op : kOperators)
-            if (op.size() == 3 && op[0] == a && op[1] == b && op[2] == c)
-                return true;
-        return false;
-    }
+    std::array<std::array<std::array<char, 4>, 128>, 128> Third{};
     TOperatorStarts()
     {
-        for (std::string_view op : kOperators)
+        for (std::string_view op : kOperators) {
             Pair[size_t(op[0])][size_t(op[1])] = true;
+            if (op.size() == 3) {
+                std::array<char, 4> &third = Third[size_t(op[0])][size_t(op[1])];
+                *std::find(third.begin(), third.end() - 1, '\0') = op[2];
+            }
+        }
+    }
+    bool Starts3(char16_t a, char16_t b, char16_t c) const
+    {
+        for (char t : Third[a][b]) {
+            if (t == '\0')
+                return false;
+            if (t == c)
+                return true;
+        }
+        return false;
     }
 };
 
@@ -104,7 +116,7 @@ bool FormatJoinHazard(std::u16string_view left, std::u16string_view right)
     if (ops.Pair[a][b])
         return true;
     if (left.size() >= 2 && left[left.size() - 2] < 128)
-        return ops.Starts3(char(left[left.size() - 2]), char(a), char(b));
+        return ops.Starts3(left[left.size() - 2], a, b);
     return false;
 }
 
@@ -137,22 +149,22 @@ void TFormatTokenReader::LoadLine(int line)
 void TFormatTokenReader::TakeLexerToken()
 {
     const std::u16string_view line = FLines[size_t(FLine)];
-    FTok = TFormatToken{};
     FTok.Kind = FLexer.GetTokenId();
     FTok.Line = FLine;
     FTok.LineText = line;
     if (FTok.Kind == wtkEol) {
         FTok.Column = int(line.size());
+        FTok.Text = {};
     } else {
         const size_t pos = std::min<size_t>(size_t(FLexer.GetTokenPos()), line.size());
         FTok.Column = int(pos);
         FTok.Text = line.substr(pos, size_t(FLexer.GetTokenLen()));
     }
-    if (FTok.Kind == wtkPhpKeyword)
-        FTok.WordId = FLexer.GetPhpKeywordId();
-    else if (FTok.Kind == wtkPhpFunction)
-        FTok.WordId = FLexer.GetPhpFunctionId();
+    FTok.WordId = FTok.Kind == wtkPhpKeyword    ? FLexer.GetPhpKeywordId()
+                  : FTok.Kind == wtkPhpFunction ? FLexer.GetPhpFunctionId()
+                                                : -1;
     FTok.SymbolId = FLexer.GetPhpSymbolId();
+    FTok.Raw = FTok.NowdocStart = FTok.HeredocEnd = FTok.HaltEnd = false;
     FTok.RangeBefore = FRange;
     FTok.RangeAfter = FLexer.GetRange();
     FRange = FTok.RangeAfter;
@@ -351,14 +363,6 @@ bool TFormatTokenReader::Next()
 
 // ---------------------------------------------------------------------------
 
-void TSignificantTokens::Clear()
-{
-    FTokens.clear();
-    FPrevLine = -1;
-    FPrevEnd = -1;
-    FPrevRaw = false;
-}
-
 void TSignificantTokens::Add(const TFormatToken &token)
 {
     const TWebLexTokenKind k = token.Kind;
@@ -374,13 +378,23 @@ void TSignificantTokens::Add(const TFormatToken &token)
     if (!significant)
         return;
     bool glued = false;
-    if (!FTokens.empty() && k != wtkEol && FPrevLine == token.Line && FPrevEnd == token.Column) {
+    if (FCount > 0 && k != wtkEol && FPrevLine == token.Line && FPrevEnd == token.Column) {
         if (token.Raw != FPrevRaw)
             glued = true;
         else if (!token.Raw && token.Type >= whtPhpInMarkup)
             glued = FormatJoinHazard(token.Before(), token.Text);
     }
-    FTokens.push_back({k, token.WordId, token.Text, token.Line, glued});
+    const TSignificantToken t{k, token.WordId, token.Text, token.Line, glued};
+    if (!FReference) {
+        FTokens.push_back(t);
+    } else if (FDifference < 0) {
+        const auto &ref = FReference->FTokens;
+        if (FCount >= ref.size() || !Same(ref[FCount], t)) {
+            FDifference = long(FCount);
+            FDifferent = t;
+        }
+    }
+    ++FCount;
     FPrevLine = token.Line;
     FPrevEnd = token.End();
     FPrevRaw = token.Raw;
@@ -406,19 +420,30 @@ bool SameTextIgnoringCase(std::u16string_view a, std::u16string_view b)
 
 } // namespace
 
+bool TSignificantTokens::Same(const TSignificantToken &p, const TSignificantToken &q)
+{
+    if (p.Kind != q.Kind || p.Glued != q.Glued)
+        return false;
+    const bool keyword = p.Kind == wtkPhpKeyword && p.WordId >= 0 && !FormatKeywordKeepsCase(p.WordId);
+    return keyword ? SameTextIgnoringCase(p.Text, q.Text) : p.Text == q.Text;
+}
+
 long TSignificantTokens::FirstDifference(const TSignificantTokens &a, const TSignificantTokens &b)
 {
     const auto &x = a.FTokens;
     const auto &y = b.FTokens;
     const size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i) {
-        const TSignificantToken &p = x[i];
-        const TSignificantToken &q = y[i];
-        if (p.Kind != q.Kind || p.Glued != q.Glued)
+    for (size_t i = 0; i < n; ++i)
+        if (!Same(x[i], y[i]))
             return long(i);
-        const bool keyword = p.Kind == wtkPhpKeyword && p.WordId >= 0 && !FormatKeywordKeepsCase(p.WordId);
-        if (keyword ? !SameTextIgnoringCase(p.Text, q.Text) : p.Text != q.Text)
-            return long(i);
-    }
     return x.size() == y.size() ? -1 : long(n);
+}
+
+long TSignificantTokens::Difference() const
+{
+    if (FDifference >= 0)
+        return FDifference;
+    if (FReference && FCount != FReference->FTokens.size())
+        return long(std::min(FCount, FReference->FTokens.size()));
+    return -1;
 }

@@ -115,16 +115,29 @@ struct TSignificantToken {
 
 class TSignificantTokens {
 public:
+    // With a reference, the tokens are compared with the reference's as they
+    // come instead of being kept.
+    explicit TSignificantTokens(const TSignificantTokens *reference = nullptr) : FReference(reference) {}
+
     void Add(const TFormatToken &token);
     const std::vector<TSignificantToken> &Tokens() const { return FTokens; }
-    void Clear();
+
+    // With a reference: the index of the first token that differs from it
+    // (also where one of the two ends first), or -1; the token read there.
+    long Difference() const;
+    const TSignificantToken *DifferentToken() const { return FDifference >= 0 ? &FDifferent : nullptr; }
 
     // Index of the first token that differs, or -1. Keywords compare
     // without regard to case (not the words that keep it).
     static long FirstDifference(const TSignificantTokens &a, const TSignificantTokens &b);
+    static bool Same(const TSignificantToken &a, const TSignificantToken &b);
 
 private:
+    const TSignificantTokens *FReference;
     std::vector<TSignificantToken> FTokens;
+    size_t FCount = 0;
+    long FDifference = -1;
+    TSignificantToken FDifferent{};
     int FPrevLine = -1;
     int FPrevEnd = -1;
     bool FPrevRaw = false;
