@@ -119,6 +119,9 @@ bool Check()
                 ++unclosed;
             QString reason = result.Error;
             reason.replace(lineNumber, QStringLiteral("line N"));
+            reason.prepend(result.Failure == TCodeFormatResult::CodeChanged
+                               ? QStringLiteral("token check: ")
+                               : QStringLiteral("mixed file ending inside PHP: "));
             ++reasons[reason.toStdString()];
             continue;
         }
