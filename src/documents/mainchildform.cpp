@@ -16,9 +16,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
+#include <Qsci/qscilexerxml.h>
 #include <Qsci/qsciscintilla.h>
 
 namespace {
@@ -398,6 +401,13 @@ void TMainChildForm::SetWithBom(bool withBom) {
   m_editMemo->setModified(true);
 }
 
+void TMainChildForm::SetLineBreakFormat(TLineBreakFormat format) {
+  m_document.setLineBreakFormat(format);
+  m_editMemo->setLineBreakFormat(format);
+  m_editMemo->setModified(true);
+  UpdateEditorStatus();
+}
+
 // ---------------------------------------------------------------- saving
 
 bool TMainChildForm::WriteTo(const QString& path) {
@@ -432,10 +442,12 @@ bool TMainChildForm::actSave() {
     Dialogs().error(this, QStringLiteral("The file ") + FileName() + QStringLiteral(" could not be saved.") +
                               QStringLiteral("\r\n\r\nMost likely, it is because the file is marked as read-only."));
     return actSaveAs();
+  } else if (m_document.isChangedOnDisk() && AskReload()) {
+    // The other program's version replaced the edits; nothing was written.
   } else if (WriteTo(FileName())) {
     m_editMemo->setModified(false);
     m_host.AddRecentFile(FileName());
-    m_document.setFileTime(QFileInfo(FileName()).lastModified());
+    m_document.takeFileStamp(FileName());
     saved = true;
   }
   UpdateEditorStatus();
@@ -465,7 +477,7 @@ bool TMainChildForm::actSaveAs() {
       FDefaultExt.clear();
       m_editMemo->setModified(false);
       m_host.AddRecentFile(location.path());
-      m_document.setFileTime(QFileInfo(location.path()).lastModified());
+      m_document.takeFileStamp(location.path());
       saved = true;
     }
   }
@@ -615,7 +627,12 @@ QString TMainChildForm::AttributeAtCaret() const {
   const QString language = m_syntax == TSyntaxItem::Multi ? QStringLiteral("php2")
                                                           : THighlighterSet::colourLanguage(m_syntax, m_iniLexer);
   QString name;
-  const QList<TAttributeStyles>& table = THighlighterSet::attributeStyles(language);
+  // XML documents are coloured by the web lexer; the XML table belongs to
+  // the generic lexer that stands in for it.
+  const bool genericXml = qobject_cast<QsciLexerXML*>(m_lexer) != nullptr;
+  const QList<TAttributeStyles>& table = language == QLatin1String("xml") && !genericXml
+                                             ? THighlighterSet::attributeStyles(QString())
+                                             : THighlighterSet::attributeStyles(language);
   if (!table.isEmpty()) {
     for (const TAttributeStyles& entry : table) {
       if (entry.styles.contains(style)) {
@@ -665,44 +682,45 @@ void TMainChildForm::CheckFileChanged() {
   // when a local file of the same path exists.
   if (!Settings().detectOutsideChanges || FCheckingChange || !m_document.location().isLocal())
     return;
-  const QFileInfo info(FileName());
-  if (!info.isFile())
+  if (!QFileInfo(FileName()).isFile())
     return;
+  if (m_document.isChangedOnDisk())
+    AskReload();
+}
+
+bool TMainChildForm::AskReload() {
+  if (FCheckingChange)
+    return false;
   FCheckingChange = true;
-  const QDateTime age = info.lastModified();
-  if (age != m_document.fileTime()) {
-    // Reported once per change, whatever the answer.
-    m_document.setFileTime(age);
-    m_host.BringDocumentToFront(this);
-    const auto answer =
-        Dialogs().ask(this,
-                      QStringLiteral("The file: ") + FileName() +
-                          QStringLiteral("\r\nhas been modified by another program, do you want to reload the "
-                                         "file? - You may lose your own changes..."),
-                      QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes) {
-      const TIoResult<TTextDocument> loaded =
-          TTextDocument::load(FileName(), Settings().codec, Settings().newDocument);
-      if (loaded.ok()) {
-        const TBufferCoord caret = m_editMemo->caretXY();
-        LoadDocument(loaded.value);
-        m_editMemo->setCaretXY({1, std::min(caret.line, m_editMemo->lineCount())});
-        m_host.BringDocumentToFront(this);
-      } else {
-        Dialogs().error(this, loaded.error);
-      }
+  // Reported once per change, whatever the answer.
+  m_document.takeFileStamp(FileName());
+  m_host.BringDocumentToFront(this);
+  const auto answer =
+      Dialogs().ask(this,
+                    QStringLiteral("The file: ") + FileName() +
+                        QStringLiteral("\r\nhas been modified by another program, do you want to reload the "
+                                       "file? - You may lose your own changes..."),
+                    QMessageBox::Yes | QMessageBox::No);
+  bool reloaded = false;
+  if (answer == QMessageBox::Yes) {
+    const TIoResult<TTextDocument> loaded = TTextDocument::load(FileName(), Settings().codec, Settings().newDocument);
+    if (loaded.ok()) {
+      const TBufferCoord caret = m_editMemo->caretXY();
+      LoadDocument(loaded.value);
+      m_editMemo->setCaretXY({1, std::min(caret.line, m_editMemo->lineCount())});
+      m_host.BringDocumentToFront(this);
+      reloaded = true;
+    } else {
+      Dialogs().error(this, loaded.error);
     }
   }
   FCheckingChange = false;
+  return reloaded;
 }
 
 // ---------------------------------------------------------------- closing
 
-void TMainChildForm::closeEvent(QCloseEvent* event) {
-  if (FClosed) {
-    event->accept();
-    return;
-  }
+bool TMainChildForm::CloseQuery() {
   bool mayClose = true;
   if (m_editMemo->isModified()) {
     const auto answer = Dialogs().ask(
@@ -715,8 +733,17 @@ void TMainChildForm::closeEvent(QCloseEvent* event) {
     else if (answer == QMessageBox::Yes)
       mayClose = actSave();  // a save that did not happen keeps the edits open
   }
-  if (!mayClose) {
+  if (!mayClose)
     m_host.CloseRefused();
+  return mayClose;
+}
+
+void TMainChildForm::closeEvent(QCloseEvent* event) {
+  if (FClosed) {
+    event->accept();
+    return;
+  }
+  if (!std::exchange(FCloseAgreed, false) && !CloseQuery()) {
     event->ignore();
     return;
   }

@@ -132,6 +132,10 @@ public:
   bool WithBom() const { return m_document.withBom(); }
   void SetWithBom(bool withBom);
   void SetDefaultExt(const QString& ext) { FDefaultExt = ext; }
+  TLineBreakFormat LineBreakFormat() const { return m_document.lineBreakFormat(); }
+  // Every line break of the text becomes the format's; the document is
+  // then modified.
+  void SetLineBreakFormat(TLineBreakFormat format);
 
   void SetCodeManagerLinked(bool value) { FCodeManagerLinked = value; }
   bool CodeManagerLinked() const { return FCodeManagerLinked; }
@@ -167,6 +171,12 @@ public:
   // Offers to reload the file when another program changed it.
   void CheckFileChanged();
 
+  // Asks whether the window may close (saving it when the user says so),
+  // without closing it; a refusal is told to the host.
+  bool CloseQuery();
+  // The next close skips the question: the caller asked it already.
+  void AgreeToClose() { FCloseAgreed = true; }
+
 signals:
   void captionChanged();
 
@@ -181,6 +191,9 @@ private:
   void EditMemoChange();
   void EditMemoStatusChange();
   bool WriteTo(const QString& path);
+  // Asks the reload question for a file changed outside; true when the
+  // file was read back in (the edits are gone).
+  bool AskReload();
   void FormClose();
   const TDocumentSettings& Settings() const;
 
@@ -206,6 +219,7 @@ private:
   bool FCodeManagerLinked = false;
   bool FCheckingChange = false;
   bool FClosed = false;
+  bool FCloseAgreed = false;
   QString FDefaultExt;
   QStringList FTempFiles;
   QString FHost, FUser, FPassword;  // FPassword: memory only, never shown

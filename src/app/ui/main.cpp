@@ -30,7 +30,9 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Brentholm"));
     // No application display name: the desktop would append it to captions
     // that already name the program.
-    if (!guard->StartListening())
+    if (!guard->Unavailable().isEmpty())
+        LogError(QStringLiteral("instance guard"), guard->Unavailable());
+    else if (!guard->StartListening())
         LogError(QStringLiteral("instance guard"), QStringLiteral("cannot listen on %1").arg(guard->SocketPath()));
 
     auto *splash = new TSplash;

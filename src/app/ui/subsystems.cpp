@@ -1,6 +1,7 @@
 #include "app/ui/subsystems.h"
 
 #include "documents/mainservices.h"
+#include "insert/insertregistration.h"
 #include "platform/commands/commandregistry.h"
 #include "tools/ui/registertools.h"
 
@@ -8,5 +9,6 @@
 // src/app/ui/CMakeLists.txt.
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
+    kx::RegisterInsertCommands(registry, services);
     RegisterTools(registry, services);
 }
