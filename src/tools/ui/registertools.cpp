@@ -191,6 +191,7 @@ void RegisterWebSearch(TCommandRegistry& registry, IMainServices& services, TToo
   }
   registry.Command(QStringLiteral("aSearchPHP")).SetChecked(true);
   Declare(registry, QStringLiteral("aSearchWeb"), QStringLiteral("  Web  "), QStringLiteral("Web Search"))
+      .SetCaption(QStringLiteral("  Web  "))
       .SetHandler([&tools, checkedEngine] { tools.WebSearch(checkedEngine()); });
   const QString toolbar = QStringLiteral("ToolbarWebSearch");
   TToolbarDecl& bar = registry.Toolbar(toolbar);
