@@ -31,7 +31,7 @@ class InsertController : public QObject {
 public:
   InsertController(TCommandRegistry& registry, IMainServices& services)
       : QObject(services.MainWindow()), m_registry(registry), m_services(services) {
-    const TIoResult<QString> indent = ReadIndentText(m_services.ProgramFolder() + QStringLiteral("data/tab.dat"), {});
+    const TIoResult<QString> indent = ReadIndentText(m_services.ProgramFolder() + QStringLiteral("tab.dat"), {});
     if (indent)
       m_indent = indent.value;
     else

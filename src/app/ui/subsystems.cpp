@@ -4,6 +4,7 @@
 #include "documents/mainservices.h"
 #include "insert/insertregistration.h"
 #include "platform/commands/commandregistry.h"
+#include "tools/ui/registertools.h"
 
 // One line per subsystem, in the order of the layers; link its library in
 // src/app/ui/CMakeLists.txt.
@@ -11,4 +12,5 @@ void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
     RegisterCodeIntelligence(registry, services);
     kx::RegisterInsertCommands(registry, services);
+    RegisterTools(registry, services);
 }

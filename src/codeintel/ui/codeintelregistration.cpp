@@ -18,13 +18,19 @@ bool Holds(const QList<TEntry> &entries, const QString &id)
     return false;
 }
 
-void AddItems(TCommandRegistry &registry, const QString &menu, const QStringList &ids, int firstOrder)
+// Places the commands the shell's tables have not placed; true when any.
+bool AddItems(TCommandRegistry &registry, const QString &menu, const QStringList &ids, int firstOrder)
 {
     const QList<TEntry> existing = registry.MenuEntries(menu);
     int order = firstOrder;
-    for (const QString &id : ids)
-        if (!Holds(existing, id))
+    bool added = false;
+    for (const QString &id : ids) {
+        if (!Holds(existing, id)) {
             registry.AddMenuItem(menu, id, order++);
+            added = true;
+        }
+    }
+    return added;
 }
 
 } // namespace
@@ -56,39 +62,41 @@ TCodeIntelligenceView *RegisterCodeIntelligence(TCommandRegistry &registry, IMai
         TCommand &command = registry.Command(c.Id);
         if (command.Caption().isEmpty())
             command.SetCaption(c.Caption).SetDefaultShortcut(c.Shortcut);
-        command.SetCategory(c.Id.startsWith(u"btn_declaration") ? QStringLiteral("Search")
-                                                                 : QStringLiteral("PHP"));
-        command.SetScope(c.Id.endsWith(u"_allfiles") ? TCommandScope::TwoDocuments : TCommandScope::Document);
+        if (command.Category().isEmpty())
+            command.SetCategory(c.Id.startsWith(u"aDeclaration") ? QStringLiteral("Search") : QStringLiteral("PHP"));
+        const bool allFiles = c.Id.endsWith(u"Files");
+        // The all-files items need a second document to work on.
+        command.SetScope(allFiles ? TCommandScope::TwoDocuments : TCommandScope::Document);
         command.SetHandler(c.Run);
-        if (c.Enabled && !c.Id.endsWith(u"_allfiles"))
+        if (c.Enabled && !allFiles)
             command.SetUpdate([enabled = c.Enabled](TCommand &self) { self.SetEnabled(enabled()); });
     }
 
-    // The PHP menu's "phpDocumentor" sub-menu: the generators before the tags.
-    AddItems(registry, QStringLiteral("TBXSubmenuItem29"),
-             {QStringLiteral("btn_phpdoc_extract_class"), QStringLiteral("btn_phpdoc_extract_function"),
-              QStringLiteral("btn_phpdoc_extract_simplefunction"), QStringLiteral("btn_phpdoc_extract_all_class"),
-              QStringLiteral("btn_phpdoc_extract_all_function"),
-              QStringLiteral("btn_phpdoc_extract_all_simple_function"),
-              QStringLiteral("btn_phpdoc_extract_all_class_allfiles"),
-              QStringLiteral("btn_phpdoc_extract_all_function_allfiles"),
-              QStringLiteral("btn_phpdoc_extract_all_simple_function_allfiles")},
-             1);
-    registry.AddMenuSeparator(QStringLiteral("TBXSubmenuItem29"), 9);
+    // Places, where the shell's tables have none: the PHP menu's
+    // "phpDocumentor" sub-menu (generators before the tags), the Search
+    // menu and the "Declarations" toolbar.
+    if (AddItems(registry, QStringLiteral("TBXSubmenuItem29"),
+                 {QStringLiteral("aClassDocumentation"), QStringLiteral("aFunctionDocumentation"),
+                  QStringLiteral("aSimpleFunctionDocumentation"), QStringLiteral("aClassDocumentationAll"),
+                  QStringLiteral("aFunctionDocumentationAll"), QStringLiteral("aSimpleFunctionDocumentationAll"),
+                  QStringLiteral("aClassDocumentationFiles"), QStringLiteral("aFunctionDocumentationFiles"),
+                  QStringLiteral("aSimpleFunctionDocumentationFiles")},
+                 1))
+        registry.AddMenuSeparator(QStringLiteral("TBXSubmenuItem29"), 9);
     TMenuDecl &search = registry.Menu(QStringLiteral("Menu_Search"));
     if (search.caption.isEmpty())
         search.caption = QStringLiteral("&Search");
     AddItems(registry, QStringLiteral("Menu_Search"),
-             {QStringLiteral("btn_declaration_next"), QStringLiteral("btn_declaration_previous")}, 900);
+             {QStringLiteral("aDeclarationNext"), QStringLiteral("aDeclarationPrevious")}, 900);
 
     TToolbarDecl &toolbar = registry.Toolbar(QStringLiteral("ToolbarNavigation"));
     if (toolbar.caption.isEmpty())
         toolbar.caption = QStringLiteral("Declarations");
     const QList<TEntry> onToolbar = registry.ToolbarEntries(QStringLiteral("ToolbarNavigation"));
-    if (!Holds(onToolbar, QStringLiteral("btn_declaration_previous")))
-        registry.AddToolbarItem(QStringLiteral("ToolbarNavigation"), QStringLiteral("btn_declaration_previous"), 100);
-    if (!Holds(onToolbar, QStringLiteral("btn_declaration_next")))
-        registry.AddToolbarItem(QStringLiteral("ToolbarNavigation"), QStringLiteral("btn_declaration_next"), 110);
+    if (!Holds(onToolbar, QStringLiteral("aDeclarationPrevious")))
+        registry.AddToolbarItem(QStringLiteral("ToolbarNavigation"), QStringLiteral("aDeclarationPrevious"), 100);
+    if (!Holds(onToolbar, QStringLiteral("aDeclarationNext")))
+        registry.AddToolbarItem(QStringLiteral("ToolbarNavigation"), QStringLiteral("aDeclarationNext"), 110);
 
     TPanelDecl &panel = registry.Panel(QStringLiteral("PanelSyntaxCheck"));
     if (panel.caption.isEmpty())

@@ -19,8 +19,9 @@
 
 class TMainChildForm;
 
-// A command of code intelligence: its id, caption and default key, what it
-// does, and (for the phpDoc items) whether it can run now.
+// A command of code intelligence: its id (the name of its shortcut action),
+// caption and default key, what it does, and (for the phpDoc items) whether
+// it can run now.
 struct TCodeCommand {
     QString Id;
     QString Caption;

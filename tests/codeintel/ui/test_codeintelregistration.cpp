@@ -20,23 +20,24 @@ TEST(CodeIntelligenceRegistration, CommandsMenusPanelAndLabels)
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(RegisterCodeIntelligence(registry, main), view) << "one view per main window";
 
-    const TCommand *next = registry.Find(QStringLiteral("btn_declaration_next"));
+    const TCommand *next = registry.Find(QStringLiteral("aDeclarationNext"));
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->Caption(), QStringLiteral("Next Declaration"));
     EXPECT_EQ(next->DefaultShortcut(), QKeySequence(Qt::ALT | Qt::Key_Down));
-    EXPECT_EQ(registry.Find(QStringLiteral("btn_phpdoc_extract_function"))->DefaultShortcut(),
+    EXPECT_EQ(registry.Find(QStringLiteral("aFunctionDocumentation"))->DefaultShortcut(),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    EXPECT_EQ(registry.Find(QStringLiteral("btn_phpdoc_extract_all_class_allfiles"))->Scope(),
+    EXPECT_EQ(registry.Find(QStringLiteral("aClassDocumentationFiles"))->Scope(),
               TCommandScope::TwoDocuments);
 
+    // Without the shell's tables the commands place themselves.
     const QList<TEntry> phpDoc = registry.MenuEntries(QStringLiteral("TBXSubmenuItem29"));
     ASSERT_GE(phpDoc.size(), 10);
-    EXPECT_EQ(phpDoc.first().id, QStringLiteral("btn_phpdoc_extract_class"));
+    EXPECT_EQ(phpDoc.first().id, QStringLiteral("aClassDocumentation"));
     EXPECT_EQ(phpDoc[9].kind, TEntry::Kind::Separator);
 
     // Checked when its menu drops down: an empty document has nothing to document.
     main.NewDocument();
-    TCommand &function = registry.Command(QStringLiteral("btn_phpdoc_extract_function"));
+    TCommand &function = registry.Command(QStringLiteral("aFunctionDocumentation"));
     function.Update();
     EXPECT_FALSE(function.OwnEnabled());
 
