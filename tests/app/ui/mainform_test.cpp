@@ -1,6 +1,7 @@
 #include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
 #include "codeintel/ui/codeintelview.h"
+#include "platform/commands/commandregistry.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include <QTreeWidget>
 #include <QStandardPaths>
@@ -735,6 +736,34 @@ TEST_F(DocumentTest, LiveSyntaxCheckMarksPhpErrorsAndListsWebErrors)
     EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2)}),
               QStringList({"HTML", "Line 3 : Col 5", "Invalid tag \"foo\""}));
     shoot("livecheck-html-row.png");
+    form.close();
+}
+
+TEST_F(DocumentTest, DeclarationAndPhpDocCommandsRunThroughTheRegistry)
+{
+    const QString a = WriteFile(files.filePath("doc.php"), "<?php\nfunction f(&$a, $b = -1) {\n}\nfunction g() {}\n");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    TEditMemo *memo = form.ActiveChild()->EditMemo();
+    TCommandRegistry &registry = form.Commands();
+    TCommand *next = registry.Find(QStringLiteral("aDeclarationNext"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->IsEnabled());
+    ASSERT_TRUE(next->Trigger());
+    EXPECT_EQ(memo->caretXY(), (TBufferCoord{10, 2}));
+    ASSERT_TRUE(next->Trigger());
+    EXPECT_EQ(memo->caretXY(), (TBufferCoord{10, 4}));
+
+    memo->setCaretXY({1, 3});
+    TCommand *doc = registry.Find(QStringLiteral("aFunctionDocumentation"));
+    ASSERT_NE(doc, nullptr);
+    doc->Update();   // as when its menu drops down
+    EXPECT_TRUE(doc->IsEnabled());
+    ASSERT_TRUE(doc->Trigger());
+    EXPECT_TRUE(memo->text().contains(QStringLiteral(" * @param integer $b\r\n * @return void\r\n */\r\nfunction f(")));
+    memo->undo();
+    EXPECT_FALSE(memo->text().contains(QStringLiteral("/**")));
     form.close();
 }
 
