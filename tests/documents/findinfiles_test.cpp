@@ -6,8 +6,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
+
+// Readable rows in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -67,7 +71,7 @@ protected:
     TFindInFilesSink sink;
     sink.hitsFound = [&](const QString& path, const QList<TFileHit>& hits) {
       for (const TFileHit& h : hits)
-        rows << QStringLiteral("%1:%2:%3").arg(QDir(root).relativeFilePath(path)).arg(h.line).arg(h.column);
+        rows << QStringLiteral("%1:%2:%3").arg(QDir(q.folder).relativeFilePath(path)).arg(h.line).arg(h.column);
     };
     const TFindInFilesSummary s = findInFiles(q, sink);
     if (summary)
@@ -118,6 +122,43 @@ TEST_F(FindInFilesTest, OptionsMaskAndRecursion) {
     q.recursive = c.recursive;
     EXPECT_EQ(run(q), c.rows);
   }
+}
+
+// Plain ASCII texts are found in the bytes without decoding the file: the
+// rows must be those of the search in the decoded text (here: the same text
+// as an escaped regular expression).
+TEST_F(FindInFilesTest, ByteSearchGivesTheRowsOfTheDecodedText) {
+  QTemporaryDir tricky;
+  const QString t = tricky.path();
+  writeFile(t + "/bom.txt", "\xEF\xBB\xBF" "foo \xC3\xA9" "foo\r\n\xF0\x9F\x98\x80" "foo");
+  writeFile(t + "/breaks.txt", "a\rfoo\r\n\r\nfoo\n\rx foo");
+  writeFile(t + "/latin1.txt", "caf\xE9 foo\nFOO");
+  writeFile(t + "/kelvin.txt", "\xE2\x84\xAA foo k");  // the Kelvin sign folds to k
+  writeFile(t + "/separator.txt", "a\xE2\x80\xA8 foo");  // U+2028 breaks the line
+  writeFile(t + "/bad-utf8.txt", QByteArray("\xC3\xA9", 2) + QByteArray(20000, 'x') + "\xC3 foo");
+  QByteArray mixed;  // lines of every length with every kind of break, for the block-wise line count
+  for (int i = 0; i < 400; ++i)
+    mixed += QByteArray(i % 37, 'x') + (i % 3 == 0 ? "foo" : "") + (i % 5 == 0 ? "\r" : i % 2 ? "\r\n" : "\n");
+  writeFile(t + "/mixed.txt", mixed);
+  writeFile(t + "/words.txt", "\xC3\xA9" "foo foo_ $foo (foo)");
+  qsizetype rows = 0;
+  for (const char* text : {"foo", "FOO", "k", "o f"}) {
+    for (const TSearchOptions& o : {TSearchOptions{false, false, false}, TSearchOptions{true, false, false},
+                                    TSearchOptions{false, true, false}}) {
+      SCOPED_TRACE(std::string(text) + (o.caseSensitive ? " case" : "") + (o.wholeWords ? " words" : ""));
+      TFindInFilesQuery q = query(QString::fromLatin1(text));
+      q.folder = t;
+      q.maxFileSize = kFindInFilesMaxFileSize;
+      q.options = o;
+      TFindInFilesQuery r = q;
+      r.text = QRegularExpression::escape(q.text);
+      r.options.regularExpression = true;
+      const QStringList plainRows = run(q);
+      EXPECT_EQ(plainRows, run(r));
+      rows += plainRows.size();
+    }
+  }
+  EXPECT_GT(rows, 40);
 }
 
 TEST_F(FindInFilesTest, SearchesThatCannotStartSayWhy) {

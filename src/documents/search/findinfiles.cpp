@@ -9,10 +9,17 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QThread>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -55,66 +62,252 @@ const std::array<bool, 128>& asciiFoldTargets() {
 }
 
 bool isAscii(QByteArrayView bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  quint64 high = 0;
+  for (; end - p >= 8; p += 8) {
+    quint64 word;
+    std::memcpy(&word, p, 8);
+    high |= word;
+  }
+  for (; p < end; ++p)
+    high |= quint64((unsigned char)*p);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
+// The text of a file as a document would load it. Pure ASCII and valid
+// UTF-8 take a short way; everything else goes through the documents'
+// own decoding with its checks.
+TIoResult<QString> decodeForSearch(QByteArrayView bytes, const TCodecOptions& codec) {
+  if (codec.autoEncoding) {
+    const TDetectedEncoding detected = detectEncoding(bytes);
+    if (detected.encoding == seAnsi && isAscii(bytes))
+      return TIoResult<QString>::success(QString::fromLatin1(bytes));
+    if (detected.encoding == seUTF8) {
+      QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+      QString text = decoder.decode(detected.withBom ? bytes.sliced(3) : bytes);
+      if (!decoder.hasError())
+        return TIoResult<QString>::success(std::move(text));
+    }
+  }
+  TIoResult<TDecodedText> decoded = decodeDocumentBytes(bytes, codec);
+  if (!decoded.ok())
+    return TIoResult<QString>::failure(decoded.status, decoded.error);
+  return TIoResult<QString>::success(std::move(decoded.value.text));
 }
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
-// A quick look at the bytes that tells for certain when a plain ASCII
-// search text cannot occur in a file decoded as UTF-8 or an "ANSI" code
-// page (both keep ASCII as it is). Nullopt when it cannot tell.
-class TBytePrefilter {
+// Might the bytes be read as UTF-16 (a mark, or a zero byte among the first
+// four)? Then the byte look below tells nothing.
+bool mayBeUtf16(QByteArrayView bytes) {
+  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    return true;
+  return bytes.first(qMin<qsizetype>(4, bytes.size())).contains('\0');
+}
+
+// Every byte is a whole well-formed UTF-8 sequence (after a mark).
+bool isValidUtf8(QByteArrayView bytes) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = decoder.decode(bytes);  // the decoding runs when it becomes a string
+  return !decoder.hasError();
+}
+
+// A plain ASCII search text found in the file's bytes without decoding
+// them: in UTF-8 and in the "ANSI" code pages an ASCII byte is always that
+// ASCII character. Files where that does not settle the hits (UTF-16,
+// characters that fold to ASCII letters, whole words next to non-ASCII
+// text, U+2028 breaks) are left to the decoding search.
+class TAsciiByteSearch {
 public:
-  explicit TBytePrefilter(const QString& text, const TSearchOptions& options) {
+  TAsciiByteSearch(const QString& text, const TSearchOptions& options) : m_options(options) {
     if (options.regularExpression || text.isEmpty())
       return;
     for (QChar c : text)
       if (c.unicode() >= 0x80)
         return;
     m_needle = text.toLatin1();
-    m_caseSensitive = options.caseSensitive;
-    if (!m_caseSensitive) {
+    if (!options.caseSensitive) {
       for (char& c : m_needle) {
         c = asciiLower(c);
         m_needsAsciiText |= asciiFoldTargets()[(unsigned char)c];
       }
-      m_searcher.emplace(m_needle.begin(), m_needle.end(), Hash{}, Equal{});
     }
+    // Candidates are found by the needle's least common byte.
+    for (qsizetype i = 1; i < m_needle.size(); ++i)
+      if (commonness(m_needle[i]) < commonness(m_needle[m_rare]))
+        m_rare = i;
+    const char rare = m_needle[m_rare];
+    m_rareLower = rare;
+    m_rareUpper = options.caseSensitive || rare < 'a' || rare > 'z' ? rare : char(rare - 32);
     m_active = true;
   }
 
-  // False when the text certainly does not occur in the bytes.
-  bool mayContain(QByteArrayView bytes) const {
-    if (!m_active)
-      return true;
-    if (m_caseSensitive)
-      return bytes.indexOf(QByteArrayView(m_needle)) >= 0;
-    if (m_needsAsciiText && !isAscii(bytes))
-      return true;
-    return std::search(bytes.begin(), bytes.end(), *m_searcher) != bytes.end();
+  // The hits, or nullopt when the file has to be decoded to tell.
+  std::optional<QList<TFileHit>> search(QByteArrayView bytes, const TCodecOptions& codec) const {
+    if (!m_active || mayBeUtf16(bytes))
+      return std::nullopt;
+    const bool ascii = isAscii(bytes);
+    if (m_needsAsciiText && !ascii)
+      return std::nullopt;
+    qsizetype at = find(bytes, 0);
+    if (at < 0)
+      return QList<TFileHit>();
+    if (!ascii && (m_options.wholeWords || bytes.indexOf("\xE2\x80\xA8") >= 0))
+      return std::nullopt;
+    QList<TFileHit> hits;
+    TBytePositions positions(bytes, codec);
+    const qsizetype n = m_needle.size();
+    while (at >= 0) {
+      if (!m_options.wholeWords || isWholeWord(bytes, at, at + n)) {
+        const TTextPosition p = positions.positionOf(at);
+        hits.append({p.line, p.column, int(n)});
+        at = find(bytes, at + n);
+      } else {
+        at = find(bytes, at + 1);
+      }
+    }
+    return hits;
   }
 
 private:
-  struct Hash {
-    size_t operator()(char c) const { return size_t((unsigned char)asciiLower(c)); }
-  };
-  struct Equal {
-    bool operator()(char a, char b) const { return asciiLower(a) == asciiLower(b); }
-  };
-  using Searcher = std::boyer_moore_horspool_searcher<QByteArray::const_iterator, Hash, Equal>;
+  // Lines and character columns of ascending byte offsets.
+  class TBytePositions {
+  public:
+    TBytePositions(QByteArrayView bytes, const TCodecOptions& codec) : m_bytes(bytes), m_codec(codec) {}
 
+    TTextPosition positionOf(qsizetype offset) {
+      const char* data = m_bytes.data();
+#ifdef __SSE2__
+      // Sixteen ASCII bytes at a time; blocks with other bytes, or a CR at
+      // their end, go through the loop below.
+      const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+      while (offset - m_scanned >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + m_scanned));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const unsigned crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        if (high != 0 || (crs & 0x8000) != 0)
+          break;
+        const unsigned breaks = lfs | (crs & ~(lfs >> 1));
+        if (breaks) {
+          m_line += std::popcount(breaks);
+          m_lineStart = m_scanned + (31 - std::countl_zero(breaks)) + 1;
+          m_continuations = m_fourByteLeads = 0;
+        }
+        m_scanned += 16;
+      }
+#endif
+      for (; m_scanned < offset; ++m_scanned) {
+        const unsigned char c = (unsigned char)data[m_scanned];
+        if (c == '\n' || (c == '\r' && (m_scanned + 1 >= m_bytes.size() || data[m_scanned + 1] != '\n'))) {
+          ++m_line;
+          m_lineStart = m_scanned + 1;
+          m_continuations = m_fourByteLeads = 0;
+        } else if (c >= 0x80) {
+          m_continuations += (c & 0xC0) == 0x80;
+          m_fourByteLeads += c >= 0xF0;
+        }
+      }
+      const qsizetype bytes = offset - m_lineStart;
+      if ((m_continuations == 0 && m_fourByteLeads == 0) || !isUtf8())
+        return {m_line, int(bytes) + 1};
+      // UTF-16 units: one per sequence, two for the four-byte ones; a mark
+      // at the start of the first line is not a character.
+      const bool mark = m_lineStart == 0 && m_bytes.startsWith("\xEF\xBB\xBF");
+      return {m_line, int(bytes - m_continuations + m_fourByteLeads) + 1 - (mark ? 1 : 0)};
+    }
+
+  private:
+    // Read as the documents read it: UTF-8 only when detected and valid throughout.
+    bool isUtf8() {
+      if (m_utf8 < 0) {
+        const TDetectedEncoding detected = detectEncoding(m_bytes);
+        m_utf8 = m_codec.autoEncoding && detected.encoding == seUTF8 &&
+                 isValidUtf8(detected.withBom ? m_bytes.sliced(3) : m_bytes);
+      }
+      return m_utf8 > 0;
+    }
+
+    QByteArrayView m_bytes;
+    const TCodecOptions& m_codec;
+    int m_utf8 = -1;  // not known yet
+    qsizetype m_scanned = 0;
+    qsizetype m_lineStart = 0;
+    qsizetype m_continuations = 0;  // of the current line so far
+    qsizetype m_fourByteLeads = 0;
+    int m_line = 1;
+  };
+
+  static bool isWholeWord(QByteArrayView bytes, qsizetype start, qsizetype end) {
+    if (start > 0 && !isSearchWordBreak(QLatin1Char(bytes[start - 1])))
+      return false;
+    return end >= bytes.size() || isSearchWordBreak(QLatin1Char(bytes[end]));
+  }
+
+  // How often a byte turns up in source text, roughly: higher is more common.
+  static int commonness(char c) {
+    static const char kByFrequency[] = "zqjxkvbywgpfmucdlhrsnioate_$;()=\n\t ";
+    const char* at = std::strchr(kByFrequency, c);
+    return c != 0 && at ? int(at - kByFrequency) + 1 : 0;
+  }
+
+  bool matchesAt(const char* p) const {
+    const char* needle = m_needle.constData();
+    const qsizetype n = m_needle.size();
+    if (m_options.caseSensitive)
+      return std::memcmp(p, needle, size_t(n)) == 0;
+    for (qsizetype i = 0; i < n; ++i)
+      if (asciiLower(p[i]) != needle[i])
+        return false;
+    return true;
+  }
+
+  // The first place at or after `from` where the needle starts: a scan for
+  // its least common byte (either case), checking the whole needle there.
+  qsizetype find(QByteArrayView bytes, qsizetype from) const {
+    const qsizetype n = m_needle.size();
+    const char* const base = bytes.data();
+    const qsizetype size = bytes.size();
+    // Positions of the rare byte that leave room for the whole needle.
+    qsizetype pos = from + m_rare;
+    const qsizetype lastPos = size - n + m_rare;
+#ifdef __SSE2__
+    const __m128i lower = _mm_set1_epi8(m_rareLower), upper = _mm_set1_epi8(m_rareUpper);
+    while (pos + 16 <= lastPos + 1) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+      unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lower), _mm_cmpeq_epi8(v, upper))));
+      while (mask) {
+        const qsizetype at = pos + std::countr_zero(mask) - m_rare;
+        if (matchesAt(base + at))
+          return at;
+        mask &= mask - 1;
+      }
+      pos += 16;
+    }
+#endif
+    for (; pos <= lastPos; ++pos) {
+      const char c = base[pos];
+      if ((c == m_rareLower || c == m_rareUpper) && matchesAt(base + pos - m_rare))
+        return pos - m_rare;
+    }
+    return -1;
+  }
+
+  TSearchOptions m_options;
   bool m_active = false;
-  bool m_caseSensitive = false;
   bool m_needsAsciiText = false;
-  QByteArray m_needle;
-  std::optional<Searcher> m_searcher;
+  QByteArray m_needle;  // lowered when the search ignores case
+  qsizetype m_rare = 0;
+  char m_rareLower = 0;
+  char m_rareUpper = 0;
 };
 
 class TFileWalker {
 public:
   TFileWalker(const TFindInFilesQuery& query, const TFindInFilesSink& sink, const std::atomic_bool* cancel)
       : m_query(query), m_sink(sink), m_cancel(cancel), m_searcher(query.text, query.options),
-        m_prefilter(query.text, query.options) {
+        m_byteSearch(query.text, query.options) {
     const QString mask = query.mask.trimmed();
     m_everyFile = mask.isEmpty() || mask == QLatin1String("*.*") || mask == QLatin1String("*");
     if (!m_everyFile)
@@ -188,17 +381,17 @@ private:
     const QByteArray& bytes = read.value;
     if (bytes.isEmpty())
       return;
-    const TDetectedEncoding detected = detectEncoding(bytes);
-    const bool wide = detected.encoding == seUTF16LE || detected.encoding == seUTF16BE;
-    if (!wide && !m_prefilter.mayContain(bytes))
+    if (std::optional<QList<TFileHit>> hits = m_byteSearch.search(bytes, m_query.codec)) {
+      report(path, *hits);
       return;
-    const TIoResult<TDecodedText> decoded = decodeDocumentBytes(bytes, m_query.codec);
+    }
+    const TIoResult<QString> decoded = decodeForSearch(bytes, m_query.codec);
     if (!decoded.ok()) {
       --m_summary.filesSearched;
       m_summary.skipped << path + QStringLiteral(": ") + decoded.error;
       return;
     }
-    const QString& text = decoded.value.text;
+    const QString& text = decoded.value;
     const QList<TTextMatch> matches = m_searcher.findAll(text);
     if (matches.isEmpty())
       return;
@@ -209,6 +402,12 @@ private:
       const TTextPosition at = lines.positionOf(m.start);
       hits.append({at.line, at.column, int(m.length)});
     }
+    report(path, hits);
+  }
+
+  void report(const QString& path, const QList<TFileHit>& hits) {
+    if (hits.isEmpty())
+      return;
     m_summary.matches += int(hits.size());
     ++m_summary.files;
     if (m_sink.hitsFound)
@@ -219,7 +418,7 @@ private:
   const TFindInFilesSink& m_sink;
   const std::atomic_bool* m_cancel;
   TTextSearcher m_searcher;
-  TBytePrefilter m_prefilter;
+  TAsciiByteSearch m_byteSearch;
   bool m_everyFile = true;
   QRegularExpression m_mask;
   TFindInFilesSummary m_summary;

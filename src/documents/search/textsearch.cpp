@@ -2,6 +2,10 @@
 
 #include "documents/encoding.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // CR, LF and U+2028 line breaks; make PCRE see all of them, not only LF,
@@ -32,6 +36,16 @@ qsizetype nextCharacter(QStringView text, qsizetype i) {
   return i + 1;
 }
 
+// Case folding as Qt's case-insensitive comparison does it, one UTF-16 unit
+// at a time (a surrogate stays as it is).
+inline char16_t fold(char16_t c) {
+  if (c < 0x80)
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+  if (QChar::isSurrogate(c))
+    return c;
+  return char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
 }  // namespace
 
 bool isSearchWordBreak(QChar c) {
@@ -48,6 +62,20 @@ TTextSearcher::TTextSearcher(const QString& pattern, const TSearchOptions& optio
     return;
   if (!options.regularExpression) {
     m_valid = true;
+    bool hasSurrogates = false;
+    for (QChar c : pattern)
+      hasSurrogates |= c.isSurrogate();
+    // Patterns with surrogates are left to Qt, which folds whole code points.
+    if (!options.caseSensitive && !hasSurrogates) {
+      const qsizetype n = pattern.size();
+      m_folded.resize(size_t(n));
+      m_skip.fill(n);
+      for (qsizetype i = 0; i < n; ++i) {
+        m_folded[size_t(i)] = fold(pattern[i].unicode());
+        if (i + 1 < n)
+          m_skip[m_folded[size_t(i)] & 0xFF] = n - 1 - i;
+      }
+    }
     return;
   }
   QRegularExpression::PatternOptions flags =
@@ -79,7 +107,8 @@ TTextMatch TTextSearcher::matchAt(QStringView text, qsizetype from, qsizetype ra
     return hit;
   if (!m_options.regularExpression) {
     const Qt::CaseSensitivity cs = m_options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const qsizetype at = text.first(rangeEnd).indexOf(QStringView(m_pattern), from, cs);
+    const qsizetype at = m_folded.empty() ? text.first(rangeEnd).indexOf(QStringView(m_pattern), from, cs)
+                                          : indexOfFolded(text.first(rangeEnd), from);
     if (at >= 0) {
       hit.start = at;
       hit.length = m_pattern.size();
@@ -94,6 +123,25 @@ TTextMatch TTextSearcher::matchAt(QStringView text, qsizetype from, qsizetype ra
     hit.captures = m.capturedTexts();
   }
   return hit;
+}
+
+qsizetype TTextSearcher::indexOfFolded(QStringView text, qsizetype from) const {
+  const qsizetype n = qsizetype(m_folded.size());
+  const char16_t* const data = text.utf16();
+  const char16_t* const needle = m_folded.data();
+  const char16_t lastChar = needle[n - 1];
+  for (qsizetype pos = from; pos + n <= text.size();) {
+    const char16_t c = fold(data[pos + n - 1]);
+    if (c == lastChar) {
+      qsizetype i = n - 2;
+      while (i >= 0 && fold(data[pos + i]) == needle[i])
+        --i;
+      if (i < 0)
+        return pos;
+    }
+    pos += m_skip[c & 0xFF];
+  }
+  return -1;
 }
 
 TTextMatch TTextSearcher::findNext(QStringView text, qsizetype from, qsizetype rangeEnd,
@@ -224,7 +272,27 @@ QString TTextSearcher::replacementFor(const TTextMatch& match, const QString& re
 }
 
 TTextPosition TLineCounter::positionOf(qsizetype index) {
+  const char16_t* const data = m_text.utf16();
   while (m_scanned < index) {
+#ifdef __SSE2__
+    // Eight characters at a time while none of them can break a line.
+    const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n'), ls = _mm_set1_epi16(short(kLineSeparator));
+    while (index - m_scanned >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + m_scanned));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
+                                       _mm_cmpeq_epi16(v, ls));
+      if (_mm_movemask_epi8(hit) != 0)
+        break;
+      m_scanned += 8;
+    }
+    if (m_scanned >= index)
+      break;
+#endif
+    const char16_t c = data[m_scanned];
+    if (c > u'\r' && c != kLineSeparator) {
+      ++m_scanned;
+      continue;
+    }
     const qsizetype length = breakLengthAt(m_text, m_scanned);
     if (length == 0) {
       ++m_scanned;

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
+#include <string>
+
 struct TSearchOptions {
   bool caseSensitive = false;
   bool wholeWords = false;
@@ -64,10 +67,15 @@ public:
 private:
   bool isWholeWord(QStringView text, qsizetype start, qsizetype end) const;
   TTextMatch matchAt(QStringView text, qsizetype from, qsizetype rangeEnd) const;
+  qsizetype indexOfFolded(QStringView text, qsizetype from) const;
 
   QString m_pattern;
   TSearchOptions m_options;
   QRegularExpression m_regex;
+  // Case-insensitive plain search: the folded pattern and a Horspool skip
+  // table by the low byte of a folded character.
+  std::u16string m_folded;
+  std::array<qsizetype, 256> m_skip{};
   bool m_valid = false;
   QString m_error;
 };
