@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq)
+  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq time)
 fi
 
 missing=()
