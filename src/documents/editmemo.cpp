@@ -1,5 +1,6 @@
 #include "documents/editmemo.h"
 
+#include "documents/search/textsearch.h"
 #include "documents/textdocument.h"
 
 #include <Qsci/qscicommand.h>
@@ -434,13 +435,7 @@ void TEditMemo::clearSelection() { sci(Base::SCI_SETEMPTYSELECTION, sci(Base::SC
 
 void TEditMemo::selectAll() { sci(Base::SCI_SELECTALL); }
 
-bool TEditMemo::isWordBreakChar(QChar c) {
-  const char16_t u = c.unicode();
-  if (u <= 35 || (u >= 37 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 94) || u == 96 ||
-      (u >= 123 && u <= 126))
-    return true;
-  return u == 167 || u == 176 || u == 180;
-}
+bool TEditMemo::isWordBreakChar(QChar c) { return isSearchWordBreak(c); }
 
 QString TEditMemo::wordAtCaret() const {
   const QString line = currentLineText();

@@ -37,6 +37,9 @@ struct TEditorMark {
   int bookmarkNumber = -1;
 };
 
+// The picture of the result marks of Find All and Replace All.
+inline constexpr int kResultMarkImage = 20;
+
 // The editing commands a command hook is told about.
 enum class TEditorCommand {
   Char,            // a typed character
@@ -186,6 +189,8 @@ public:
   // Removes the marks (not the bookmarks), or only those with the picture.
   void clearMarks(int imageIndex = -1);
   QList<TEditorMark> marks() const;  // lines as they are now
+  // A result mark of Find All or Replace All on a line.
+  int markResultLine(int line) { return addMark(line, kResultMarkImage); }
   void setBookmark(int number, TBufferCoord coord);
   void clearBookmark(int number);
   std::optional<TBufferCoord> bookmark(int number) const;
