@@ -104,8 +104,8 @@ TEditMemo::TEditMemo(QWidget* parent) : QObject(parent), m_sci(new QsciScintilla
   m_sci->installEventFilter(this);
   connect(m_sci, &QObject::destroyed, this, [this] { m_sci = nullptr; });
   connect(m_sci, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
-            onModified(position, type, text, length);
+          [this](int position, int type, const char* text, int length, int, int, int, int, int token, int) {
+            onModified(position, type, text, length, token);
           });
   connect(m_sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { emit statusChanged(); });
   connect(m_sci, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] { emit modifiedChanged(true); });
@@ -203,6 +203,8 @@ void TEditMemo::loadDocumentText(const QString& text, TLineBreakFormat format) {
                                              : eolMode() == Base::SC_EOL_LF ? lbfUnix
                                                                              : lbfMac);
   m_undoDepth = 0;
+  m_undoSelections.clear();
+  m_pendingAfterToken = 0;
   setModified(false);
 }
 
@@ -239,7 +241,18 @@ void TEditMemo::replaceRange(long start, long end, const QString& text) {
   m_sci->SendScintilla(Base::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
 }
 
-void TEditMemo::onModified(int position, int type, const char* text, int length) {
+void TEditMemo::onModified(int position, int type, const char* text, int length, int token) {
+  if (type & Base::SC_MOD_CONTAINER) {
+    // A kept selection comes back once the control has finished its undo
+    // or redo (it ends both with a bare caret).
+    const bool undo = (type & Base::SC_PERFORMED_UNDO) && token % 2 == 0;
+    const bool redo = (type & Base::SC_PERFORMED_REDO) && token % 2 == 1;
+    if ((undo || redo) && m_undoSelections.contains(token)) {
+      m_selectionToRestore = m_undoSelections.value(token);
+      QMetaObject::invokeMethod(this, &TEditMemo::restoreUndoSelection, Qt::QueuedConnection);
+    }
+    return;
+  }
   if (!(type & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)))
     return;
   // Line starts up to the changed line keep their index corrections.
@@ -478,9 +491,38 @@ void TEditMemo::copy() { m_sci->copy(); }
 void TEditMemo::paste() { m_sci->paste(); }
 bool TEditMemo::canUndo() const { return sci(Base::SCI_CANUNDO) != 0; }
 bool TEditMemo::canRedo() const { return sci(Base::SCI_CANREDO) != 0; }
-void TEditMemo::undo() { sci(Base::SCI_UNDO); }
-void TEditMemo::redo() { sci(Base::SCI_REDO); }
-void TEditMemo::clearUndo() { sci(Base::SCI_EMPTYUNDOBUFFER); }
+void TEditMemo::undo() {
+  sci(Base::SCI_UNDO);
+  restoreUndoSelection();
+}
+
+void TEditMemo::redo() {
+  sci(Base::SCI_REDO);
+  restoreUndoSelection();
+}
+
+void TEditMemo::clearUndo() {
+  sci(Base::SCI_EMPTYUNDOBUFFER);
+  m_undoSelections.clear();
+}
+
+void TEditMemo::keepSelectionInUndo() {
+  if (m_undoDepth == 0 || m_pendingAfterToken != 0)
+    return;
+  const int token = (++m_nextUndoToken) * 2;
+  m_undoSelections.insert(token, {sci(Base::SCI_GETANCHOR), sci(Base::SCI_GETCURRENTPOS)});
+  sci(Base::SCI_ADDUNDOACTION, token, 0);
+  m_pendingAfterToken = token + 1;
+}
+
+void TEditMemo::restoreUndoSelection() {
+  if (!m_selectionToRestore || !m_sci)
+    return;
+  const auto [anchor, caret] = *m_selectionToRestore;
+  m_selectionToRestore.reset();
+  const long length = sci(Base::SCI_GETLENGTH);
+  sci(Base::SCI_SETSEL, qBound(0L, anchor, length), qBound(0L, caret, length));
+}
 
 void TEditMemo::beginUndoBlock() {
   ++m_undoDepth;
@@ -490,7 +532,11 @@ void TEditMemo::beginUndoBlock() {
 void TEditMemo::endUndoBlock() {
   if (m_undoDepth == 0)
     return;
-  --m_undoDepth;
+  if (--m_undoDepth == 0 && m_pendingAfterToken != 0) {
+    m_undoSelections.insert(m_pendingAfterToken, {sci(Base::SCI_GETANCHOR), sci(Base::SCI_GETCURRENTPOS)});
+    sci(Base::SCI_ADDUNDOACTION, m_pendingAfterToken, 0);
+    m_pendingAfterToken = 0;
+  }
   sci(Base::SCI_ENDUNDOACTION);
 }
 

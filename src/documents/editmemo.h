@@ -177,6 +177,10 @@ public:
   void endUndoBlock();
   // The next change is not merged with the previous one in undo.
   void addGroupBreak();
+  // Inside an undo block: undoing the block puts back the selection as it
+  // is now, and redoing it the selection the block ends with (the control
+  // itself leaves only a caret).
+  void keepSelectionInUndo();
 
   // Painting is suspended between begin and end; calls nest.
   void beginUpdate();
@@ -239,7 +243,8 @@ private:
   QString fromEditorBreaks(QString text) const;
   int eolMode() const;
   void replaceRange(long start, long end, const QString& text);
-  void onModified(int position, int type, const char* text, int length);
+  void onModified(int position, int type, const char* text, int length, int token);
+  void restoreUndoSelection();
   int markerForImage(int imageIndex);
   void runCommandHooks(bool after, TEditorCommand command, QChar ch);
 
@@ -258,6 +263,12 @@ private:
   bool m_forcedModified = false;
   int m_updateDepth = 0;
   int m_undoDepth = 0;
+  // Selections kept for undo: by the token of the marker action in the undo
+  // history (even: before the block, odd: after it), as (anchor, caret).
+  QHash<int, std::pair<long, long>> m_undoSelections;
+  int m_nextUndoToken = 0;
+  int m_pendingAfterToken = 0;
+  std::optional<std::pair<long, long>> m_selectionToRestore;
   bool m_forwardingKey = false;
   bool m_loading = false;
 

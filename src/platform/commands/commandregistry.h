@@ -1,0 +1,302 @@
+#pragma once
+// The program's commands and where they appear: one registry holds every
+// command (its id, caption, icon, default key, category, scope and handler)
+// and the declarative tables of the menus, toolbars, dock panels and
+// tool-panel pages. Each subsystem fills it from its own folder through one
+// registration function; the main window only builds its widgets from it.
+//
+// A command is one QAction shared by every menu and toolbar item that runs
+// it, so twins never disagree. Its enabled state is the product of three
+// things, kept apart so no caller overwrites another's reason:
+//   built   - it has a handler (a command whose subsystem is not built yet
+//             stays in its menu, disabled);
+//   scope   - what it needs (a document, two documents, a PHP document, a
+//             selection), set for all commands at once by ApplyContext;
+//   own     - the state its subsystem sets (SetEnabled), e.g. Undo.
+//
+// Ids: the name of the command's shortcut action where it has one ("aSave",
+// "aHyperlink"); otherwise the name of its main-menu item, then of its
+// toolbar item ("MenuItemFileRevert", "btn_item_toolbar_html"). Menus and
+// sub-menus are named after their menu items ("Menu_File", "btnFiles").
+
+#include <QHash>
+#include <QIcon>
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QWidget;
+
+// What a command needs to be enabled.
+enum class TCommandScope : quint8 {
+    Global,        // nothing
+    Document,      // an open document
+    TwoDocuments,  // at least two open documents
+    PhpDocument,   // the active document is coloured as PHP
+    Selection,     // the active document has a selection
+};
+
+// The state the scopes are measured against.
+struct TCommandContext
+{
+    int documents = 0;
+    bool phpDocument = false;
+    bool selection = false;
+};
+
+bool ScopeAllows(TCommandScope scope, const TCommandContext &context);
+
+class TCommandRegistry;
+
+class TCommand
+{
+public:
+    using Handler = std::function<void()>;
+    using UpdateHook = std::function<void(TCommand &)>;
+
+    const QString &Id() const { return m_id; }
+    QAction *Action() const { return m_action; }
+
+    // Declaration. Captions keep "&" before the accelerator and "&&" for an
+    // ampersand.
+    TCommand &SetCaption(const QString &caption);
+    QString Caption() const;
+    TCommand &SetHint(const QString &hint);
+    TCommand &SetIcon(const QIcon &icon);
+    TCommand &SetCategory(const QString &category);
+    const QString &Category() const { return m_category; }
+    TCommand &SetDefaultShortcut(const QKeySequence &key);
+    const QKeySequence &DefaultShortcut() const { return m_defaultKey; }
+    TCommand &SetScope(TCommandScope scope);
+    TCommandScope Scope() const { return m_scope; }
+    // A check item: Qt flips the mark on each trigger, before the handler.
+    TCommand &SetCheckable(bool checkable);
+    // False for keys the document windows handle themselves (bookmarks, the
+    // editor pop-up's items): the key is kept here but put on no item.
+    TCommand &SetKeyOnItems(bool onItems);
+    bool KeyOnItems() const { return m_keyOnItems; }
+
+    // Behaviour. The handler runs on a trigger; the update hook runs when a
+    // menu that shows the command drops down, to set its state.
+    TCommand &SetHandler(Handler handler);
+    TCommand &SetUpdate(UpdateHook update);
+    bool HasHandler() const { return bool(m_handler); }
+
+    // State.
+    void SetEnabled(bool enabled);  // the subsystem's own state
+    bool OwnEnabled() const { return m_ownEnabled; }
+    bool ScopeEnabled() const { return m_scopeEnabled; }
+    bool IsEnabled() const;         // what the user sees
+    void SetChecked(bool checked);
+    bool IsChecked() const;
+    void SetVisible(bool visible);  // hidden items keep their place
+    bool IsVisible() const;
+    // The key the user chose (customizer); the default until then.
+    QKeySequence Shortcut() const { return m_key; }
+
+    // Runs the handler when the command is enabled; false when it is not.
+    bool Trigger();
+    void Update();
+
+private:
+    friend class TCommandRegistry;
+    TCommand(TCommandRegistry &registry, const QString &id);
+    void Refresh();
+    void Run();
+
+    TCommandRegistry &m_registry;
+    QString m_id;
+    QAction *m_action = nullptr;
+    QString m_category;
+    QKeySequence m_defaultKey;
+    QKeySequence m_key;
+    TCommandScope m_scope = TCommandScope::Global;
+    bool m_keyOnItems = true;
+    bool m_ownEnabled = true;
+    bool m_scopeEnabled = true;
+    Handler m_handler;
+    UpdateHook m_update;
+};
+
+// A menu: a menu of the menu bar, a sub-menu or a pop-up of its own.
+struct TMenuDecl
+{
+    QString id;
+    QString caption;
+    bool hidden = false;
+    TCommandScope scope = TCommandScope::Global;
+    // Run first when the menu drops down, before the update hooks of its
+    // commands; for lists filled at run time (recent files, windows).
+    std::vector<std::function<void(QMenu &)>> popupHooks;
+};
+
+// A toolbar of the top dock.
+struct TToolbarDecl
+{
+    QString id;
+    QString caption;
+    int order = 0;
+    bool visibleByDefault = true;
+};
+
+enum class TPanelArea { Left, Right, Bottom };
+
+// A dock panel; its content is made by the factory the first time the panel
+// is shown, so panels of features that are never opened cost nothing.
+struct TPanelDecl
+{
+    QString id;
+    QString caption;
+    TPanelArea area = TPanelArea::Right;
+    int size = 0;  // width on the sides, height at the bottom
+    bool visibleByDefault = false;
+    int order = 0;
+    std::function<QWidget *(QWidget *parent)> factory;
+    // Each time the panel's View item shows it (after the content exists).
+    std::function<void()> shown;
+    // When the user closes it with its own close button; not when its View
+    // item or a command hides it.
+    std::function<void()> closedByButton;
+};
+
+// A page of the tool panel, made on first show like a panel.
+struct TToolPageDecl
+{
+    QString id;
+    int index = 0;
+    QString hint;     // tab hint
+    QString caption;  // the tool panel's caption while the page is active
+    QIcon icon;
+    std::function<QWidget *(QWidget *parent)> factory;
+    std::function<void()> activated;  // after the page became the active one
+};
+
+// One place in a menu or toolbar.
+struct TEntry
+{
+    enum class Kind { Command, SubMenu, Separator, Widget };
+    Kind kind = Kind::Command;
+    QString id;       // command, sub-menu or widget id
+    QString command;  // a toolbar drop-down: the command its button runs
+    int order = 0;
+    int seq = 0;      // registration order, for equal orders
+    TCommandScope scope = TCommandScope::Global;  // widgets
+    std::function<QWidget *(QWidget *parent)> factory;  // widgets
+};
+
+class TCommandRegistry : public QObject
+{
+    Q_OBJECT
+public:
+    // The id of the menu bar as a parent of menus.
+    static const QString MenuBar;
+
+    explicit TCommandRegistry(QObject *parent = nullptr);
+    ~TCommandRegistry() override;
+
+    // Commands: returns the command of that id, declaring it when new.
+    TCommand &Command(const QString &id);
+    TCommand *Find(const QString &id) const;
+    // In declaration order.
+    QList<TCommand *> Commands() const;
+    QList<TCommand *> Commands(TCommandScope scope) const;
+    bool Trigger(const QString &id);
+
+    // Menus: declared like commands; entries are placed by order (equal
+    // orders keep registration order) or right after an anchor entry.
+    TMenuDecl &Menu(const QString &id);
+    const TMenuDecl *FindMenu(const QString &id) const;
+    void AddMenuItem(const QString &menu, const QString &command, int order);
+    void AddSubMenu(const QString &menu, const QString &subMenu, int order);
+    void AddMenuSeparator(const QString &menu, int order);
+    // After `anchor` (a command or sub-menu of that menu) and anything
+    // anchored there before; at the end when the anchor is missing.
+    void AddMenuItemAfter(const QString &menu, const QString &anchor, const QString &command);
+    void AddSubMenuAfter(const QString &menu, const QString &anchor, const QString &subMenu);
+    // Entries of a menu (or of MenuBar) in display order.
+    QList<TEntry> MenuEntries(const QString &menu) const;
+
+    // Toolbars.
+    TToolbarDecl &Toolbar(const QString &id);
+    QList<TToolbarDecl> Toolbars() const;  // in order
+    void AddToolbarItem(const QString &toolbar, const QString &command, int order);
+    // A button with a drop-down menu; a click on the button itself runs
+    // `command` when one is given, else opens the menu.
+    void AddToolbarMenu(const QString &toolbar, const QString &menu, int order, const QString &command = {});
+    void AddToolbarSeparator(const QString &toolbar, int order);
+    void AddToolbarWidget(const QString &toolbar, const QString &id, int order,
+                          std::function<QWidget *(QWidget *parent)> factory,
+                          TCommandScope scope = TCommandScope::Global);
+    QList<TEntry> ToolbarEntries(const QString &toolbar) const;
+
+    // Panels and tool-panel pages.
+    TPanelDecl &Panel(const QString &id);
+    const TPanelDecl *FindPanel(const QString &id) const;
+    QList<TPanelDecl *> Panels() const;  // in order
+    TToolPageDecl &ToolPage(const QString &id);
+    QList<TToolPageDecl *> ToolPages() const;  // by index
+
+    // Widgets. Menus and toolbars built here follow the scopes and the
+    // update hooks from then on.
+    void BuildMenuBar(QMenuBar *bar);
+    QMenu *BuildMenu(const QString &id, QWidget *parent);
+    QToolBar *BuildToolbar(const QString &id, QWidget *parent);
+    // Built widgets of a menu or a toolbar widget entry.
+    QList<QMenu *> BuiltMenus(const QString &id) const;
+    QList<QWidget *> BuiltWidgets(const QString &id) const;
+
+    // Enables every command, menu and toolbar widget by its scope.
+    void ApplyContext(const TCommandContext &context);
+    const TCommandContext &Context() const { return m_context; }
+
+    // Keys. The user's choice for a command (customizer); ApplyShortcuts puts
+    // the keys on the actions, one command per key: a key two commands share
+    // stays with the one declared first (Qt would run neither).
+    void SetShortcut(const QString &id, const QKeySequence &key);
+    void ApplyShortcuts();
+    // "key: kept, dropped" for every key ApplyShortcuts had to take away.
+    const QStringList &ShortcutConflicts() const { return m_conflicts; }
+
+    // Where errors thrown by handlers and hooks go; they never reach Qt.
+    void SetErrorReporter(std::function<void(const QString &context, const QString &message)> reporter);
+    void ReportError(const QString &context, const QString &message) const;
+    // Runs `work`, reporting what it throws; false when it threw.
+    bool Guarded(const QString &context, const std::function<void()> &work) const;
+
+private:
+    struct MenuData;
+    struct ToolbarData;
+    MenuData &MenuOf(const QString &id);
+    void AddEntry(std::vector<TEntry> &entries, TEntry entry);
+    void AddEntryAfter(std::vector<TEntry> &entries, const QString &anchor, TEntry entry);
+    void FillMenu(QMenu *menu, const QString &id);
+    void MenuAboutToShow(QMenu *menu, const QString &id);
+    void ApplyMenuState(QMenu *menu, const TMenuDecl &decl);
+
+    std::vector<std::unique_ptr<TCommand>> m_commands;
+    QHash<QString, TCommand *> m_commandIndex;
+    std::vector<std::unique_ptr<MenuData>> m_menus;
+    QHash<QString, MenuData *> m_menuIndex;
+    std::vector<TEntry> m_barEntries;  // menus of the menu bar
+    std::vector<std::unique_ptr<ToolbarData>> m_toolbars;
+    QHash<QString, ToolbarData *> m_toolbarIndex;
+    std::vector<std::unique_ptr<TPanelDecl>> m_panels;
+    std::vector<std::unique_ptr<TToolPageDecl>> m_pages;
+    QHash<QString, QList<QPointer<QWidget>>> m_builtWidgets;
+    QList<std::pair<TCommandScope, QPointer<QWidget>>> m_scopedWidgets;
+    TCommandContext m_context;
+    QStringList m_conflicts;
+    std::function<void(const QString &, const QString &)> m_reporter;
+    int m_seq = 0;
+};

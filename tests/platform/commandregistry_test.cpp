@@ -1,0 +1,210 @@
+#include "common/qtapplication.h"
+#include "platform/commands/commandregistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const auto *const kApp = kxtest::AddQtApplication();
+
+QStringList Titles(const QList<QAction *> &actions)
+{
+    QStringList titles;
+    for (QAction *action : actions)
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+}
+
+TEST(CommandRegistry, EnabledIsBuiltAndInScopeAndOwnState)
+{
+    struct Row
+    {
+        TCommandScope scope;
+        TCommandContext context;
+        bool expected;
+    };
+    const Row rows[] = {
+        {TCommandScope::Global, {0, false, false}, true},
+        {TCommandScope::Document, {0, false, false}, false},
+        {TCommandScope::Document, {1, false, false}, true},
+        {TCommandScope::TwoDocuments, {1, false, false}, false},
+        {TCommandScope::TwoDocuments, {2, false, false}, true},
+        {TCommandScope::PhpDocument, {1, false, true}, false},
+        {TCommandScope::PhpDocument, {1, true, false}, true},
+        {TCommandScope::PhpDocument, {0, true, false}, false},
+        {TCommandScope::Selection, {1, true, false}, false},
+        {TCommandScope::Selection, {1, false, true}, true},
+    };
+    for (const Row &row : rows) {
+        TCommandRegistry registry;
+        TCommand &built = registry.Command("built").SetScope(row.scope).SetHandler([] {});
+        TCommand &notBuilt = registry.Command("notBuilt").SetScope(row.scope);
+        registry.ApplyContext(row.context);
+        EXPECT_EQ(built.IsEnabled(), row.expected) << int(row.scope) << " " << row.context.documents;
+        EXPECT_FALSE(notBuilt.IsEnabled());
+        // The subsystem's own state narrows, never widens.
+        built.SetEnabled(false);
+        EXPECT_FALSE(built.IsEnabled());
+        built.SetEnabled(true);
+        EXPECT_EQ(built.IsEnabled(), row.expected);
+    }
+}
+
+TEST(CommandRegistry, DeclaringTwiceGivesTheSameCommandAndTriggerRunsOnlyWhenEnabled)
+{
+    TCommandRegistry registry;
+    int runs = 0;
+    registry.Command("aSave").SetCaption("&Save").SetScope(TCommandScope::Document);
+    registry.Command("aSave").SetHandler([&] { ++runs; });
+    EXPECT_EQ(registry.Commands().size(), 1);
+    EXPECT_EQ(registry.Command("aSave").Caption(), "&Save");
+    EXPECT_FALSE(registry.Trigger("aSave"));
+    registry.ApplyContext({1});
+    EXPECT_TRUE(registry.Trigger("aSave"));
+    EXPECT_FALSE(registry.Trigger("unknown"));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(CommandRegistry, MenusFollowOrderAnchorsSeparatorsAndHiddenFlags)
+{
+    TCommandRegistry registry;
+    for (const char *id : {"a", "b", "c", "d", "e"})
+        registry.Command(id).SetCaption(QString::fromLatin1(id)).SetHandler([] {});
+    registry.Menu("Menu_X").caption = "&X";
+    registry.Menu("Sub").caption = "Sub";
+    registry.Menu("Menu_Hidden").caption = "&Hidden";
+    registry.Menu("Menu_Hidden").hidden = true;
+    registry.AddSubMenu(TCommandRegistry::MenuBar, "Menu_Hidden", 200);
+    registry.AddSubMenu(TCommandRegistry::MenuBar, "Menu_X", 100);
+    registry.AddMenuItem("Menu_X", "c", 300);
+    registry.AddMenuItem("Menu_X", "a", 100);
+    registry.AddMenuSeparator("Menu_X", 150);
+    registry.AddSubMenu("Menu_X", "Sub", 200);
+    registry.AddMenuItem("Sub", "e", 10);
+    // Later contributions: right after an anchor, in the order they come.
+    registry.AddMenuItemAfter("Menu_X", "a", "b");
+    registry.AddMenuItemAfter("Menu_X", "a", "d");
+
+    QMenuBar bar;
+    registry.BuildMenuBar(&bar);
+    ASSERT_EQ(bar.actions().size(), 2);
+    EXPECT_EQ(Titles(bar.actions()), QStringList({"&X", "&Hidden"}));
+    EXPECT_FALSE(bar.actions()[1]->isVisible());
+    QMenu *x = bar.actions()[0]->menu();
+    EXPECT_EQ(Titles(x->actions()), QStringList({"a", "b", "d", "-", "Sub", "c"}));
+    EXPECT_EQ(Titles(x->actions()[4]->menu()->actions()), QStringList({"e"}));
+}
+
+TEST(CommandRegistry, DropDownRunsPopupHooksThenUpdateHooksOfBuiltCommandsInScope)
+{
+    TCommandRegistry registry;
+    QStringList calls;
+    registry.Command("wrap").SetCheckable(true).SetHandler([] {}).SetUpdate([&](TCommand &c) {
+        calls << "update wrap";
+        c.SetChecked(true);
+    });
+    registry.Command("docOnly").SetScope(TCommandScope::Document).SetHandler([] {}).SetUpdate([&](TCommand &) {
+        calls << "update docOnly";
+    });
+    registry.Command("notBuilt").SetUpdate([&](TCommand &) { calls << "update notBuilt"; });
+    registry.Menu("Menu_Edit").popupHooks.push_back([&](QMenu &menu) {
+        calls << "popup";
+        menu.addAction("dynamic");
+    });
+    for (const char *id : {"wrap", "docOnly", "notBuilt"})
+        registry.AddMenuItem("Menu_Edit", id, 0);
+
+    QMenu *menu = registry.BuildMenu("Menu_Edit", nullptr);
+    emit menu->aboutToShow();
+    EXPECT_EQ(calls, QStringList({"popup", "update wrap"}));
+    EXPECT_TRUE(registry.Command("wrap").IsChecked());
+    EXPECT_EQ(menu->actions().size(), 4);
+    delete menu;
+}
+
+TEST(CommandRegistry, MenusAndToolbarWidgetsFollowTheirScope)
+{
+    TCommandRegistry registry;
+    registry.Menu("Menu_PHP").scope = TCommandScope::Document;
+    registry.AddToolbarWidget("ToolbarNavigation", "ClassList", 10,
+                              [](QWidget *parent) { return new QComboBox(parent); }, TCommandScope::Document);
+    QMenu *menu = registry.BuildMenu("Menu_PHP", nullptr);
+    QToolBar *bar = registry.BuildToolbar("ToolbarNavigation", nullptr);
+    QWidget *combo = registry.BuiltWidgets("ClassList").value(0);
+    ASSERT_TRUE(combo);
+    EXPECT_FALSE(menu->menuAction()->isEnabled());
+    EXPECT_FALSE(combo->isEnabled());
+    registry.ApplyContext({1});
+    EXPECT_TRUE(menu->menuAction()->isEnabled());
+    EXPECT_TRUE(combo->isEnabled());
+    delete menu;
+    delete bar;
+}
+
+TEST(CommandRegistry, ToolbarDropDownButtonRunsItsCommandOrOpensItsMenu)
+{
+    TCommandRegistry registry;
+    int runs = 0;
+    registry.Command("aNewPHP").SetCaption("PHP").SetHandler([&] { ++runs; });
+    registry.Menu("btn_newfile").caption = "New";
+    registry.AddMenuItem("btn_newfile", "aNewPHP", 0);
+    registry.Menu("btnWebSearch").caption = "Web";
+    registry.AddToolbarMenu("ToolbarStandard", "btn_newfile", 10, "aNewPHP");
+    registry.AddToolbarMenu("ToolbarStandard", "btnWebSearch", 20);
+    registry.Toolbar("ToolbarStandard").caption = "File";
+    QToolBar *bar = registry.BuildToolbar("ToolbarStandard", nullptr);
+    EXPECT_EQ(bar->windowTitle(), "File");
+    auto *newButton = qobject_cast<QToolButton *>(registry.BuiltWidgets("btn_newfile").value(0));
+    auto *webButton = qobject_cast<QToolButton *>(registry.BuiltWidgets("btnWebSearch").value(0));
+    ASSERT_TRUE(newButton && webButton);
+    EXPECT_EQ(newButton->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(webButton->popupMode(), QToolButton::InstantPopup);
+    newButton->click();
+    EXPECT_EQ(runs, 1);
+    delete bar;
+}
+
+TEST(CommandRegistry, ErrorsOfHandlersAndHooksAreReportedNotThrown)
+{
+    TCommandRegistry registry;
+    QStringList reports;
+    registry.SetErrorReporter([&](const QString &context, const QString &message) { reports << context + ": " + message; });
+    registry.Command("bad").SetHandler([] { throw std::runtime_error("broken"); });
+    registry.Menu("m").popupHooks.push_back([](QMenu &) { throw std::runtime_error("hook"); });
+    EXPECT_TRUE(registry.Trigger("bad"));
+    QMenu *menu = registry.BuildMenu("m", nullptr);
+    emit menu->aboutToShow();
+    EXPECT_EQ(reports, QStringList({"bad: broken", "m: hook"}));
+    delete menu;
+}
+
+TEST(CommandRegistry, ASharedKeyStaysWithTheFirstCommandAndItemKeysCanBeWithheld)
+{
+    TCommandRegistry registry;
+    registry.Command("aPageDebug").SetDefaultShortcut(QKeySequence("F9"));
+    registry.Command("aDebug").SetDefaultShortcut(QKeySequence("F9"));
+    registry.Command("aBookmarkGoto1").SetDefaultShortcut(QKeySequence("Ctrl+1")).SetKeyOnItems(false);
+    registry.Command("aSave").SetDefaultShortcut(QKeySequence("Ctrl+S"));
+    registry.ApplyShortcuts();
+    EXPECT_EQ(registry.Command("aPageDebug").Action()->shortcut(), QKeySequence("F9"));
+    EXPECT_TRUE(registry.Command("aDebug").Action()->shortcut().isEmpty());
+    EXPECT_TRUE(registry.Command("aBookmarkGoto1").Action()->shortcut().isEmpty());
+    EXPECT_EQ(registry.Command("aBookmarkGoto1").Shortcut(), QKeySequence("Ctrl+1"));
+    EXPECT_EQ(registry.ShortcutConflicts(), QStringList({"F9: aPageDebug, aDebug"}));
+    // The user's choice replaces the default.
+    registry.SetShortcut("aSave", QKeySequence("Ctrl+Alt+S"));
+    registry.ApplyShortcuts();
+    EXPECT_EQ(registry.Command("aSave").Action()->shortcut(), QKeySequence("Ctrl+Alt+S"));
+    EXPECT_EQ(registry.Command("aSave").DefaultShortcut(), QKeySequence("Ctrl+S"));
+}
+
+} // namespace
