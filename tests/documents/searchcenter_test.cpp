@@ -1,3 +1,4 @@
+#include "common/fakemainservices.h"
 #include "common/qtapplication.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
@@ -25,6 +26,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <deque>
 
@@ -34,64 +36,32 @@ namespace {
 
 const auto* const kApp = kxtest::AddQtApplication();
 
-// The main window as the document windows and the search commands see it.
-class FakeHost : public IDocumentHost, public ISearchHost {
+// The main window, opening files into real document windows.
+class SearchServices : public kxtest::FakeMainServices {
 public:
-  // IDocumentHost
-  const TDocumentSettings& DocumentSettings() const override { return settings; }
-  THighlighterSet& Highlighters() override { return highlighters; }
-  QString UserFolder() const override { return QDir::tempPath(); }
-  void ShowDocumentStatus(TMainChildForm*, const TDocumentStatus&) override {}
-  bool IsDocumentOpen(const TDocumentLocation&, const TMainChildForm*) const override { return false; }
-  void AddRecentFile(const QString&) override {}
-  void BringDocumentToFront(TMainChildForm* form) override { active = form; }
-  void DocumentActivated(TMainChildForm*) override {}
-  void DocumentEdited(TMainChildForm*) override {}
-  void DocumentRenamed(TMainChildForm*, const QString&) override {}
-  void DocumentClosing(TMainChildForm*) override {}
-  void CloseRefused() override {}
-  bool SaveRemoteDocument(TMainChildForm*) override { return false; }
-  void OpenDroppedFile(const QString&) override {}
-  void ConfigureHighlighters() override {}
-
-  // ISearchHost
-  TMainChildForm* ActiveDocument() const override { return active; }
-  QList<TMainChildForm*> SearchDocuments() const override {
-    QList<TMainChildForm*> out;
-    for (const auto& form : forms)
-      out << form.get();
-    return out;
-  }
-  void ActivateDocument(TMainChildForm* form) override { active = form; }
-  bool OpenSearchResultFile(const QString& path) override {
-    opened << path;
-    const auto loaded = TTextDocument::load(path, settings.codec);
+  bool OpenDocument(const QString& path, const QString& extension, bool allowRemote) override {
+    FakeMainServices::OpenDocument(path, extension, allowRemote);
+    const auto loaded = TTextDocument::load(path, documentSettings.codec);
     if (!loaded.ok())
       return false;
-    add(std::make_unique<TMainChildForm>(*this))->LoadDocument(loaded.value);
+    add()->LoadDocument(loaded.value);
     return true;
   }
-  void ShowResultPanel() override { ++panelShown; }
-  void ConfigureSearch() override {}
-  QString ProjectRootFolder() const override { return {}; }
 
-  TMainChildForm* add(std::unique_ptr<TMainChildForm> form) {
-    active = form.get();
-    forms.push_back(std::move(form));
-    return active;
+  TMainChildForm* add() {
+    auto* form = new TMainChildForm(*this, &window);
+    documents << form;
+    active = form;
+    UpdateDocumentCommands();
+    return form;
   }
   void close(TMainChildForm* form) {
+    documents.removeOne(form);
     if (active == form)
       active = nullptr;
-    std::erase_if(forms, [form](const auto& f) { return f.get() == form; });
+    delete form;
+    UpdateDocumentCommands();
   }
-
-  TDocumentSettings settings;
-  THighlighterSet highlighters;
-  std::vector<std::unique_ptr<TMainChildForm>> forms;
-  TMainChildForm* active = nullptr;
-  QStringList opened;
-  int panelShown = 0;
 };
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -122,23 +92,29 @@ protected:
     p.message = [this](QWidget*, const QString& text, bool) { messages << text; };
     p.exec = [this](QDialog& dialog) { return onDialog ? onDialog(dialog) : int(QDialog::Rejected); };
     p.input = [this](QWidget*, const QString&, const QString&, const QString&) { return inputAnswer; };
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, QVariant>>{
+             {"chk_autocomplete", true}, {"rb_search_default_toolbar", false}, {"cbMark", false},
+             {"edtFileMask", "*.*"}, {"chk_Recursive", true}, {"chk_fileencoding", true}, {"edtCodePages", "0"}})
+      services.settings.insert(QString::fromLatin1(name), value);
+    center = RegisterSearch(services.registry, services);
+    toolbar = services.registry.BuildToolbar(QStringLiteral("ToolbarSearch"), &services.window);
   }
 
   TMainChildForm* document(const QString& text, const QString& path = {}) {
-    auto form = std::make_unique<TMainChildForm>(host);
+    TMainChildForm* form = services.add();
     if (!path.isEmpty()) {
       writeFile(path, text.toUtf8());
-      form->LoadDocument(TTextDocument::load(path, host.settings.codec).value);
+      form->LoadDocument(TTextDocument::load(path, services.documentSettings.codec).value);
     } else {
       form->EditMemo()->loadDocumentText(text, lbfWindows);
     }
-    return host.add(std::move(form));
+    return form;
   }
 
-  TEditMemo* editor() const { return host.active->EditMemo(); }
+  TEditMemo* editor() const { return services.active->EditMemo(); }
   QStringList rows() {
     QStringList out;
-    for (const TSearchResultRow& r : center.Results().rows())
+    for (const TSearchResultRow& r : center->Results().rows())
       out << QStringLiteral("%1:%2:%3").arg(QFileInfo(r.fileName).fileName()).arg(r.line).arg(r.column);
     return out;
   }
@@ -161,12 +137,12 @@ protected:
       return dialog.result();
     };
   }
-  void check(const char* option, bool on) { center.Action(QString::fromLatin1(option))->setChecked(on); }
+  void check(const char* option, bool on) { center->Action(QString::fromLatin1(option))->setChecked(on); }
 
   QTemporaryDir dir;
-  FakeHost host;
-  QWidget window;
-  TSearchCenter center{host, &window};
+  SearchServices services;
+  TSearchCenter* center = nullptr;
+  QToolBar* toolbar = nullptr;
   QStringList questions, messages;
   std::deque<QMessageBox::StandardButton> answers;
   std::function<int(QDialog&)> onDialog;
@@ -175,8 +151,8 @@ protected:
 
 TEST_F(SearchCenterTest, DialogOpensFromTheSelectionAndMovesTheCaretBack) {
   TMainChildForm* form = document(QStringLiteral("0123456789abcdefgh"));
-  center.State().SearchText = QStringLiteral("old");
-  center.SetSearchHistory({QStringLiteral("earlier")});
+  center->State().SearchText = QStringLiteral("old");
+  center->SetSearchHistory({QStringLiteral("earlier")});
   struct Seen {
     QString text;
     bool enabled = true;
@@ -188,7 +164,7 @@ TEST_F(SearchCenterTest, DialogOpensFromTheSelectionAndMovesTheCaretBack) {
             dialog.searchHistory()};
     return int(QDialog::Rejected);
   };
-  center.actSearch(form);
+  center->actSearch(form);
   EXPECT_EQ(seen.text, QString());
   EXPECT_FALSE(seen.enabled);
   EXPECT_EQ(seen.history, QStringList{"earlier"});
@@ -196,7 +172,7 @@ TEST_F(SearchCenterTest, DialogOpensFromTheSelectionAndMovesTheCaretBack) {
   const std::pair<int, int> selections[] = {{10, 7}, {2, 0}};  // start -> caret
   for (const auto& [start, caret] : selections) {
     editor()->setSelection(start, start + 3);
-    center.actSearch(form);
+    center->actSearch(form);
     EXPECT_EQ(seen.text, editor()->text().mid(start, 3));
     EXPECT_TRUE(seen.enabled);
     EXPECT_EQ(editor()->caretIndex(), caret);
@@ -209,16 +185,16 @@ TEST_F(SearchCenterTest, FromCaretWrapAndSearchAgain) {
   editor()->setCaretIndex(9);
   // Unchecked: the first search starts at the top; Search Again goes on from the caret.
   onDialog = search(QStringLiteral("foo"), [](TTextSearchDialog& d) { d.setOptions(false, false, false, false, false); });
-  center.actSearch(form);
+  center->actSearch(form);
   EXPECT_EQ(editor()->selStart(), 0);
-  center.actSearchAgain(form);
+  center->actSearchAgain(form);
   EXPECT_EQ(editor()->selStart(), 7);
-  center.actSearchAgain(form);
+  center->actSearchAgain(form);
   EXPECT_EQ(editor()->selStart(), 14);
   EXPECT_TRUE(questions.isEmpty());
 
   // Past the last hit: No leaves the caret at the end of the last hit ...
-  center.actSearchAgain(form);
+  center->actSearchAgain(form);
   ASSERT_EQ(questions.size(), 1);
   EXPECT_EQ(questions[0],
             QStringLiteral("Kestrix 2007 searched to end of page. Continue at the beginning of the file?"));
@@ -226,34 +202,34 @@ TEST_F(SearchCenterTest, FromCaretWrapAndSearchAgain) {
   EXPECT_EQ(editor()->caretIndex(), 17);
   // ... Yes goes on from the top, asking once.
   answers = {QMessageBox::Yes};
-  center.actSearchAgain(form);
+  center->actSearchAgain(form);
   EXPECT_EQ(questions.size(), 2);
   EXPECT_EQ(editor()->selStart(), 0);
   EXPECT_EQ(editor()->selEnd(), 3);
-  EXPECT_EQ(center.LastSearchText(), QStringLiteral("foo"));
+  EXPECT_EQ(center->LastSearchText(), QStringLiteral("foo"));
 
   // A window that never ran a dialog search searches it whole once.
   TMainChildForm* other = document(QStringLiteral("foo foo"));
   editor()->setCaretIndex(7);
-  center.actSearchAgain(other);
+  center->actSearchAgain(other);
   EXPECT_EQ(editor()->selStart(), 0);
-  center.actSearchAgain(other);
+  center->actSearchAgain(other);
   EXPECT_EQ(editor()->selStart(), 4);
 }
 
 TEST_F(SearchCenterTest, RegexEmptyHitsAdvanceAndBadRegexIsShown) {
   TMainChildForm* form = document(QStringLiteral("ab\r\ncd\r\nef"));
   onDialog = search(QStringLiteral("^"), [](TTextSearchDialog& d) { d.setOptions(false, false, false, false, true); });
-  center.actSearch(form);
+  center->actSearch(form);
   EXPECT_EQ(editor()->caretIndex(), 0);
-  center.actSearchAgain(form);
+  center->actSearchAgain(form);
   EXPECT_EQ(editor()->caretIndex(), 4);
-  center.actSearchAgain(form);
+  center->actSearchAgain(form);
   EXPECT_EQ(editor()->caretIndex(), 8);
   EXPECT_TRUE(questions.isEmpty());
 
-  center.State().SearchText = QStringLiteral("(ab");
-  center.actSearchAgain(form);
+  center->State().SearchText = QStringLiteral("(ab");
+  center->actSearchAgain(form);
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains(QStringLiteral("is not valid"))) << messages[0].toStdString();
   EXPECT_TRUE(questions.isEmpty());  // no wrap question for a pattern that cannot run
@@ -290,7 +266,7 @@ TEST_F(SearchCenterTest, ReplaceRunConfirmsEachHit) {
       dialog.findButton()->click();
       return dialog.result();
     };
-    center.actReplace(form);
+    center->actReplace(form);
     EXPECT_EQ(editor()->text(), c.expected);
     EXPECT_EQ(shown, QStringLiteral("Replace this occurence of \"a\"?"));
     editor()->undo();  // the run is one step
@@ -311,15 +287,15 @@ TEST_F(SearchCenterTest, ReplaceRunConfirmsEachHit) {
     dialog.findButton()->click();
     return dialog.result();
   };
-  center.actReplace(form);
+  center->actReplace(form);
   EXPECT_FALSE(confirmed);
   EXPECT_FALSE(editor()->isModified());
 }
 
 TEST_F(SearchCenterTest, ReplaceAllKeepsReplaceAgainsTextAndHistory) {
   TMainChildForm* form = document(QStringLiteral("a b a b"));
-  center.State().ReplaceText = QStringLiteral("first");
-  center.State().ReplaceHistory = {QStringLiteral("first")};
+  center->State().ReplaceText = QStringLiteral("first");
+  center->State().ReplaceHistory = {QStringLiteral("first")};
   onDialog = [](QDialog& d) {
     auto& dialog = dynamic_cast<TTextReplaceDialog&>(d);
     dialog.setSearchText(QStringLiteral("a"));
@@ -327,18 +303,18 @@ TEST_F(SearchCenterTest, ReplaceAllKeepsReplaceAgainsTextAndHistory) {
     dialog.findAllButton()->click();
     return dialog.result();
   };
-  center.actReplace(form);
+  center->actReplace(form);
   EXPECT_EQ(editor()->text(), QStringLiteral("all b all b"));
-  EXPECT_EQ(center.State().ReplaceText, QStringLiteral("first"));
-  EXPECT_EQ(center.State().ReplaceHistory, QStringList{"first"});
-  EXPECT_EQ(center.Results().mode(), TSearchResultMode::ReplacedLines);
-  EXPECT_EQ(host.panelShown, 1);
+  EXPECT_EQ(center->State().ReplaceText, QStringLiteral("first"));
+  EXPECT_EQ(center->State().ReplaceHistory, QStringList{"first"});
+  EXPECT_EQ(center->Results().mode(), TSearchResultMode::ReplacedLines);
+  EXPECT_EQ(int(services.visiblePanels.contains(QStringLiteral("PanelResult"))), 1);
 
   // The replace history keeps ten entries, newest first.
   QStringList eleven;
   for (int i = 0; i < 11; ++i)
     eleven << QString::number(i);
-  center.State().ReplaceHistory = eleven;
+  center->State().ReplaceHistory = eleven;
   onDialog = [](QDialog& d) {
     if (qobject_cast<TConfirmReplaceDialog*>(&d))
       return int(TConfirmReplaceDialog::Cancel);
@@ -348,10 +324,10 @@ TEST_F(SearchCenterTest, ReplaceAllKeepsReplaceAgainsTextAndHistory) {
     dialog.findButton()->click();
     return dialog.result();
   };
-  center.actReplace(form);
-  EXPECT_EQ(center.State().ReplaceText, QStringLiteral("new"));
-  EXPECT_EQ(center.State().ReplaceHistory.size(), 10);
-  EXPECT_EQ(center.State().ReplaceHistory.first(), QStringLiteral("new"));
+  center->actReplace(form);
+  EXPECT_EQ(center->State().ReplaceText, QStringLiteral("new"));
+  EXPECT_EQ(center->State().ReplaceHistory.size(), 10);
+  EXPECT_EQ(center->State().ReplaceHistory.first(), QStringLiteral("new"));
 }
 
 TEST_F(SearchCenterTest, ReplaceAllIsOneUndoStepAndLeavesTheClipboardAlone) {
@@ -364,7 +340,7 @@ TEST_F(SearchCenterTest, ReplaceAllIsOneUndoStepAndLeavesTheClipboardAlone) {
 
   TMainChildForm* form = document(QStringLiteral("foo"));
   editor()->setBookmark(1, {1, 1});
-  center.ReplaceAllInDocument(form, QStringLiteral("foo"), QString(), {}, true);
+  center->ReplaceAllInDocument(form, QStringLiteral("foo"), QString(), {}, true);
   EXPECT_TRUE(editor()->isEmpty());
   editor()->undo();
   EXPECT_EQ(editor()->text(), QStringLiteral("foo"));
@@ -380,7 +356,7 @@ TEST_F(SearchCenterTest, ReplaceAllIsOneUndoStepAndLeavesTheClipboardAlone) {
   editor()->setBookmark(2, {1, 4});
   int changes = 0;
   QObject::connect(editor(), &TEditMemo::changed, [&] { ++changes; });
-  center.ReplaceAllInDocument(lines, QStringLiteral("FOO"), QStringLiteral("[$0]"), {}, true);
+  center->ReplaceAllInDocument(lines, QStringLiteral("FOO"), QStringLiteral("[$0]"), {}, true);
   EXPECT_EQ(editor()->text(), QStringLiteral("x [$0]\r\n\r\n[$0] [$0]\r\nbar"));
   EXPECT_EQ(rows(), (QStringList{"Untitled 1:1:3", "Untitled 1:3:1", "Untitled 1:3:6"}));
   EXPECT_EQ(resultMarkLines(editor()), (QList<int>{1, 3}));
@@ -392,25 +368,22 @@ TEST_F(SearchCenterTest, FindAllRowsAndMarks) {
   TMainChildForm* form = document(QStringLiteral("aaaa\r\nb aa"));
   for (const bool isRegex : {false, true}) {
     SCOPED_TRACE(isRegex ? "regex" : "plain");
-    center.FindAllInDocument(form, QStringLiteral("aa"), {false, false, isRegex}, true);
+    center->FindAllInDocument(form, QStringLiteral("aa"), {false, false, isRegex}, true);
     EXPECT_EQ(rows(), (QStringList{"Untitled 1:1:1", "Untitled 1:1:3", "Untitled 1:2:3"}));
-    EXPECT_EQ(center.Results().mode(), isRegex ? TSearchResultMode::RegexHits : TSearchResultMode::Hits);
+    EXPECT_EQ(center->Results().mode(), isRegex ? TSearchResultMode::RegexHits : TSearchResultMode::Hits);
     EXPECT_TRUE(resultMarkLines(editor()).isEmpty());  // "Mark results" is off
   }
-  TSearchSettings settings = center.Settings();
-  settings.markResults = true;
-  center.SetSettings(settings);
-  center.FindAllInDocument(form, QStringLiteral("b"), {}, true);
+  services.settings[QStringLiteral("cbMark")] = true;
+  center->FindAllInDocument(form, QStringLiteral("b"), {}, true);
   EXPECT_EQ(resultMarkLines(editor()), QList<int>{2});
-  center.FindAllInDocument(form, QStringLiteral("aa"), {}, true);  // the old marks go first
+  center->FindAllInDocument(form, QStringLiteral("aa"), {}, true);  // the old marks go first
   EXPECT_EQ(resultMarkLines(editor()), (QList<int>{1, 2}));
 
   // Replace All marks: the plain variant always, the regular-expression one with "Mark results".
-  settings.markResults = false;
-  center.SetSettings(settings);
-  center.ReplaceAllInDocument(form, QStringLiteral("b"), QStringLiteral("c"), {}, true);
+  services.settings[QStringLiteral("cbMark")] = false;
+  center->ReplaceAllInDocument(form, QStringLiteral("b"), QStringLiteral("c"), {}, true);
   EXPECT_EQ(resultMarkLines(editor()), QList<int>{2});
-  center.ReplaceAllInDocument(form, QStringLiteral("c"), QStringLiteral("d"), {false, false, true}, true);
+  center->ReplaceAllInDocument(form, QStringLiteral("c"), QStringLiteral("d"), {false, false, true}, true);
   EXPECT_TRUE(resultMarkLines(editor()).isEmpty());
 }
 
@@ -420,33 +393,33 @@ TEST_F(SearchCenterTest, FindAllOverAllDocumentsAndJumps) {
   TMainChildForm* a = document(QStringLiteral("x\r\nneedle"), pathA);
   TMainChildForm* b = document(QStringLiteral("needle needle"), pathB);
   TMainChildForm* untitled = document(QStringLiteral("\r\n\r\nneedle"));
-  host.active = b;
-  center.FindAllInAllDocuments(QStringLiteral("needle"), {});
+  services.active = b;
+  center->FindAllInAllDocuments(QStringLiteral("needle"), {});
   EXPECT_EQ(rows(), (QStringList{"a.php:2:1", "b.php:1:1", "b.php:1:8", "Untitled 1:3:1"}));
-  EXPECT_EQ(host.active, b);  // the active document stays in front
+  EXPECT_EQ(services.active, b);  // the active document stays in front
 
-  center.JumpToResult(0);
-  EXPECT_EQ(host.active, a);
+  center->JumpToResult(0);
+  EXPECT_EQ(services.active, a);
   EXPECT_EQ(a->EditMemo()->caretXY(), (TBufferCoord{1, 2}));
 
   // Sorted by file name (descending after two clicks), a row still leads to its own hit.
-  center.Results().columnClicked(TSearchResultModel::FileColumn);
-  center.Results().columnClicked(TSearchResultModel::FileColumn);
+  center->Results().columnClicked(TSearchResultModel::FileColumn);
+  center->Results().columnClicked(TSearchResultModel::FileColumn);
   ASSERT_EQ(rows().first(), QStringLiteral("Untitled 1:3:1"));
-  center.JumpToResult(0);
-  EXPECT_EQ(host.active, untitled);
+  center->JumpToResult(0);
+  EXPECT_EQ(services.active, untitled);
   EXPECT_EQ(untitled->EditMemo()->caretXY(), (TBufferCoord{1, 3}));
 
   // Closed windows: a file opens again by its path; an untitled document is gone.
-  host.close(b);
-  host.close(untitled);
+  services.close(b);
+  services.close(untitled);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  center.JumpToResult(0);
-  EXPECT_TRUE(host.opened.isEmpty());
+  center->JumpToResult(0);
+  EXPECT_TRUE(services.opened.isEmpty());
   const int rowB = int(rows().indexOf(QStringLiteral("b.php:1:8")));
-  center.JumpToResult(rowB);
-  EXPECT_EQ(host.opened, QStringList{QFileInfo(pathB).canonicalFilePath()});
-  EXPECT_EQ(host.active->FileName(), QFileInfo(pathB).canonicalFilePath());
+  center->JumpToResult(rowB);
+  EXPECT_EQ(services.opened, QStringList{QFileInfo(pathB).canonicalFilePath()});
+  EXPECT_EQ(services.active->FileName(), QFileInfo(pathB).canonicalFilePath());
   EXPECT_EQ(editor()->caretXY(), (TBufferCoord{8, 1}));
 }
 
@@ -455,39 +428,38 @@ TEST_F(SearchCenterTest, GoToLine) {
   editor()->setCaretXY({1, 2});
   for (const char* unusable : {"abc", ""}) {
     inputAnswer = QString::fromLatin1(unusable);
-    center.LineJump(form);
+    center->LineJump(form);
     EXPECT_EQ(editor()->caretXY(), (TBufferCoord{1, 2})) << unusable;
   }
   inputAnswer.reset();  // Cancel
-  center.LineJump(form);
+  center->LineJump(form);
   EXPECT_EQ(editor()->caretY(), 2);
   inputAnswer = QStringLiteral(" 4 ");
-  center.LineJump(form);
+  center->LineJump(form);
   EXPECT_EQ(editor()->caretXY(), (TBufferCoord{1, 4}));
 }
 
 TEST_F(SearchCenterTest, SearchToolbar) {
-  QComboBox* box = center.SearchList();
+  QComboBox* box = center->SearchList();
   QLineEdit* edit = box->lineEdit();
   const auto enter = [&] {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(edit, &key);
   };
   TMainChildForm* form = document(QStringLiteral("foo bar foo"));
-  center.DocumentsChanged();
   EXPECT_TRUE(box->isEnabled());
 
   enter();  // an empty box does nothing
   EXPECT_FALSE(editor()->selAvail());
-  EXPECT_TRUE(center.SearchHistory().isEmpty());
+  EXPECT_TRUE(center->SearchHistory().isEmpty());
 
   box->setCurrentText(QStringLiteral("foo"));
   enter();
   EXPECT_EQ(editor()->selStart(), 0);
   enter();
   EXPECT_EQ(editor()->selStart(), 8);
-  EXPECT_EQ(center.SearchHistory(), QStringList{"foo"});  // once, at the top
-  EXPECT_EQ(center.State().SearchText, QStringLiteral("foo"));
+  EXPECT_EQ(center->SearchHistory(), QStringList{"foo"});  // once, at the top
+  EXPECT_EQ(center->State().SearchText, QStringLiteral("foo"));
 
   // Without "from current position" every search finds the first hit again.
   check("btn_searchlist_searchfromcaret", false);
@@ -508,30 +480,27 @@ TEST_F(SearchCenterTest, SearchToolbar) {
   // The menu's Search Again with the toolbar as default: the last dialog text, from the caret.
   check("btn_searchlist_backward", false);
   onDialog = search(QStringLiteral("bar"));
-  center.actSearch(form);
-  TSearchSettings settings = center.Settings();
-  settings.toolbarIsDefault = true;
-  center.SetSettings(settings);
+  center->actSearch(form);
+  services.settings[QStringLiteral("rb_search_default_toolbar")] = true;
   box->setCurrentText(QString());
   editor()->setCaretIndex(0);
-  center.MenuSearchAgain();
+  center->MenuSearchAgain();
   EXPECT_EQ(box->currentText(), QStringLiteral("bar"));
   EXPECT_EQ(editor()->selStart(), 4);
 
   // Clearing the history asks first.
   answers = {QMessageBox::No};
-  center.ClearSearchHistory();
-  EXPECT_FALSE(center.SearchHistory().isEmpty());
+  center->ClearSearchHistory();
+  EXPECT_FALSE(center->SearchHistory().isEmpty());
   answers = {QMessageBox::Yes};
-  center.ClearSearchHistory();
-  EXPECT_TRUE(center.SearchHistory().isEmpty());
+  center->ClearSearchHistory();
+  EXPECT_TRUE(center->SearchHistory().isEmpty());
   EXPECT_EQ(questions.last(), QStringLiteral("Clear \"Search History\"?"));
 
-  host.close(form);
-  center.DocumentsChanged();
+  services.close(form);
   EXPECT_FALSE(box->isEnabled());
-  EXPECT_FALSE(center.Action(QStringLiteral("actReplace"))->isEnabled());
-  EXPECT_TRUE(center.Action(QStringLiteral("btn_find_in_files"))->isEnabled());
+  EXPECT_FALSE(center->Action(QStringLiteral("aReplace"))->isEnabled());
+  EXPECT_TRUE(center->Action(QStringLiteral("aSearchInFiles"))->isEnabled());
 }
 
 TEST_F(SearchCenterTest, FindInFilesListsHitsAndClosesAtOnce) {
@@ -539,9 +508,7 @@ TEST_F(SearchCenterTest, FindInFilesListsHitsAndClosesAtOnce) {
   QDir().mkpath(root + "/sub");
   writeFile(root + "/a.php", "x\nfoo");
   writeFile(root + "/sub/b.php", "foo foo");
-  TSearchSettings settings = center.Settings();
-  settings.folder = root;
-  center.SetSettings(settings);
+  services.settings[QStringLiteral("cbDir")] = root;
 
   onDialog = [](QDialog& d) {
     auto& dialog = dynamic_cast<Tdlg_find_in_files&>(d);
@@ -550,13 +517,13 @@ TEST_F(SearchCenterTest, FindInFilesListsHitsAndClosesAtOnce) {
     EXPECT_TRUE(waitUntil([&] { return !dialog.isSearching(); }));
     return dialog.result();
   };
-  center.FindInFiles();
+  center->FindInFiles();
   EXPECT_EQ(rows(), (QStringList{"a.php:2:1", "b.php:1:1", "b.php:1:5"}));
   EXPECT_EQ(messages, QStringList{"3 matches in 2 files"});
-  EXPECT_EQ(center.SearchHistory(), QStringList{"foo"});
-  EXPECT_EQ(host.panelShown, 1);
-  center.JumpToResult(2);
-  EXPECT_EQ(host.opened, QStringList{root + "/sub/b.php"});
+  EXPECT_EQ(center->SearchHistory(), QStringList{"foo"});
+  EXPECT_EQ(int(services.visiblePanels.contains(QStringLiteral("PanelResult"))), 1);
+  center->JumpToResult(2);
+  EXPECT_EQ(services.opened, QStringList{root + "/sub/b.php"});
   EXPECT_EQ(editor()->caretXY(), (TBufferCoord{5, 1}));
 
   // Held inside the search, "Close" returns at once; nothing more arrives.
@@ -578,12 +545,72 @@ TEST_F(SearchCenterTest, FindInFilesListsHitsAndClosesAtOnce) {
     EXPECT_FALSE(dialog.isSearching());
     return dialog.result();
   };
-  center.FindInFiles();
+  center->FindInFiles();
   gate->release();
   EXPECT_TRUE(TFindInFilesJob::waitForAll(10000));
   QCoreApplication::processEvents();
-  EXPECT_LE(center.Results().rowCount(), 1);
+  EXPECT_LE(center->Results().rowCount(), 1);
   EXPECT_TRUE(messages.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+QStringList entryIds(const QList<TEntry>& entries) {
+  QStringList ids;
+  for (const TEntry& e : entries)
+    ids << (e.kind == TEntry::Kind::Separator ? QStringLiteral("-") : e.id);
+  return ids;
+}
+
+TEST(SearchRegistration, CommandsMenusToolbarAndPanel) {
+  SearchServices services;
+  TSearchCenter* center = RegisterSearch(services.registry, services);
+  TCommandRegistry& r = services.registry;
+  EXPECT_EQ(entryIds(r.MenuEntries(QStringLiteral("Menu_Search"))),
+            (QStringList{"aSearch", "aSearchAgain", "aReplace", "aReplaceAgain", "-", "aSearchInFiles",
+                         "MenuItemSearchOptions", "-", "aGotoLine"}));
+  EXPECT_EQ(entryIds(r.MenuEntries(QStringLiteral("MenuItemSearchOptions"))),
+            (QStringList{"btn_clearmarks", "MenuItemSearchClearHistory", "MenuItemSearchConfigure"}));
+  EXPECT_EQ(entryIds(r.ToolbarEntries(QStringLiteral("ToolbarSearch"))),
+            (QStringList{"SearchList", "btn_searchlist", "aReplace"}));
+  EXPECT_EQ(r.Find(QStringLiteral("aSearch"))->DefaultShortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+  EXPECT_EQ(r.Find(QStringLiteral("aSearchInFiles"))->DefaultShortcut(), QKeySequence(QStringLiteral("Shift+Alt+F")));
+
+  // Document commands follow the documents; Search in Files does not need one.
+  services.UpdateDocumentCommands();
+  EXPECT_FALSE(r.Find(QStringLiteral("aSearch"))->IsEnabled());
+  EXPECT_TRUE(r.Find(QStringLiteral("aSearchInFiles"))->IsEnabled());
+  services.add();
+  EXPECT_TRUE(r.Find(QStringLiteral("aGotoLine"))->IsEnabled());
+
+  // The panel's content is the result list with its pop-up, made when first shown.
+  EXPECT_EQ(center->ResultList(), nullptr);
+  services.ShowPanel(QStringLiteral("PanelResult"));
+  ASSERT_NE(center->ResultList(), nullptr);
+  EXPECT_EQ(center->ResultList()->model(), &center->Results());
+  EXPECT_EQ(r.BuiltMenus(QStringLiteral("PopupMenuSearch2")).size(), 1);
+  r.Trigger(QStringLiteral("MenuItemSearchConfigure"));
+  EXPECT_EQ(services.preferencePages, QStringList{"search"});
+}
+
+// With the shell's tables in place, only handlers, contents and the panel's
+// factory are added.
+TEST(SearchRegistration, LeavesTheShellsTablesAsTheyAre) {
+  SearchServices services;
+  TCommandRegistry& r = services.registry;
+  r.Command(QStringLiteral("aSearch")).SetCaption(QStringLiteral("Search..."));
+  r.AddMenuItem(QStringLiteral("Menu_Search"), QStringLiteral("aSearch"), 0);
+  r.AddMenuItem(QStringLiteral("MenuItemSearchOptions"), QStringLiteral("btn_clearmarks"), 0);
+  r.AddToolbarItem(QStringLiteral("ToolbarSearch"), QStringLiteral("aReplace"), 0);
+  r.Panel(QStringLiteral("PanelResult")).caption = QStringLiteral("Search Result");
+  RegisterSearch(r, services);
+  EXPECT_EQ(entryIds(r.MenuEntries(QStringLiteral("Menu_Search"))), QStringList{"aSearch"});
+  EXPECT_EQ(entryIds(r.MenuEntries(QStringLiteral("MenuItemSearchOptions"))), QStringList{"btn_clearmarks"});
+  EXPECT_EQ(entryIds(r.ToolbarEntries(QStringLiteral("ToolbarSearch"))), QStringList{"aReplace"});
+  EXPECT_TRUE(r.Find(QStringLiteral("aSearch"))->HasHandler());
+  EXPECT_TRUE(bool(r.FindPanel(QStringLiteral("PanelResult"))->factory));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "app/ui/subsystems.h"
 
 #include "documents/mainservices.h"
+#include "documents/search/searchcenter.h"
 #include "platform/commands/commandregistry.h"
 
 // One line per subsystem, in the order of the layers; link its library in
 // src/app/ui/CMakeLists.txt.
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
-    (void)registry;
-    (void)services;
+    RegisterSearch(registry, services);
 }

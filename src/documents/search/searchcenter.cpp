@@ -3,21 +3,22 @@
 #include "documents/editmemo.h"
 #include "documents/encoding.h"
 #include "documents/mainchildform.h"
+#include "documents/mainservices.h"
 #include "documents/search/findinfilesdialog.h"
 #include "documents/search/searchdialogs.h"
 #include "documents/search/searchprompts.h"
+#include "platform/commands/commandregistry.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
-#include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -27,37 +28,46 @@ namespace {
 
 const QString kWrapQuestion =
     QStringLiteral("Kestrix 2007 searched to end of page. Continue at the beginning of the file?");
+const QString kResultPanel = QStringLiteral("PanelResult");
+const QString kSearchMenu = QStringLiteral("Menu_Search");
+const QString kOptionsMenu = QStringLiteral("MenuItemSearchOptions");
+const QString kSearchToolbar = QStringLiteral("ToolbarSearch");
+const QString kToolbarMenu = QStringLiteral("btn_searchlist");
+const QString kResultMenu = QStringLiteral("PopupMenuSearch2");
 
-struct TActionSpec {
-  const char* name;
+struct TCommandSpec {
+  const char* id;
   const char* caption;
-  QKeyCombination shortcut;
-  bool needsDocument;
+  const char* key;
+  TCommandScope scope;
 };
 
-// Commands and their default keys.
-const TActionSpec kCommands[] = {
-    {"actSearch", "Search...", QKeyCombination(Qt::CTRL, Qt::Key_F), true},
-    {"actSearchAgain", "Search Again", QKeyCombination(Qt::Key_F3), true},
-    {"actReplace", "Replace...", QKeyCombination(Qt::CTRL, Qt::Key_H), true},
-    {"actReplaceAgain", "Replace Again...", QKeyCombination(), true},
-    {"btn_find_in_files", "Search in Files...", QKeyCombination(Qt::SHIFT | Qt::ALT, Qt::Key_F), false},
-    {"btn_popup_searchinfiles", "Search in Files...", QKeyCombination(Qt::CTRL | Qt::ALT, Qt::Key_F), false},
-    {"LineJump", "Go to Line...", QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_G), true},
-    {"actClearMarks", "Clear Marks...", QKeyCombination(), true},
-    {"btn_search_clear_history", "Clear Search History...", QKeyCombination(), false},
-    {"actConfigureSearch", "Configure Search...", QKeyCombination(), false},
-    {"ItemReplace", "Replace", QKeyCombination(), true},
-    {"ItemSearch", "Search", QKeyCombination(), true},
-    {"ItemSearchAgain", "Search Again", QKeyCombination(), true},
+// The search commands with their captions and default keys, as the menus
+// show them.
+const TCommandSpec kCommands[] = {
+    {"aSearch", "Search...", "Ctrl+F", TCommandScope::Document},
+    {"aSearchAgain", "Search Again", "F3", TCommandScope::Document},
+    {"aReplace", "Replace...", "Ctrl+H", TCommandScope::Document},
+    {"aReplaceAgain", "Replace Again...", "", TCommandScope::Document},
+    {"aSearchInFiles", "Search in Files...", "Shift+Alt+F", TCommandScope::Global},
+    {"btn_popup_searchinfiles", "Search in Files...", "Ctrl+Alt+F", TCommandScope::Global},
+    {"aGotoLine", "Go to Line...", "Ctrl+Shift+G", TCommandScope::Document},
+    {"btn_clearmarks", "Clear Marks...", "", TCommandScope::Document},
+    {"MenuItemSearchClearHistory", "Clear Search History...", "", TCommandScope::Global},
+    {"btn_search_clear_history", "Clear search history", "", TCommandScope::Global},
+    {"MenuItemSearchConfigure", "Configure Search...", "", TCommandScope::Global},
+    {"btn_searchlist", "Search", "", TCommandScope::Document},
+    {"ItemSearch", "Search", "", TCommandScope::Document},
+    {"ItemSearchAgain", "Search Again", "", TCommandScope::Document},
 };
 
 struct TOptionSpec {
-  const char* name;
+  const char* id;
   const char* caption;
   bool checked;
 };
 
+// The option items of the toolbar's drop-down, which the dialogs read and write.
 const TOptionSpec kOptions[] = {
     {"btn_searchlist_forward", "Forward", true},
     {"btn_searchlist_backward", "Backward", false},
@@ -70,190 +80,217 @@ const TOptionSpec kOptions[] = {
 
 }  // namespace
 
-TSearchCenter::TSearchCenter(ISearchHost& host, QWidget* window)
-    : QObject(window), m_host(host), m_window(window) {
-  CreateActions();
-  CreateToolbar();
-  CreateResultPanel();
-  DocumentsChanged();
+TSearchCenter* RegisterSearch(TCommandRegistry& registry, IMainServices& services) {
+  return new TSearchCenter(registry, services, services.MainWindow());
+}
+
+TSearchCenter::TSearchCenter(TCommandRegistry& registry, IMainServices& services, QObject* parent)
+    : QObject(parent), m_registry(registry), m_services(services) {
+  setObjectName(QStringLiteral("SearchCenter"));
+  RegisterCommands();
+  RegisterWidgets();
 }
 
 TSearchCenter::~TSearchCenter() = default;
 
-// ---------------------------------------------------------------- commands and widgets
+// ---------------------------------------------------------------- registration
 
-void TSearchCenter::CreateActions() {
-  for (const TActionSpec& spec : kCommands) {
-    auto* action = new QAction(QString::fromLatin1(spec.caption), this);
-    action->setObjectName(QString::fromLatin1(spec.name));
-    if (spec.shortcut != QKeyCombination())
-      action->setShortcut(QKeySequence(spec.shortcut));
-    action->setProperty("kxNeedsDocument", spec.needsDocument);
-    m_actions.insert(action->objectName(), action);
+void TSearchCenter::RegisterCommands() {
+  // Captions, keys and scopes where the shell's tables have not given them.
+  for (const TCommandSpec& spec : kCommands) {
+    TCommand& command = m_registry.Command(QString::fromLatin1(spec.id));
+    if (command.Caption().isEmpty()) {
+      command.SetCaption(QString::fromLatin1(spec.caption))
+          .SetCategory(QStringLiteral("Search"))
+          .SetScope(spec.scope)
+          .SetDefaultShortcut(QKeySequence(QString::fromLatin1(spec.key)));
+    }
   }
   auto* direction = new QActionGroup(this);
   for (const TOptionSpec& spec : kOptions) {
-    auto* action = new QAction(QString::fromLatin1(spec.caption), this);
-    action->setObjectName(QString::fromLatin1(spec.name));
-    action->setCheckable(true);
-    action->setChecked(spec.checked);
-    m_actions.insert(action->objectName(), action);
+    TCommand& option = m_registry.Command(QString::fromLatin1(spec.id));
+    if (option.Caption().isEmpty())
+      option.SetCaption(QString::fromLatin1(spec.caption));
+    option.SetCheckable(true);
+    option.SetChecked(spec.checked);
+    option.SetHandler([] {});
   }
   direction->addAction(Action(QStringLiteral("btn_searchlist_forward")));
   direction->addAction(Action(QStringLiteral("btn_searchlist_backward")));
 
-  const auto on = [this](const char* name, auto handler) {
-    connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+  const auto bind = [this](const char* id, std::function<void()> handler) {
+    m_registry.Command(QString::fromLatin1(id)).SetHandler(std::move(handler));
   };
-  on("actSearch", [this] { MenuSearch(); });
-  on("actSearchAgain", [this] { MenuSearchAgain(); });
-  on("actReplace", [this] { actReplace(m_host.ActiveDocument()); });
-  on("actReplaceAgain", [this] { actReplaceAgain(m_host.ActiveDocument()); });
-  on("btn_find_in_files", [this] { FindInFiles(); });
-  on("btn_popup_searchinfiles", [this] { FindInFiles(); });
-  on("LineJump", [this] { LineJump(m_host.ActiveDocument()); });
-  on("actClearMarks", [this] { ClearMarks(); });
-  on("btn_search_clear_history", [this] { ClearSearchHistory(); });
-  on("actConfigureSearch", [this] { m_host.ConfigureSearch(); });
-  on("ItemReplace", [this] { actReplace(m_host.ActiveDocument()); });
-  on("ItemSearch", [this] {
-    m_state.SearchText = m_searchList->currentText();
-    actSearch(m_host.ActiveDocument());
+  bind("aSearch", [this] { MenuSearch(); });
+  bind("aSearchAgain", [this] { MenuSearchAgain(); });
+  bind("aReplace", [this] { actReplace(ActiveDocument()); });
+  bind("aReplaceAgain", [this] { actReplaceAgain(ActiveDocument()); });
+  bind("aSearchInFiles", [this] { FindInFiles(); });
+  bind("btn_popup_searchinfiles", [this] { FindInFiles(); });
+  bind("aGotoLine", [this] { LineJump(ActiveDocument()); });
+  bind("btn_clearmarks", [this] { ClearMarks(); });
+  bind("MenuItemSearchClearHistory", [this] { ClearSearchHistory(); });
+  bind("btn_search_clear_history", [this] { ClearSearchHistory(); });
+  bind("MenuItemSearchConfigure", [this] { m_services.ShowPreferences(QStringLiteral("search")); });
+  bind("btn_searchlist", [this] {
+    actSearchList();
+    actSearchListHistory();
   });
-  on("ItemSearchAgain", [this] { actSearchAgain(m_host.ActiveDocument()); });
+  bind("ItemSearch", [this] {
+    m_state.SearchText = SearchListText();
+    actSearch(ActiveDocument());
+  });
+  bind("ItemSearchAgain", [this] { actSearchAgain(ActiveDocument()); });
 }
 
-void TSearchCenter::CreateToolbar() {
-  m_toolbar = new QToolBar(QStringLiteral("Search"), m_window);
-  m_toolbar->setObjectName(QStringLiteral("ToolbarSearch"));
-  m_searchList = new QComboBox(m_toolbar);
-  m_searchList->setObjectName(QStringLiteral("SearchList"));
-  m_searchList->setEditable(true);
-  m_searchList->setInsertPolicy(QComboBox::NoInsert);
-  m_searchList->setFixedWidth(105);
-  m_searchList->lineEdit()->installEventFilter(this);
-  m_searchList->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* popup = new QMenu(m_searchList);
+void TSearchCenter::RegisterWidgets() {
+  // The menus and the toolbar, unless the shell's tables hold them already.
+  if (m_registry.MenuEntries(kSearchMenu).isEmpty()) {
+    TMenuDecl& menu = m_registry.Menu(kSearchMenu);
+    menu.caption = QStringLiteral("&Search");
+    m_registry.AddSubMenu(TCommandRegistry::MenuBar, kSearchMenu, 30);
+    int order = 0;
+    for (const char* id : {"aSearch", "aSearchAgain", "aReplace", "aReplaceAgain"})
+      m_registry.AddMenuItem(kSearchMenu, QString::fromLatin1(id), order += 10);
+    m_registry.AddMenuSeparator(kSearchMenu, order += 10);
+    m_registry.AddMenuItem(kSearchMenu, QStringLiteral("aSearchInFiles"), order += 10);
+    m_registry.Menu(kOptionsMenu).caption = QStringLiteral("&Options");
+    m_registry.AddSubMenu(kSearchMenu, kOptionsMenu, order += 10);
+    m_registry.AddMenuSeparator(kSearchMenu, order += 10);
+    m_registry.AddMenuItem(kSearchMenu, QStringLiteral("aGotoLine"), order += 10);
+  }
+  if (m_registry.MenuEntries(kOptionsMenu).isEmpty()) {
+    int order = 0;
+    for (const char* id : {"btn_clearmarks", "MenuItemSearchClearHistory", "MenuItemSearchConfigure"})
+      m_registry.AddMenuItem(kOptionsMenu, QString::fromLatin1(id), order += 10);
+  }
+  if (m_registry.ToolbarEntries(kSearchToolbar).isEmpty()) {
+    m_registry.Toolbar(kSearchToolbar).caption = QStringLiteral("Search");
+    m_registry.AddToolbarWidget(kSearchToolbar, QStringLiteral("SearchList"), 10,
+                                [this](QWidget* parent) { return CreateSearchList(parent); },
+                                TCommandScope::Document);
+    m_registry.AddToolbarMenu(kSearchToolbar, kToolbarMenu, 20, QStringLiteral("btn_searchlist"));
+    m_registry.AddToolbarItem(kSearchToolbar, QStringLiteral("aReplace"), 30);
+  }
+  if (m_registry.MenuEntries(kToolbarMenu).isEmpty()) {
+    int order = 0;
+    for (const TOptionSpec& spec : kOptions)
+      m_registry.AddMenuItem(kToolbarMenu, QString::fromLatin1(spec.id), order += 10);
+    m_registry.AddMenuSeparator(kToolbarMenu, order += 10);
+    m_registry.AddMenuItem(kToolbarMenu, QStringLiteral("btn_search_clear_history"), order += 10);
+    m_registry.AddMenuItem(kToolbarMenu, QStringLiteral("MenuItemSearchConfigure"), order += 10);
+  }
+  // The result list's pop-up.
+  if (m_registry.MenuEntries(kResultMenu).isEmpty()) {
+    int order = 0;
+    for (const char* id : {"aSearch", "aSearchAgain", "aReplace", "aReplaceAgain", "btn_clearmarks"})
+      m_registry.AddMenuItem(kResultMenu, QString::fromLatin1(id), order += 10);
+    m_registry.AddMenuSeparator(kResultMenu, order += 10);
+    m_registry.AddMenuItem(kResultMenu, QStringLiteral("btn_popup_searchinfiles"), order += 10);
+    m_registry.AddMenuSeparator(kResultMenu, order += 10);
+    m_registry.AddSubMenu(kResultMenu, kToolbarMenu, order += 10);
+    m_registry.AddMenuItem(kResultMenu, QStringLiteral("MenuItemSearchClearHistory"), order += 10);
+    m_registry.AddMenuItem(kResultMenu, QStringLiteral("MenuItemSearchConfigure"), order += 10);
+  }
+  TPanelDecl& panel = m_registry.Panel(kResultPanel);
+  if (panel.caption.isEmpty()) {
+    panel.caption = QStringLiteral("Search Result");
+    panel.area = TPanelArea::Bottom;
+    panel.size = 132;
+  }
+  panel.factory = [this](QWidget* parent) { return CreateResultPanel(parent); };
+}
+
+QWidget* TSearchCenter::CreateSearchList(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QStringLiteral("SearchList"));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setFixedWidth(105);
+  box->addItems(m_history);
+  box->setCurrentText(QString());
+  QLineEdit* edit = box->lineEdit();
+  edit->installEventFilter(this);
+  edit->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* popup = new QMenu(box);
   popup->setObjectName(QStringLiteral("PopupSearchEdit"));
-  QLineEdit* edit = m_searchList->lineEdit();
   popup->addAction(QStringLiteral("&Cut"), edit, &QLineEdit::cut);
   popup->addAction(QStringLiteral("C&opy"), edit, &QLineEdit::copy);
   popup->addAction(QStringLiteral("&Paste"), edit, &QLineEdit::paste);
   connect(edit, &QLineEdit::customContextMenuRequested, popup,
           [popup, edit](const QPoint& at) { popup->popup(edit->mapToGlobal(at)); });
-  connect(m_searchList, &QComboBox::editTextChanged, this, [this] {
-    if (!m_settings.autoComplete)
-      m_searchList->setCompleter(nullptr);
+  // Completion from the history follows "String Auto Complete".
+  connect(box, &QComboBox::editTextChanged, this, [this, box] {
+    if (!SettingChecked("chk_autocomplete"))
+      box->setCompleter(nullptr);
   });
-  m_toolbar->addWidget(m_searchList);
-
-  m_searchButton = new QToolButton(m_toolbar);
-  m_searchButton->setObjectName(QStringLiteral("btn_searchlist"));
-  m_searchButton->setText(QStringLiteral("Search"));
-  m_searchButton->setToolTip(QStringLiteral("Search"));
-  m_searchButton->setPopupMode(QToolButton::MenuButtonPopup);
-  m_toolbarMenu = new QMenu(m_searchButton);
-  for (const TOptionSpec& spec : kOptions)
-    m_toolbarMenu->addAction(Action(QString::fromLatin1(spec.name)));
-  m_toolbarMenu->addSeparator();
-  m_toolbarMenu->addAction(Action(QStringLiteral("btn_search_clear_history")));
-  m_toolbarMenu->addAction(Action(QStringLiteral("actConfigureSearch")));
-  m_searchButton->setMenu(m_toolbarMenu);
-  connect(m_searchButton, &QToolButton::clicked, this, [this] {
-    actSearchList();
-    actSearchListHistory();
-  });
-  m_toolbar->addWidget(m_searchButton);
-  m_toolbar->addAction(Action(QStringLiteral("ItemReplace")));
+  m_searchList = box;
+  return box;
 }
 
-void TSearchCenter::CreateResultPanel() {
-  m_resultPanel = new QWidget(m_window);
-  m_resultPanel->setObjectName(QStringLiteral("PanelResult"));
-  m_resultPanel->setWindowTitle(QStringLiteral("Search Result"));
-  auto* layout = new QVBoxLayout(m_resultPanel);
+QWidget* TSearchCenter::CreateResultPanel(QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_resultView = new QTreeView(m_resultPanel);
-  m_resultView->setObjectName(QStringLiteral("lv_result"));
-  m_resultView->setModel(&m_results);
-  m_resultView->setRootIsDecorated(false);
-  m_resultView->setUniformRowHeights(true);
-  m_resultView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_resultView->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_resultView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_resultView->setColumnWidth(TSearchResultModel::LineColumn, 60);
-  m_resultView->setColumnWidth(TSearchResultModel::FileColumn, 500);
-  m_resultView->header()->setSectionsClickable(true);
-  m_resultView->header()->setSortIndicatorShown(false);
-  connect(m_resultView->header(), &QHeaderView::sectionClicked, this,
-          [this](int column) { m_results.columnClicked(column); });
-  connect(m_resultView, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+  auto* view = new QTreeView(panel);
+  view->setObjectName(QStringLiteral("lv_result"));
+  view->setModel(&m_results);
+  view->setRootIsDecorated(false);
+  view->setUniformRowHeights(true);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setColumnWidth(TSearchResultModel::LineColumn, 60);
+  view->setColumnWidth(TSearchResultModel::FileColumn, 500);
+  view->header()->setSectionsClickable(true);
+  connect(view->header(), &QHeaderView::sectionClicked, this, [this](int column) { m_results.columnClicked(column); });
+  connect(view, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid())
       JumpToResult(index.row());
   });
-  m_resultView->installEventFilter(this);
-  layout->addWidget(m_resultView);
-
-  m_resultMenu = new QMenu(m_resultView);
-  m_resultMenu->setObjectName(QStringLiteral("PopupMenuSearch2"));
-  for (const char* name : {"actSearch", "actSearchAgain", "actReplace", "actReplaceAgain"})
-    m_resultMenu->addAction(Action(QString::fromLatin1(name)));
-  m_resultMenu->addSeparator();
-  m_resultMenu->addAction(Action(QStringLiteral("btn_popup_searchinfiles")));
-  m_resultMenu->addSeparator();
-  QMenu* options = m_resultMenu->addMenu(QStringLiteral("&Options"));
-  for (const TOptionSpec& spec : kOptions)
-    options->addAction(Action(QString::fromLatin1(spec.name)));
-  for (const char* name : {"actClearMarks", "btn_search_clear_history", "actConfigureSearch"})
-    m_resultMenu->addAction(Action(QString::fromLatin1(name)));
-  m_resultView->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(m_resultView, &QTreeView::customContextMenuRequested, this,
-          [this](const QPoint& at) { m_resultMenu->popup(m_resultView->viewport()->mapToGlobal(at)); });
+  view->installEventFilter(this);
+  QMenu* popup = m_registry.BuildMenu(kResultMenu, view);
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view, &QTreeView::customContextMenuRequested, popup,
+          [popup, view](const QPoint& at) { popup->popup(view->viewport()->mapToGlobal(at)); });
+  layout->addWidget(view);
+  m_resultView = view;
+  return panel;
 }
 
-QAction* TSearchCenter::Action(const QString& name) const { return m_actions.value(name); }
+QComboBox* TSearchCenter::SearchList() const { return m_searchList; }
 
-QList<QAction*> TSearchCenter::Actions() const { return m_actions.values(); }
+QTreeView* TSearchCenter::ResultList() const { return m_resultView; }
 
-void TSearchCenter::FillSearchMenu(QMenu* menu) const {
-  for (const char* name : {"actSearch", "actSearchAgain", "actReplace", "actReplaceAgain", "btn_find_in_files"})
-    menu->addAction(Action(QString::fromLatin1(name)));
-  menu->addSeparator();
-  QMenu* options = menu->addMenu(QStringLiteral("&Options"));
-  for (const char* name : {"actClearMarks", "btn_search_clear_history", "actConfigureSearch"})
-    options->addAction(Action(QString::fromLatin1(name)));
+QAction* TSearchCenter::Action(const QString& id) const {
+  const TCommand* command = m_registry.Find(id);
+  return command ? command->Action() : nullptr;
 }
 
-void TSearchCenter::DocumentsChanged() {
-  const bool open = m_host.ActiveDocument() != nullptr;
-  for (QAction* action : std::as_const(m_actions))
-    if (action->property("kxNeedsDocument").toBool())
-      action->setEnabled(open);
-  m_searchList->setEnabled(open);
+bool TSearchCenter::Checked(const char* id) const { return Action(QString::fromLatin1(id))->isChecked(); }
+
+void TSearchCenter::SetChecked(const char* id, bool checked) {
+  Action(QString::fromLatin1(id))->setChecked(checked);
 }
 
-bool TSearchCenter::Checked(const char* action) const { return Action(QString::fromLatin1(action))->isChecked(); }
-
-void TSearchCenter::SetSettings(const TSearchSettings& settings) {
-  m_settings = settings;
-  if (!m_settings.autoComplete)
-    m_searchList->setCompleter(nullptr);
+bool TSearchCenter::SettingChecked(const char* name) const {
+  return m_services.SettingChecked(QString::fromLatin1(name));
 }
 
-QStringList TSearchCenter::SearchHistory() const {
-  QStringList items;
-  for (int i = 0; i < m_searchList->count(); ++i)
-    items << m_searchList->itemText(i);
-  return items;
-}
+TMainChildForm* TSearchCenter::ActiveDocument() const { return m_services.ActiveDocument(); }
+
+QString TSearchCenter::SearchListText() const { return m_searchList ? m_searchList->currentText() : QString(); }
 
 void TSearchCenter::SetSearchHistory(const QStringList& history) {
-  if (history == SearchHistory())
+  if (history == m_history)
     return;
-  const QString text = m_searchList->currentText();
-  m_searchList->clear();
-  m_searchList->addItems(history);
-  m_searchList->setCurrentText(text);
+  m_history = history;
+  if (m_searchList) {
+    const QString text = m_searchList->currentText();
+    m_searchList->clear();
+    m_searchList->addItems(history);
+    m_searchList->setCurrentText(text);
+  }
   emit historyChanged();
 }
 
@@ -262,7 +299,7 @@ bool TSearchCenter::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-  if (watched == m_searchList->lineEdit()) {
+  if (m_searchList && watched == m_searchList->lineEdit()) {
     // The text as it is before the key takes effect.
     m_state.SearchText = m_searchList->currentText();
     if (enter && !m_searchList->currentText().isEmpty()) {
@@ -296,18 +333,10 @@ TSearchCenter::TWindowState& TSearchCenter::WindowState(const TMainChildForm* fo
   return it.value();
 }
 
-bool TSearchCenter::IsOpen(const TMainChildForm* form) const {
-  return form && m_host.SearchDocuments().contains(const_cast<TMainChildForm*>(form));
-}
-
 TMainChildForm* TSearchCenter::WindowById(quint64 id) const {
   TMainChildForm* form = m_windowsById.value(id);
-  return IsOpen(form) ? form : nullptr;
-}
-
-bool TSearchCenter::SearchFromCaret(const TMainChildForm* form) const {
-  auto it = m_windows.find(form);
-  return it != m_windows.end() && it->searchFromCaret;
+  // A window closed but not yet deleted is gone too.
+  return form && m_services.DocumentWindows().contains(form) ? form : nullptr;
 }
 
 void TSearchCenter::FocusEditor(TMainChildForm* form) {
@@ -461,7 +490,7 @@ void TSearchCenter::StoreSearchSide(const TTextSearchDialog& dialog) {
 
 void TSearchCenter::WriteBackFromDialog(const TTextSearchDialog& dialog) {
   SetSearchHistory(dialog.searchHistory());
-  m_settings.markResults = dialog.markResults();
+  m_services.SetSetting(QStringLiteral("cbMark"), dialog.markResults());
   Action(QStringLiteral("btn_searchlist_case"))->setChecked(dialog.caseSensitive());
   Action(QStringLiteral("btn_searchlist_wholewords"))->setChecked(dialog.wholeWords());
   Action(QStringLiteral("btn_searchlist_selectedtextonly"))->setChecked(dialog.selectedOnly());
@@ -478,10 +507,10 @@ void TSearchCenter::ShowSearchReplaceDialog(TMainChildForm* form, bool replace) 
   std::unique_ptr<TTextSearchDialog> dialog(replace ? new TTextReplaceDialog(form) : new TTextSearchDialog(form));
   auto* replaceDialog = replace ? static_cast<TTextReplaceDialog*>(dialog.get()) : nullptr;
   if (replaceDialog)
-    replaceDialog->setAutoComplete(m_settings.autoComplete);
+    replaceDialog->setAutoComplete(SettingChecked("chk_autocomplete"));
   else
-    dialog->setAutoComplete(m_settings.autoComplete);
-  dialog->setMarkResults(m_settings.markResults);
+    dialog->setAutoComplete(SettingChecked("chk_autocomplete"));
+  dialog->setMarkResults(SettingChecked("cbMark"));
   dialog->setBackwards(Checked("btn_searchlist_backward"));
   dialog->setOptions(Checked("btn_searchlist_case"), Checked("btn_searchlist_wholewords"),
                      Checked("btn_searchlist_searchfromcaret"), Checked("btn_searchlist_selectedtextonly"),
@@ -527,7 +556,7 @@ void TSearchCenter::ShowSearchReplaceDialog(TMainChildForm* form, bool replace) 
         ReplaceAllInDocument(form, m_state.SearchText, replacement, options, true);
       m_results.setMode(TSearchResultMode::ReplacedLines);
     }
-    m_host.ShowResultPanel();
+    m_services.ShowPanel(kResultPanel);
   }
   dialog.reset();
   FLastSearchText = m_state.SearchText;
@@ -579,35 +608,37 @@ void TSearchCenter::actClearMarks(TMainChildForm* form) {
 // ---------------------------------------------------------------- main-window commands
 
 void TSearchCenter::MenuSearch() {
-  if (m_settings.toolbarIsDefault) {
-    m_toolbar->setVisible(true);
+  if (SettingChecked("rb_search_default_toolbar") && m_searchList) {
+    if (auto* bar = qobject_cast<QToolBar*>(m_searchList->parentWidget()))
+      bar->setVisible(true);
     m_searchList->setFocus();
     return;
   }
-  actSearch(m_host.ActiveDocument());
+  actSearch(ActiveDocument());
 }
 
 void TSearchCenter::MenuSearchAgain() {
-  if (m_settings.toolbarIsDefault) {
+  if (SettingChecked("rb_search_default_toolbar") && m_searchList) {
     m_searchList->setCurrentText(FLastSearchText);
-    Action(QStringLiteral("btn_searchlist_searchfromcaret"))->setChecked(true);
-    m_searchButton->click();
+    SetChecked("btn_searchlist_searchfromcaret", true);
+    m_registry.Trigger(QStringLiteral("btn_searchlist"));
     return;
   }
-  actSearchAgain(m_host.ActiveDocument());
+  actSearchAgain(ActiveDocument());
 }
 
 void TSearchCenter::ClearSearchHistory() {
-  if (TSearchPrompts::instance().ask(m_window, QStringLiteral("Clear \"Search History\"?")) != QMessageBox::Yes)
+  if (TSearchPrompts::instance().ask(m_services.MainWindow(), QStringLiteral("Clear \"Search History\"?")) !=
+      QMessageBox::Yes)
     return;
-  m_searchList->clear();
-  m_searchList->setCurrentText(QString());
-  emit historyChanged();
+  SetSearchHistory({});
+  if (m_searchList)
+    m_searchList->setCurrentText(QString());
 }
 
 void TSearchCenter::ClearMarks() {
-  if (TSearchPrompts::instance().ask(m_window, QStringLiteral("Clear Marks?")) == QMessageBox::Yes)
-    actClearMarks(m_host.ActiveDocument());
+  if (TSearchPrompts::instance().ask(m_services.MainWindow(), QStringLiteral("Clear Marks?")) == QMessageBox::Yes)
+    actClearMarks(ActiveDocument());
 }
 
 TDocumentSearchRequest TSearchCenter::ToolbarRequest() const {
@@ -622,12 +653,13 @@ TDocumentSearchRequest TSearchCenter::ToolbarRequest() const {
 }
 
 void TSearchCenter::actSearchList() {
-  m_state.SearchText = m_searchList->currentText();
-  TMainChildForm* form = m_host.ActiveDocument();
+  m_state.SearchText = SearchListText();
+  TMainChildForm* form = ActiveDocument();
   if (!form)
     return;
   if (m_state.SearchText.isEmpty()) {
-    m_searchList->setFocus();
+    if (m_searchList)
+      m_searchList->setFocus();
     return;
   }
   const TDocumentSearchRequest request = ToolbarRequest();
@@ -639,10 +671,10 @@ void TSearchCenter::actSearchList() {
 }
 
 void TSearchCenter::actSearchListHistory() {
-  const QString text = m_searchList->currentText();
+  const QString text = SearchListText();
   if (text.isEmpty())
     return;
-  QStringList history = SearchHistory();
+  QStringList history = m_history;
   moveToHistoryTop(history, text);
   SetSearchHistory(history);
   m_searchList->setCurrentText(text);
@@ -701,17 +733,17 @@ void TSearchCenter::FindAllInDocument(TMainChildForm* form, const QString& text,
   }
   m_results.append(rows);
   m_results.setMode(options.regularExpression ? TSearchResultMode::RegexHits : TSearchResultMode::Hits);
-  if (m_settings.markResults)
+  if (SettingChecked("cbMark"))
     MarkLines(editor, lines);
 }
 
 void TSearchCenter::FindAllInAllDocuments(const QString& text, const TSearchOptions& options) {
   m_results.clear();
   if (!TTextSearcher(text, options).isValid()) {
-    ReportBadPattern(m_window, text, options);
+    ReportBadPattern(m_services.MainWindow(), text, options);
     return;
   }
-  for (TMainChildForm* form : m_host.SearchDocuments())
+  for (TMainChildForm* form : m_services.DocumentWindows())
     FindAllInDocument(form, text, options, false);
 }
 
@@ -779,7 +811,7 @@ void TSearchCenter::ReplaceAllInDocument(TMainChildForm* form, const QString& te
   m_results.append(rows);
   // Replaced lines are marked always by the plain variant, and by the
   // regular-expression one with "Mark results".
-  if (!options.regularExpression || m_settings.markResults)
+  if (!options.regularExpression || SettingChecked("cbMark"))
     MarkLines(editor, lines);
   form->UpdateEditorStatus();
 }
@@ -788,10 +820,10 @@ void TSearchCenter::ReplaceAllInAllDocuments(const QString& text, const QString&
                                              const TSearchOptions& options) {
   m_results.clear();
   if (!TTextSearcher(text, options).isValid()) {
-    ReportBadPattern(m_window, text, options);
+    ReportBadPattern(m_services.MainWindow(), text, options);
     return;
   }
-  for (TMainChildForm* form : m_host.SearchDocuments())
+  for (TMainChildForm* form : m_services.DocumentWindows())
     ReplaceAllInDocument(form, text, replacement, options, false);
 }
 
@@ -802,11 +834,12 @@ void TSearchCenter::JumpToResult(int index) {
   const TSearchResultMode mode = m_results.mode();
   // The window of the hit when it is still open; else the file by its path.
   if (TMainChildForm* form = WindowById(row.document)) {
-    m_host.ActivateDocument(form);
-  } else if (row.reopenPath.isEmpty() || !m_host.OpenSearchResultFile(row.reopenPath)) {
+    m_services.ActivateDocument(form);
+  } else if (row.reopenPath.isEmpty() ||
+             !m_services.OpenDocument(row.reopenPath, QFileInfo(row.reopenPath).suffix(), true)) {
     return;
   }
-  TMainChildForm* active = m_host.ActiveDocument();
+  TMainChildForm* active = ActiveDocument();
   if (!active)
     return;
   TEditMemo* editor = active->EditMemo();
@@ -822,21 +855,26 @@ void TSearchCenter::JumpToResult(int index) {
 // ---------------------------------------------------------------- Find in Files
 
 void TSearchCenter::FindInFiles() {
-  Tdlg_find_in_files dialog(m_window);
-  dialog.setSearchHistory(SearchHistory());
-  dialog.setAutoComplete(m_settings.autoComplete);
-  dialog.setFolder(m_settings.folder);
-  dialog.setFileMask(m_settings.fileMask);
-  dialog.setRecursive(m_settings.recursive);
+  Tdlg_find_in_files dialog(m_services.MainWindow());
+  dialog.setSearchHistory(m_history);
+  dialog.setAutoComplete(SettingChecked("chk_autocomplete"));
+  dialog.setFolder(m_services.SettingText(QStringLiteral("cbDir")));
+  const QString mask = m_services.SettingText(QStringLiteral("edtFileMask"));
+  dialog.setFileMask(mask.isEmpty() ? QStringLiteral("*.*") : mask);
+  dialog.setRecursive(SettingChecked("chk_Recursive"));
   dialog.setWholeWords(Checked("btn_searchlist_wholewords"));
-  dialog.setProjectFolder(m_host.ProjectRootFolder());
-  dialog.setCodecOptions(m_settings.codec);
-  if (TMainChildForm* form = m_host.ActiveDocument())
+  const TProjectInfo project = m_services.CurrentProject();
+  dialog.setProjectFolder(project.loaded ? project.rootFolder : QString());
+  TCodecOptions codec;
+  codec.autoEncoding = SettingChecked("chk_fileencoding");
+  codec.codePage = m_services.SettingText(QStringLiteral("edtCodePages")).toInt();
+  dialog.setCodecOptions(codec);
+  if (TMainChildForm* form = ActiveDocument())
     dialog.setSearchText(form->EditMemo()->selText());
   connect(&dialog, &Tdlg_find_in_files::searchStarted, this, [this] {
     m_results.clear();
     m_results.setMode(TSearchResultMode::Hits);
-    m_host.ShowResultPanel();
+    m_services.ShowPanel(kResultPanel);
   });
   connect(&dialog, &Tdlg_find_in_files::hitsFound, this, [this](const QString& path, const QList<TFileHit>& hits) {
     QList<TSearchResultRow> rows;
@@ -846,9 +884,9 @@ void TSearchCenter::FindInFiles() {
     m_results.append(rows);
   });
   TSearchPrompts::instance().exec(dialog);
-  m_settings.folder = dialog.folder();
-  m_settings.fileMask = dialog.fileMask();
-  m_settings.recursive = dialog.recursive();
-  Action(QStringLiteral("btn_searchlist_wholewords"))->setChecked(dialog.wholeWords());
+  m_services.SetSetting(QStringLiteral("cbDir"), dialog.folder());
+  m_services.SetSetting(QStringLiteral("edtFileMask"), dialog.fileMask());
+  m_services.SetSetting(QStringLiteral("chk_Recursive"), dialog.recursive());
+  SetChecked("btn_searchlist_wholewords", dialog.wholeWords());
   SetSearchHistory(dialog.searchHistory());
 }

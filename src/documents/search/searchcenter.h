@@ -3,7 +3,8 @@
 // items and the history shared by the dialogs, the search toolbar and Find
 // in Files; the document searches (dialog, Search Again, Replace Again, Go
 // to Line), Find All and Replace All, the result list with its jumps, and
-// the commands the menus, toolbars and the result list's pop-up show.
+// the commands of the Search menu, the search toolbar and the result
+// list's pop-up, registered in the command registry.
 
 #include "documents/search/searchresults.h"
 #include "documents/search/searchstate.h"
@@ -16,83 +17,46 @@
 
 #include <memory>
 
+class IMainServices;
 class QAction;
-class QDialog;
 class QComboBox;
-class QMenu;
-class QToolBar;
-class QToolButton;
+class QDialog;
 class QTreeView;
 class QWidget;
+class TCommandRegistry;
 class TEditMemo;
 class TMainChildForm;
 class TTextSearchDialog;
 
-// The main window as the search commands see it.
-class ISearchHost {
-public:
-  virtual ~ISearchHost() = default;
-  virtual TMainChildForm* ActiveDocument() const = 0;
-  // Every document window, in the order of the window list.
-  virtual QList<TMainChildForm*> SearchDocuments() const = 0;
-  virtual void ActivateDocument(TMainChildForm* form) = 0;
-  // Opens a file (or brings it to front when it is open); a remote
-  // "ftp://[site]path" goes to the FTP client.
-  virtual bool OpenSearchResultFile(const QString& path) = 0;
-  virtual void ShowResultPanel() = 0;
-  // The preferences on their search page.
-  virtual void ConfigureSearch() = 0;
-  // The project browser's root folder; empty while no project is loaded.
-  virtual QString ProjectRootFolder() const = 0;
-};
-
-// The stored settings the search commands read and write.
-struct TSearchSettings {
-  bool autoComplete = true;       // chk_autocomplete: the search boxes complete from the history
-  bool toolbarIsDefault = false;  // rb_search_default_toolbar: Search and Search Again use the toolbar
-  bool markResults = false;       // cbMark
-  QString folder;                 // cbDir of Find in Files
-  QString fileMask = QStringLiteral("*.*");  // edtFileMask
-  bool recursive = true;          // chk_Recursive
-  TCodecOptions codec;            // how Find in Files decodes files
-};
+// Creates the search commands' owner (a child of the main window) and
+// registers its commands, the search toolbar's box and drop-down, the
+// result list's pop-up and the content of the "Search Result" panel.
+class TSearchCenter;
+TSearchCenter* RegisterSearch(TCommandRegistry& registry, IMainServices& services);
 
 class TSearchCenter : public QObject {
   Q_OBJECT
 
 public:
-  TSearchCenter(ISearchHost& host, QWidget* window);
+  TSearchCenter(TCommandRegistry& registry, IMainServices& services, QObject* parent = nullptr);
   ~TSearchCenter() override;
 
   TSearchState& State() { return m_state; }
-  const TSearchSettings& Settings() const { return m_settings; }
-  void SetSettings(const TSearchSettings& settings);
-  // The search history (SearchList's items), newest first; kept in
-  // "search_history.txt" by the main window.
-  QStringList SearchHistory() const;
+  // The search history (SearchList's items), newest first; the main window
+  // keeps it in "search_history.txt".
+  QStringList SearchHistory() const { return m_history; }
   void SetSearchHistory(const QStringList& history);
   QString LastSearchText() const { return FLastSearchText; }
 
-  // Widgets the main window places: the search toolbar and the result list.
-  QToolBar* ToolbarSearch() const { return m_toolbar; }
-  QWidget* ResultPanel() const { return m_resultPanel; }
-  QComboBox* SearchList() const { return m_searchList; }
-  QTreeView* ResultList() const { return m_resultView; }
+  // The toolbar's search box (null until the toolbar is built) and the
+  // result list (null until the panel is first shown).
+  QComboBox* SearchList() const;
+  QTreeView* ResultList() const;
   TSearchResultModel& Results() { return m_results; }
+  // A command's action by its id.
+  QAction* Action(const QString& id) const;
 
-  // The commands, by their names: actSearch, actSearchAgain, actReplace,
-  // actReplaceAgain, btn_find_in_files, btn_popup_searchinfiles, LineJump,
-  // actClearMarks, btn_search_clear_history, actConfigureSearch, the
-  // toolbar's option items btn_searchlist_* and ItemReplace.
-  QAction* Action(const QString& name) const;
-  QList<QAction*> Actions() const;
-  // The "&Search" menu of the main window.
-  void FillSearchMenu(QMenu* menu) const;
-  // Commands that need a document are enabled while one is open.
-  void DocumentsChanged();
-
-  // The commands of a document window (Part of its own actions once the
-  // window registers them).
+  // The commands of a document window.
   void ShowSearchReplaceDialog(TMainChildForm* form, bool replace);
   void DoSearchReplaceText(TMainChildForm* form, bool replace, bool backwards, bool askToWrap);
   void actSearch(TMainChildForm* form);
@@ -101,7 +65,6 @@ public:
   void actReplaceAgain(TMainChildForm* form);
   void LineJump(TMainChildForm* form);
   void actClearMarks(TMainChildForm* form);
-  bool SearchFromCaret(const TMainChildForm* form) const;
 
   // Main-window commands.
   void MenuSearch();       // "Search..."
@@ -138,16 +101,16 @@ private:
     quint64 id = 0;                // the result rows' link to the window
   };
   enum class TRunOutcome { Found, NotFound, BadPattern };
+  enum class TReplaceAction { Replace, Skip, ReplaceAll, Cancel };
 
-  void CreateActions();
-  void CreateToolbar();
-  void CreateResultPanel();
+  void RegisterCommands();
+  void RegisterWidgets();
+  QWidget* CreateSearchList(QWidget* parent);
+  QWidget* CreateResultPanel(QWidget* parent);
   TWindowState& WindowState(const TMainChildForm* form);
   TMainChildForm* WindowById(quint64 id) const;
-  bool IsOpen(const TMainChildForm* form) const;
   // One search or replace run in the editor, without the wrap question.
   TRunOutcome RunInEditor(TMainChildForm* form, const TDocumentSearchRequest& request);
-  enum class TReplaceAction { Replace, Skip, ReplaceAll, Cancel };
   TReplaceAction EditMemoReplaceText(TMainChildForm* form, const TDocumentSearchRequest& request,
                                      std::unique_ptr<QDialog>& confirm);
   bool AskToWrap(QWidget* parent);
@@ -158,24 +121,21 @@ private:
   void StoreSearchSide(const TTextSearchDialog& dialog);
   void WriteBackFromDialog(const TTextSearchDialog& dialog);
   void FocusEditor(TMainChildForm* form);
-  bool Checked(const char* action) const;
+  bool Checked(const char* id) const;
+  void SetChecked(const char* id, bool checked);
+  bool SettingChecked(const char* name) const;
+  QString SearchListText() const;
+  TMainChildForm* ActiveDocument() const;
 
-  ISearchHost& m_host;
-  QWidget* m_window;
+  TCommandRegistry& m_registry;
+  IMainServices& m_services;
   TSearchState m_state;
-  TSearchSettings m_settings;
   QString FLastSearchText;
+  QStringList m_history;
   QHash<const TMainChildForm*, TWindowState> m_windows;
   QHash<quint64, QPointer<TMainChildForm>> m_windowsById;
   quint64 m_nextWindowId = 1;
   TSearchResultModel m_results;
-  QHash<QString, QAction*> m_actions;
-  QToolBar* m_toolbar = nullptr;
-  QComboBox* m_searchList = nullptr;
-  QToolButton* m_searchButton = nullptr;
-  QWidget* m_resultPanel = nullptr;
-  QTreeView* m_resultView = nullptr;
-  QMenu* m_optionsMenu = nullptr;
-  QMenu* m_resultMenu = nullptr;
-  QMenu* m_toolbarMenu = nullptr;
+  QPointer<QComboBox> m_searchList;
+  QPointer<QTreeView> m_resultView;
 };
