@@ -37,6 +37,13 @@ struct TEditorMark {
   int bookmarkNumber = -1;
 };
 
+// One range of replaceRanges: character indexes as everywhere here.
+struct TTextReplacement {
+  int start = 0;
+  int end = 0;
+  QString text;
+};
+
 // The picture of the result marks of Find All and Replace All.
 inline constexpr int kResultMarkImage = 20;
 
@@ -140,6 +147,12 @@ public:
   // ends after the new text.
   void setSelText(const QString& text);
   void insertText(const QString& text) { setSelText(text); }
+  // Replaces ranges (ascending, not overlapping) as one undoable step; the
+  // lines between them, with their marks, stay as they are. The change is
+  // reported once, as one stretch, however many ranges there are: the
+  // control's own report of each change costs time in proportion to its
+  // position in the text.
+  void replaceRanges(const QList<TTextReplacement>& ranges);
   void clearSelection();
   void selectAll();
   QString wordAtCaret() const;
@@ -271,6 +284,7 @@ private:
   std::optional<std::pair<long, long>> m_selectionToRestore;
   bool m_forwardingKey = false;
   bool m_loading = false;
+  bool m_quiet = false;  // changes are reported once at the end
 
   struct MarkRecord {
     int column = 1;

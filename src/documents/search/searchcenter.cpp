@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSignalBlocker>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -783,22 +782,19 @@ void TSearchCenter::ReplaceAllInDocument(TMainChildForm* form, const QString& te
   }
   changed += QStringView(content).sliced(copied);
 
-  // Each hit is replaced where it stands, the last first so that the
-  // earlier places keep their indexes: the marks and bookmarks of the
+  // Each hit is replaced where it stands: the marks and bookmarks of the
   // other lines stay, the clipboard is not touched, and one undo brings the
-  // old text back. The editor reports the change once.
+  // old text back.
+  QList<TTextReplacement> edits;
+  edits.reserve(hits.size());
+  for (qsizetype i = 0; i < hits.size(); ++i)
+    edits.append({int(hits[i].start), int(hits[i].end()), replacements[i]});
   const int caret = editor->caretIndex();
   {
-    QSignalBlocker quiet(editor);
     TEditorUpdateGuard paint(*editor);
-    TEditorUndoBlock undo(*editor);
-    for (qsizetype i = hits.size() - 1; i >= 0; --i) {
-      editor->setSelection(int(hits[i].start), int(hits[i].end()));
-      editor->setSelText(replacements[i]);
-    }
+    editor->replaceRanges(edits);
     editor->setCaretIndex(qMin(caret, int(changed.size())));
   }
-  emit editor->changed();
 
   QList<TSearchResultRow> rows;
   QList<int> lines;
