@@ -362,6 +362,12 @@ TEST_F(SearchCenterTest, ReplaceAllIsOneUndoStepAndLeavesTheClipboardAlone) {
   EXPECT_EQ(resultMarkLines(editor()), (QList<int>{1, 3}));
   EXPECT_EQ(editor()->bookmark(2)->line, 4);
   EXPECT_EQ(changes, 1);
+
+  // A read-only document is left alone and lists nothing.
+  editor()->setReadOnly(true);
+  center->ReplaceAllInDocument(lines, QStringLiteral("bar"), QStringLiteral("x"), {}, true);
+  EXPECT_TRUE(editor()->text().endsWith(QLatin1String("bar")));
+  EXPECT_EQ(center->Results().rowCount(), 0);
 }
 
 TEST_F(SearchCenterTest, FindAllRowsAndMarks) {

@@ -377,8 +377,11 @@ TSearchCenter::TRunOutcome TSearchCenter::RunInEditor(TMainChildForm* form, cons
   const TTextSearcher searcher(r.text, r.options);
   if (!searcher.isValid()) {
     ReportBadPattern(form, r.text, r.options);
-    return TRunOutcome::BadPattern;
+    return TRunOutcome::NotRun;
   }
+  // A read-only document is searched but never changed.
+  if (r.replace && editor->isReadOnly())
+    return TRunOutcome::NotRun;
   TWindowState& window = WindowState(form);
   QString text = editor->text();
   const qsizetype selStart = editor->selStart();
@@ -758,6 +761,8 @@ void TSearchCenter::ReplaceAllInDocument(TMainChildForm* form, const QString& te
     return;
   }
   TEditMemo* editor = form->EditMemo();
+  if (editor->isReadOnly())
+    return;
   const QString content = editor->text();
   const QList<TTextMatch> hits = searcher.findAll(content);
   if (!options.regularExpression || !hits.isEmpty())

@@ -100,7 +100,7 @@ private:
     int lastEmptyHit = -1;         // where the last hit was an empty one
     quint64 id = 0;                // the result rows' link to the window
   };
-  enum class TRunOutcome { Found, NotFound, BadPattern };
+  enum class TRunOutcome { Found, NotFound, NotRun };
   enum class TReplaceAction { Replace, Skip, ReplaceAll, Cancel };
 
   void RegisterCommands();
