@@ -34,7 +34,7 @@ const QString kSearchToolbar = QStringLiteral("ToolbarSearch");
 const QString kToolbarMenu = QStringLiteral("btn_searchlist");
 const QString kResultMenu = QStringLiteral("PopupMenuSearch2");
 
-struct TCommandSpec {
+struct TCommandRow {
   const char* id;
   const char* caption;
   const char* key;
@@ -43,7 +43,7 @@ struct TCommandSpec {
 
 // The search commands with their captions and default keys, as the menus
 // show them.
-const TCommandSpec kCommands[] = {
+const TCommandRow kCommands[] = {
     {"aSearch", "Search...", "Ctrl+F", TCommandScope::Document},
     {"aSearchAgain", "Search Again", "F3", TCommandScope::Document},
     {"aReplace", "Replace...", "Ctrl+H", TCommandScope::Document},
@@ -60,14 +60,14 @@ const TCommandSpec kCommands[] = {
     {"ItemSearchAgain", "Search Again", "", TCommandScope::Document},
 };
 
-struct TOptionSpec {
+struct TOptionRow {
   const char* id;
   const char* caption;
   bool checked;
 };
 
 // The option items of the toolbar's drop-down, which the dialogs read and write.
-const TOptionSpec kOptions[] = {
+const TOptionRow kOptions[] = {
     {"btn_searchlist_forward", "Forward", true},
     {"btn_searchlist_backward", "Backward", false},
     {"btn_searchlist_case", "Case sensitivity", false},
@@ -96,22 +96,22 @@ TSearchCenter::~TSearchCenter() = default;
 
 void TSearchCenter::RegisterCommands() {
   // Captions, keys and scopes where the shell's tables have not given them.
-  for (const TCommandSpec& spec : kCommands) {
-    TCommand& command = m_registry.Command(QString::fromLatin1(spec.id));
+  for (const TCommandRow& row : kCommands) {
+    TCommand& command = m_registry.Command(QString::fromLatin1(row.id));
     if (command.Caption().isEmpty()) {
-      command.SetCaption(QString::fromLatin1(spec.caption))
+      command.SetCaption(QString::fromLatin1(row.caption))
           .SetCategory(QStringLiteral("Search"))
-          .SetScope(spec.scope)
-          .SetDefaultShortcut(QKeySequence(QString::fromLatin1(spec.key)));
+          .SetScope(row.scope)
+          .SetDefaultShortcut(QKeySequence(QString::fromLatin1(row.key)));
     }
   }
   auto* direction = new QActionGroup(this);
-  for (const TOptionSpec& spec : kOptions) {
-    TCommand& option = m_registry.Command(QString::fromLatin1(spec.id));
+  for (const TOptionRow& row : kOptions) {
+    TCommand& option = m_registry.Command(QString::fromLatin1(row.id));
     if (option.Caption().isEmpty())
-      option.SetCaption(QString::fromLatin1(spec.caption));
+      option.SetCaption(QString::fromLatin1(row.caption));
     option.SetCheckable(true);
-    option.SetChecked(spec.checked);
+    option.SetChecked(row.checked);
     option.SetHandler([] {});
   }
   direction->addAction(Action(QStringLiteral("btn_searchlist_forward")));
@@ -173,8 +173,8 @@ void TSearchCenter::RegisterWidgets() {
   }
   if (m_registry.MenuEntries(kToolbarMenu).isEmpty()) {
     int order = 0;
-    for (const TOptionSpec& spec : kOptions)
-      m_registry.AddMenuItem(kToolbarMenu, QString::fromLatin1(spec.id), order += 10);
+    for (const TOptionRow& row : kOptions)
+      m_registry.AddMenuItem(kToolbarMenu, QString::fromLatin1(row.id), order += 10);
     m_registry.AddMenuSeparator(kToolbarMenu, order += 10);
     m_registry.AddMenuItem(kToolbarMenu, QStringLiteral("btn_search_clear_history"), order += 10);
     m_registry.AddMenuItem(kToolbarMenu, QStringLiteral("MenuItemSearchConfigure"), order += 10);
