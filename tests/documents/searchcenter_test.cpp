@@ -447,10 +447,9 @@ TEST_F(SearchCenterTest, GoToLine) {
 
 TEST_F(SearchCenterTest, SearchToolbar) {
   QComboBox* box = center->SearchList();
-  QLineEdit* edit = box->lineEdit();
   const auto enter = [&] {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(edit, &key);
+    QCoreApplication::sendEvent(box, &key);
   };
   TMainChildForm* form = document(QStringLiteral("foo bar foo"));
   EXPECT_TRUE(box->isEnabled());
@@ -609,12 +608,18 @@ TEST(SearchRegistration, LeavesTheShellsTablesAsTheyAre) {
   r.Command(QStringLiteral("aSearch")).SetCaption(QStringLiteral("Search..."));
   r.AddMenuItem(QStringLiteral("Menu_Search"), QStringLiteral("aSearch"), 0);
   r.AddMenuItem(QStringLiteral("MenuItemSearchOptions"), QStringLiteral("btn_clearmarks"), 0);
+  r.AddToolbarWidget(QStringLiteral("ToolbarSearch"), QStringLiteral("SearchList"), 0,
+                      [](QWidget* parent) { return new QComboBox(parent); }, TCommandScope::Document);
   r.AddToolbarItem(QStringLiteral("ToolbarSearch"), QStringLiteral("aReplace"), 0);
   r.Panel(QStringLiteral("PanelResult")).caption = QStringLiteral("Search Result");
-  RegisterSearch(r, services);
+  TSearchCenter* center = RegisterSearch(r, services);
   EXPECT_EQ(entryIds(r.MenuEntries(QStringLiteral("Menu_Search"))), QStringList{"aSearch"});
   EXPECT_EQ(entryIds(r.MenuEntries(QStringLiteral("MenuItemSearchOptions"))), QStringList{"btn_clearmarks"});
-  EXPECT_EQ(entryIds(r.ToolbarEntries(QStringLiteral("ToolbarSearch"))), QStringList{"aReplace"});
+  EXPECT_EQ(entryIds(r.ToolbarEntries(QStringLiteral("ToolbarSearch"))), (QStringList{"SearchList", "aReplace"}));
+  // The shell's place for the box gets the search's own.
+  r.BuildToolbar(QStringLiteral("ToolbarSearch"), &services.window);
+  ASSERT_NE(center->SearchList(), nullptr);
+  EXPECT_TRUE(center->SearchList()->isEditable());
   EXPECT_TRUE(r.Find(QStringLiteral("aSearch"))->HasHandler());
   EXPECT_TRUE(bool(r.FindPanel(QStringLiteral("PanelResult"))->factory));
 }

@@ -163,13 +163,16 @@ void TSearchCenter::RegisterWidgets() {
     for (const char* id : {"btn_clearmarks", "MenuItemSearchClearHistory", "MenuItemSearchConfigure"})
       m_registry.AddMenuItem(kOptionsMenu, QString::fromLatin1(id), order += 10);
   }
+  const auto searchList = [this](QWidget* parent) { return CreateSearchList(parent); };
   if (m_registry.ToolbarEntries(kSearchToolbar).isEmpty()) {
     m_registry.Toolbar(kSearchToolbar).caption = QStringLiteral("Search");
-    m_registry.AddToolbarWidget(kSearchToolbar, QStringLiteral("SearchList"), 10,
-                                [this](QWidget* parent) { return CreateSearchList(parent); },
+    m_registry.AddToolbarWidget(kSearchToolbar, QStringLiteral("SearchList"), 10, searchList,
                                 TCommandScope::Document);
     m_registry.AddToolbarMenu(kSearchToolbar, kToolbarMenu, 20, QStringLiteral("btn_searchlist"));
     m_registry.AddToolbarItem(kSearchToolbar, QStringLiteral("aReplace"), 30);
+  } else {
+    // The shell keeps a place for the box.
+    m_registry.SetWidgetFactory(QStringLiteral("SearchList"), searchList);
   }
   if (m_registry.MenuEntries(kToolbarMenu).isEmpty()) {
     int order = 0;
@@ -209,7 +212,8 @@ QWidget* TSearchCenter::CreateSearchList(QWidget* parent) {
   box->addItems(m_history);
   box->setCurrentText(QString());
   QLineEdit* edit = box->lineEdit();
-  edit->installEventFilter(this);
+  // Keys reach the box first (its line edit is only fed by it).
+  box->installEventFilter(this);
   edit->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* popup = new QMenu(box);
   popup->setObjectName(QStringLiteral("PopupSearchEdit"));
@@ -298,7 +302,7 @@ bool TSearchCenter::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-  if (m_searchList && watched == m_searchList->lineEdit()) {
+  if (m_searchList && watched == m_searchList) {
     // The text as it is before the key takes effect.
     m_state.SearchText = m_searchList->currentText();
     if (enter && !m_searchList->currentText().isEmpty()) {
