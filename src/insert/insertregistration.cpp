@@ -326,7 +326,7 @@ void addPaletteToMenu(QMenu& menu, QPointer<InsertController> controller) {
 }  // namespace
 
 QString ReadInsertIndentText(IMainServices& services) {
-  const TIoResult<QString> indent = ReadIndentText(services.ProgramFolder() + QStringLiteral("data/tab.dat"), {});
+  const TIoResult<QString> indent = ReadIndentText(services.ProgramFolder() + QStringLiteral("tab.dat"), {});
   if (!indent) qWarning("Indent text not read: %s", qPrintable(indent.error));
   return indent.value;
 }

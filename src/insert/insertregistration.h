@@ -24,8 +24,8 @@ namespace kx {
 // that open a dialog get it (RegisterInsertDialogs).
 void RegisterInsertCommands(TCommandRegistry& registry, IMainServices& services);
 
-// The indent text of the skeletons, read from the program folder's
-// "data/tab.dat"; empty when it cannot be read.
+// The indent text of the skeletons, read from "tab.dat" in the program
+// folder; empty when it cannot be read.
 QString ReadInsertIndentText(IMainServices& services);
 
 // What a dialog command hands its dialog.

@@ -70,8 +70,8 @@ protected:
   void SetUp() override {
     m_commandPrompts = InsertPrompts();
     m_dialogPrompts = InsertDialogPrompts();
-    QDir().mkpath(fake.programFolder + "data");
-    QFile tab(fake.programFolder + "data/tab.dat");
+    QDir().mkpath(fake.programFolder);
+    QFile tab(fake.programFolder + "tab.dat");
     ASSERT_TRUE(tab.open(QIODevice::WriteOnly));
     tab.write("\t\r\n");
     tab.close();

@@ -33,7 +33,7 @@ protected:
   void SetUp() override {
     m_savedPrompts = InsertPrompts();
     InsertPrompts().screenPickAvailable = [] { return true; };
-    ASSERT_TRUE(writeFile(fake.programFolder + "data/tab.dat", "\t\r\n"));
+    ASSERT_TRUE(writeFile(fake.programFolder + "tab.dat", "\t\r\n"));
   }
   void TearDown() override { InsertPrompts() = m_savedPrompts; }
 

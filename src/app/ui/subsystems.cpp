@@ -3,10 +3,12 @@
 #include "documents/mainservices.h"
 #include "insert/insertregistration.h"
 #include "platform/commands/commandregistry.h"
+#include "tools/ui/registertools.h"
 
 // One line per subsystem, in the order of the layers; link its library in
 // src/app/ui/CMakeLists.txt.
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
     kx::RegisterInsertCommands(registry, services);
+    RegisterTools(registry, services);
 }
