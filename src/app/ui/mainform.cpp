@@ -17,6 +17,8 @@
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
 #include "documents/newdocument.h"
+#include "documents/search/findinfiles.h"
+#include "documents/search/searchcenter.h"
 #include "documents/syntaxcolourspage.h"
 #include "codeintel/ui/codeintelview.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
@@ -1068,6 +1070,14 @@ void TMainForm::LoadUserDataFiles()
         return;
     for (const QString &error : m_userData->loadFirstShowFiles())
         ReportStartupError(error);
+    // The search history is the search commands' from here on.
+    if (auto *search = findChild<TSearchCenter *>()) {
+        search->SetSearchHistory(m_userData->data().searchHistory);
+        connect(search, &TSearchCenter::historyChanged, this, [this] {
+            if (m_userData)
+                m_userData->markChanged(kx::UserFile::SearchHistory);
+        });
+    }
     // The lists the panels show; a list that does not parse stays on disk
     // as it is until the user changes that list.
     m_bugList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Bugs, m_userFolder + QStringLiteral("bug.xml"));
@@ -1141,6 +1151,8 @@ void TMainForm::SaveUserDataFiles()
         return;
     }
     m_userData->data().lastOpenedFiles = kx::DocumentsToReopen(m_openAtClose);
+    if (auto *search = findChild<TSearchCenter *>())
+        m_userData->data().searchHistory = search->SearchHistory();
     for (const QString &error : m_userData->saveCloseFiles()) {
         LogError(QStringLiteral("user data"), error);
         m_closeErrors << error;
@@ -1260,6 +1272,8 @@ void TMainForm::FormDestroy()
         if (!saved.Ok)
             LogError(QStringLiteral("projects"), saved.Error);
     });
+    // A stopped Find in Files ends within one file; it must not outlive the program.
+    Step("search workers", [] { TFindInFilesJob::waitForAll(5000); });
     Step("clear search results", [this] {
         m_codeManager->ClearSearchResult(m_declarationResults1);
         m_codeManager->ClearSearchResult(m_declarationResults2);

@@ -2,6 +2,7 @@
 
 #include "codeintel/ui/codeintelregistration.h"
 #include "documents/mainservices.h"
+#include "documents/search/searchcenter.h"
 #include "insert/insertregistration.h"
 #include "platform/commands/commandregistry.h"
 #include "tools/ui/registertools.h"
@@ -10,6 +11,7 @@
 // src/app/ui/CMakeLists.txt.
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
+    RegisterSearch(registry, services);
     RegisterCodeIntelligence(registry, services);
     kx::RegisterInsertCommands(registry, services);
     RegisterTools(registry, services);
