@@ -2,6 +2,7 @@
 
 #include "documents/mainservices.h"
 #include "insert/insertregistration.h"
+#include "library/ui/registerlibrary.h"
 #include "platform/commands/commandregistry.h"
 #include "tools/ui/registertools.h"
 
@@ -10,5 +11,6 @@
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
     kx::RegisterInsertCommands(registry, services);
+    RegisterLibrary(registry, services);
     RegisterTools(registry, services);
 }
