@@ -5,6 +5,7 @@
 #include "library/ui/codelibimages.h"
 #include "library/ui/libraryservices.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -138,6 +139,11 @@ QMimeData *TEntryListView::mimeData(const QList<QTreeWidgetItem *> &items) const
 QStringList TEntryListView::mimeTypes() const
 {
     return {QLatin1String(TLibrary::SnippetMimeType())};
+}
+
+QIcon ToolIcon(const char *themeName, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QLatin1String(themeName), QApplication::style()->standardIcon(fallback));
 }
 
 void OnEnter(QWidget *widget, std::function<void()> action)

@@ -5,6 +5,8 @@
 
 #include "library/categorylists.h"
 
+#include <QIcon>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <functional>
@@ -37,6 +39,9 @@ protected:
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
     QStringList mimeTypes() const override;
 };
+
+// A toolbar picture of the desktop's theme, or the style's own.
+QIcon ToolIcon(const char *themeName, QStyle::StandardPixmap fallback);
 
 // Runs `action` on Enter in the widget.
 void OnEnter(QWidget *widget, std::function<void()> action);

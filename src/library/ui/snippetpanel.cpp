@@ -30,20 +30,21 @@ TSnippetPanel::TSnippetPanel(TLibrary &library, QWidget *parent)
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     ListSnippet = list;
 
-    auto button = [this](const char *name, const QString &hint, QStyle::StandardPixmap icon) {
+    auto button = [this](const char *name, const QString &hint, const QIcon &icon) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(hint);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(icon);
         b->setAutoRaise(true);
         return b;
     };
-    btn_snippetNew = button("btn_snippetNew", QStringLiteral("Create a new snippet"), QStyle::SP_FileIcon);
-    btn_snippetEdit = button("btn_snippetEdit", QStringLiteral("Edit snippet"), QStyle::SP_FileDialogDetailedView);
-    btn_snippetDelete = button("btn_snippetDelete", QStringLiteral("Delete snippet"), QStyle::SP_TrashIcon);
-    btn_snippetInsert = button("btn_snippetInsert", QStringLiteral("Snippet \u00BB Document"), QStyle::SP_ArrowRight);
-    TBXButton1 = button("TBXButton1", QStringLiteral("Export to XML"), QStyle::SP_DialogSaveButton);
+    btn_snippetNew = button("btn_snippetNew", QStringLiteral("Create a new snippet"), ToolIcon("document-new", QStyle::SP_FileIcon));
+    btn_snippetEdit = button("btn_snippetEdit", QStringLiteral("Edit snippet"), ToolIcon("document-properties", QStyle::SP_FileDialogDetailedView));
+    btn_snippetDelete = button("btn_snippetDelete", QStringLiteral("Delete snippet"), ToolIcon("edit-delete", QStyle::SP_TrashIcon));
+    btn_snippetInsert = button("btn_snippetInsert", QStringLiteral("Snippet \u00BB Document"), ToolIcon("go-next", QStyle::SP_ArrowRight));
+    TBXButton1 = button("TBXButton1", QStringLiteral("Export to XML"), ToolIcon("document-save-as", QStyle::SP_DialogSaveButton));
     TBXButton1->setText(QStringLiteral("Export to XML"));
+    TBXButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     auto *toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(0, 0, 0, 0);

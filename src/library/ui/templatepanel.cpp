@@ -38,10 +38,10 @@ TTemplatePanel::TTemplatePanel(TLibrary &library, Place place, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(tool ? 2 : 0, tool ? 2 : 0, tool ? 2 : 0, tool ? 2 : 0);
     if (tool) {
-        auto button = [this](QAction *action, const QString &hint, QStyle::StandardPixmap icon) {
+        auto button = [this](QAction *action, const QString &hint, const QIcon &icon) {
             auto *b = new QToolButton(this);
             b->setToolTip(hint);
-            b->setIcon(style()->standardIcon(icon));
+            b->setIcon(icon);
             b->setAutoRaise(true);
             connect(b, &QToolButton::clicked, action, &QAction::trigger);
             connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
@@ -50,10 +50,10 @@ TTemplatePanel::TTemplatePanel(TLibrary &library, Place place, QWidget *parent)
         auto *toolbar = new QHBoxLayout;
         toolbar->setContentsMargins(0, 0, 0, 0);
         toolbar->setSpacing(1);
-        toolbar->addWidget(button(m_new, QStringLiteral("Create a New Template"), QStyle::SP_FileIcon));
-        toolbar->addWidget(button(m_use, QStringLiteral("Template \u00BB New Document"), QStyle::SP_ArrowRight));
-        toolbar->addWidget(button(m_edit, QStringLiteral("Edit Template"), QStyle::SP_FileDialogDetailedView));
-        toolbar->addWidget(button(m_delete, QStringLiteral("Delete Template"), QStyle::SP_TrashIcon));
+        toolbar->addWidget(button(m_new, QStringLiteral("Create a New Template"), ToolIcon("document-new", QStyle::SP_FileIcon)));
+        toolbar->addWidget(button(m_use, QStringLiteral("Template \u00BB New Document"), ToolIcon("go-next", QStyle::SP_ArrowRight)));
+        toolbar->addWidget(button(m_edit, QStringLiteral("Edit Template"), ToolIcon("document-properties", QStyle::SP_FileDialogDetailedView)));
+        toolbar->addWidget(button(m_delete, QStringLiteral("Delete Template"), ToolIcon("edit-delete", QStyle::SP_TrashIcon)));
         toolbar->addStretch(1);
         m_export = new QToolButton(this);
         m_export->setObjectName(QStringLiteral("TBXButton3"));
