@@ -285,6 +285,8 @@ TEST_F(LibraryUi, DoubleClickingTableInTheHtmlLibraryInsertsTable)
     panel->Selector()->setCurrentIndex(int(TCodeLib::HTML));
     QTreeWidgetItem *table = Node(panel->Tree(), QStringLiteral("TABLE"));
     ASSERT_TRUE(table);
+    panel->Activated();  // showing the page again keeps the tree
+    ASSERT_EQ(Node(panel->Tree(), QStringLiteral("TABLE")), table);
 
     TEditMemo &memo = Open(QStringLiteral("<>"));
     memo.setCaretIndex(1);
