@@ -577,7 +577,8 @@ TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText 
         editor->setText(filled.text);
         editor->setCaretIndex(filled.caretIndex);
     } else if (text == TNewDocumentText::Html) {
-        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name));
+        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name,
+                                         HtmlCharsetOf(form->Encoding(), m_documentSettings.codec.codePage)));
         form->SetDefaultExt(QStringLiteral("html"));
         editor->setCaretXY({1, kHtmlTemplateCaretLine});
     }

@@ -131,6 +131,7 @@ public:
     QLabel *StatusLabel(const QString &name) override;
     QString UserDataFolder() const override { return m_userFolder; }
     QString ProgramFolder() const override;
+    QString PhpTemplate() const override;
     QString MakeTempFileName(const QString &extension) override;
     bool ShellOpen(const QString &target) override;
     void ShowPreferences(const QString &page) override;
