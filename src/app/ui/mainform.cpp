@@ -556,14 +556,7 @@ void TMainForm::actSetUpstartExecute()
 TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text)
 {
     TMainChildForm *form = NewDocument();
-    form->actUpdate();
-    form->EditMemo()->setModified(false);
-    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
     const QString name = form->FileName();
-    m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
-    m_codeView->DocumentActivated(form);
-    form->SetCodeManagerLinked(true);
 
     if (form->SyntaxItem() != item)
         form->SetSyntax(item);
@@ -792,7 +785,17 @@ TMainChildForm *TMainForm::NewDocument()
 {
     TTextDocument document(m_documentSettings.newDocument);
     document.setLocation(TDocumentLocation::untitled(++FUntitledCount));
-    return CreateEditorChild(document);
+    TMainChildForm *form = CreateEditorChild(document);
+    form->actUpdate();
+    form->EditMemo()->setModified(false);
+    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
+    // Every new document is parsed like an opened one, whoever made it.
+    const QString name = form->FileName();
+    m_codeManager->AddFile(name);
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
+    form->SetCodeManagerLinked(true);
+    return form;
 }
 
 TMainChildForm *TMainForm::ActiveChild() const
