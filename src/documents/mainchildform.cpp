@@ -307,6 +307,12 @@ bool TMainChildForm::WriteTo(const QString& path) {
   return true;
 }
 
+TIoResult<QByteArray> TMainChildForm::SaveDocumentToStream() const {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  return copy.encode(Settings().codec);
+}
+
 bool TMainChildForm::actSave() {
   bool saved = false;
   if (IsRemote()) {
