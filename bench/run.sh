@@ -166,6 +166,7 @@ step_parser() {
     "$(gbench_counter "$json" parse/tree median model_heap_bytes | awk 'NF { printf "%.1f", $1 / 1048576 }')" MiB
   figure parser_ctags_seconds "$ctags" s
   figure parser_ratio_kestrix_to_ctags "$(ratio "$parse" "$ctags")" x
+  figure parser_many_globals_seconds "$(gbench_seconds "$json" parse/many_globals median)" s
 }
 
 # gbench_field JSON RUN AGGREGATE FIELD: a field (bytes_per_second, a
@@ -276,7 +277,49 @@ step_ftp() {
   figure ftp_upload_tree_ratio_kestrix_to_curl "$(ratio "$theirs" "$ours")" x
 }
 
-steps=(startup parser lexer ftp)
+# The PHP beautifier over every PHP file of the WordPress tree: throughput
+# with the beautifier's own default options (the token check included);
+# then, for those defaults and for the defaults of the editor's settings,
+# how many files were formatted, refused by the token check (with the
+# reasons), left alone as mixed files ending inside PHP, made invalid
+# ("php -l" rejects the output but accepts the input) and changed by
+# formatting them a second time.
+beautifier_count() {
+  awk -v k="$2" '$1 == k { print $2 }' "$1/summary.txt"
+}
+
+beautifier_figures() {
+  local out="$1" suffix="$2" invalid count reason
+  invalid=$(tr '\t' '\n' <"$out/pairs.txt" |
+    xargs -d '\n' -r -n 2 -P "$jobs" sh -c 'php -l "$0" >/dev/null 2>&1 && ! php -l "$1" >/dev/null 2>&1 && echo "$0"; true' |
+    tee "$out/made-invalid.txt" | wc -l)
+  figure "beautifier_wordpress_files$suffix" "$(beautifier_count "$out" files)" files
+  figure "beautifier_wordpress_formatted$suffix" "$(beautifier_count "$out" formatted)" files
+  figure "beautifier_wordpress_refused_by_token_check$suffix" "$(beautifier_count "$out" refused_by_token_check)" files
+  figure "beautifier_wordpress_unclosed_php_block$suffix" "$(beautifier_count "$out" unclosed_php_block)" files
+  figure "beautifier_wordpress_made_invalid$suffix" "$invalid" files
+  figure "beautifier_wordpress_changed_by_second_run$suffix" "$(beautifier_count "$out" changed_by_second_run)" files
+  while IFS=$'\t' read -r count reason; do
+    echo "beautifier_reason$suffix: $reason: $count files" >>"$figures"
+  done <"$out/reasons.txt"
+}
+
+step_beautifier() {
+  local corpus json="$results/beautifier.json"
+  corpus=$(fetch_wordpress) || { figure beautifier_corpus "" ""; return; }
+  rm -rf "$results/beautifier" "$results/beautifier-settings"
+  "$bench_bin/kx_bench_beautifier" --tree="$corpus" --out="$results/beautifier" \
+    --benchmark_repetitions=5 --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json || failed=1
+  "$bench_bin/kx_bench_beautifier" --tree="$corpus" --out="$results/beautifier-settings" --settings \
+    --check-only || failed=1
+  figure beautifier_wordpress_mb_per_s \
+    "$(mb_per_s "$(gbench_field "$json" format/tree median bytes_per_second)")" MB/s
+  beautifier_figures "$results/beautifier" ""
+  beautifier_figures "$results/beautifier-settings" _settings
+}
+
+steps=(startup parser lexer ftp beautifier)
 
 # ---------------------------------------------------------------------------
 

@@ -7,12 +7,13 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libqscintilla2-qt6-dev qt6-webengine-dev qtkeychain-qt6-dev
-  qt6-image-formats-plugins fonts-dejavu-core
+  qt6-image-formats-plugins fonts-dejavu-core adwaita-icon-theme
   libgtest-dev libgmock-dev
   libicu-dev
   php-cli tidy python3 w3c-sgml-lib
   python3-pyftpdlib python3-openssl openssl
   xvfb xauth
+  dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq curl)

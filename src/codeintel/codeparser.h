@@ -121,6 +121,7 @@ private:
     // Scopes.
     TCodeContainer *Current() const { return FScopes.back().Container; }
     TCodeClassContainer *ClassBody() const;
+    bool InFunctionBody() const;
     void PushScope(TCodeContainer *container, TScopeKind kind, TCodeClassContainer *classMembers = nullptr);
     void PushFunctionBody();
     void PopScope();

@@ -39,6 +39,9 @@ struct TDocumentSettings {
   int insertCaret = 3;     // 0 block, 1 half block, 2 horizontal line, 3 vertical line
   int overwriteCaret = 0;
   int selectionMode = 2;   // 0 column, 1 line, 2 normal
+  // One indent unit when tabs are kept: the program's indentation text
+  // ("tab.dat"), empty when it has none.
+  QString indentText;
 
   // Highlighters.
   TFileFilters fileFilters;

@@ -16,6 +16,8 @@
 
 class QActionGroup;
 class QMenu;
+class QStackedWidget;
+class QToolBar;
 class QToolButton;
 class QsciLexer;
 class TEditMemo;
@@ -63,6 +65,19 @@ public:
   virtual bool SaveRemoteDocument(TMainChildForm* form) = 0;
 };
 
+// The window's pages: the editor, or the preview page that one of the three
+// preview buttons shows.
+enum class TDocumentView { Edit, HtmlPreview, Run, Localhost };
+
+// What the run and preview tools put into every document window: they run
+// the view buttons and their drop-down menus, and make the preview page's
+// content the first time it is shown.
+struct TDocumentPreviewHooks {
+  std::function<void(TMainChildForm& form, TDocumentView view)> viewClicked;
+  std::function<void(TMainChildForm& form, TDocumentView view, QMenu& menu)> menuAboutToShow;
+  std::function<QWidget*(TMainChildForm& form, QWidget* parent)> createPreviewPage;
+};
+
 // The questions and messages of the document windows; tests answer them.
 struct TDocumentDialogs {
   std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons)>
@@ -82,6 +97,7 @@ public:
   ~TMainChildForm() override;
 
   static TDocumentDialogs& Dialogs();
+  static TDocumentPreviewHooks& PreviewHooks();
 
   TEditMemo* EditMemo() const { return m_editMemo; }
 
@@ -125,11 +141,28 @@ public:
   bool WithBom() const { return m_document.withBom(); }
   void SetWithBom(bool withBom);
   void SetDefaultExt(const QString& ext) { FDefaultExt = ext; }
+  TLineBreakFormat LineBreakFormat() const { return m_document.lineBreakFormat(); }
+  // Every line break of the text becomes the format's; the document is
+  // then modified.
+  void SetLineBreakFormat(TLineBreakFormat format);
 
   void SetCodeManagerLinked(bool value) { FCodeManagerLinked = value; }
   bool CodeManagerLinked() const { return FCodeManagerLinked; }
   void AddTempFile(const QString& path) { FTempFiles << path; }
   void DeleteTempFiles();
+  const QStringList& TempFiles() const { return FTempFiles; }
+  // Writes the editor's text to a file with the document's encoding, mark
+  // and line breaks; the document's own name and state stay.
+  TIoOutcome SaveDocumentToFile(const QString& path) const;
+
+  // The view buttons: a click runs its tool (the Edit button shows the
+  // editor); ShowView only switches the page and marks the button.
+  void ClickViewButton(TDocumentView view);
+  void ShowView(TDocumentView view);
+  TDocumentView View() const { return m_view; }
+  bool IsViewEnabled(TDocumentView view) const;
+  // The preview page's content, made on the first call.
+  QWidget* PreviewPage();
 
   // Save and Save As: false when nothing was written (the document then
   // stays modified).
@@ -147,6 +180,12 @@ public:
   // Offers to reload the file when another program changed it.
   void CheckFileChanged();
 
+  // Asks whether the window may close (saving it when the user says so),
+  // without closing it; a refusal is told to the host.
+  bool CloseQuery();
+  // The next close skips the question: the caller asked it already.
+  void AgreeToClose() { FCloseAgreed = true; }
+
 signals:
   void captionChanged();
 
@@ -155,10 +194,15 @@ protected:
 
 private:
   void BuildToolbar();
+  void BuildViewButtons(QToolBar* toolbar);
+  void EnableViewButtons();
   void ApplyLexer();
   void EditMemoChange();
   void EditMemoStatusChange();
   bool WriteTo(const QString& path);
+  // Asks the reload question for a file changed outside; true when the
+  // file was read back in (the edits are gone).
+  bool AskReload();
   void FormClose();
   const TDocumentSettings& Settings() const;
 
@@ -171,6 +215,11 @@ private:
   bool m_iniLexer = false;
   QString m_caption;
 
+  QStackedWidget* m_pages = nullptr;
+  QWidget* panel_preview = nullptr;
+  QWidget* m_previewContent = nullptr;
+  TDocumentView m_view = TDocumentView::Edit;
+  QToolButton* m_viewButtons[4] = {};
   QToolButton* btn_syntax = nullptr;
   QMenu* PopupEditorHighlighters = nullptr;
   QActionGroup* m_syntaxGroup = nullptr;
@@ -179,6 +228,7 @@ private:
   bool FCodeManagerLinked = false;
   bool FCheckingChange = false;
   bool FClosed = false;
+  bool FCloseAgreed = false;
   QString FDefaultExt;
   QStringList FTempFiles;
   QString FHost, FUser, FPassword;  // FPassword: memory only, never shown

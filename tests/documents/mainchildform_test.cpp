@@ -1,3 +1,4 @@
+#include "common/fulldisk.h"
 #include "common/qtapplication.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <Qsci/qscilexer.h>
@@ -251,6 +253,66 @@ TEST_F(ChildFormTest, AnOutsideChangeIsOfferedOnceAndReloadKeepsTheText) {
   EXPECT_EQ(questions.size(), 2);
 }
 
+// A save never writes over a file that another program changed since it
+// was read without asking first, whatever the activation check is set to.
+TEST_F(ChildFormTest, SavingOverAFileChangedOutsideAsksFirst) {
+  host.settings.detectOutsideChanges = false;
+  const QString path = file("page.php", "mine\n");
+  auto form = open(path);
+  form->EditMemo()->insertText(QStringLiteral("edited "));
+
+  writeFile(path, "theirs, longer\n");  // the same second: only the size tells
+  answer = QMessageBox::Yes;             // reload: their text, nothing written
+  EXPECT_FALSE(form->actSave());
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.first().contains("has been modified by another program"));
+  EXPECT_EQ(readFile(path), QByteArray("theirs, longer\n"));
+  EXPECT_EQ(form->EditMemo()->lineText(1), QStringLiteral("theirs, longer"));
+  EXPECT_FALSE(form->EditMemo()->isModified());
+
+  form->EditMemo()->insertText(QStringLiteral("mine "));
+  writeFile(path, "third\n");
+  touch(path, 30);
+  answer = QMessageBox::No;  // keep mine: written over theirs
+  EXPECT_TRUE(form->actSave());
+  EXPECT_EQ(questions.size(), 2);
+  EXPECT_EQ(readFile(path), QByteArray("mine theirs, longer\n"));
+
+  form->EditMemo()->insertText(QStringLiteral("again "));  // unchanged outside: no question
+  EXPECT_TRUE(form->actSave());
+  EXPECT_EQ(questions.size(), 2);
+}
+
+// Run only as a child of the test below, under a lowered file-size limit.
+TEST_F(ChildFormTest, DISABLED_SaveOnAFullDisk) {
+  const QString path = qEnvironmentVariable("KX_FULL_DISK_FILE");
+  ASSERT_FALSE(path.isEmpty());
+  auto form = open(path);
+  form->EditMemo()->insertText(QStringLiteral("// edited\n"));
+  EXPECT_FALSE(form->actSave());
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors.first().contains("could not be saved")) << errors.first().toStdString();
+  EXPECT_TRUE(form->EditMemo()->isModified());
+  EXPECT_TRUE(form->Caption().endsWith(" *"));
+}
+
+TEST_F(ChildFormTest, ASaveOnAFullDiskSaysSoAndKeepsTheFile) {
+  const QByteArray original = "<?php\n" + QByteArray(7 * 1024, 'a') + "\n";
+  const QString path = file("big.php", original);
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KX_FULL_DISK_FILE", path);
+  child.setProcessEnvironment(env);
+  child.setChildProcessModifier([] { kxtest::LimitFileSize(4096); });
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=ChildFormTest.DISABLED_SaveOnAFullDisk"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+  EXPECT_EQ(child.exitCode(), 0) << output.constData();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+  EXPECT_TRUE(readFile(path) == original);
+}
+
 TEST_F(ChildFormTest, ARemoteDocumentIsNeverComparedWithALocalFileOfTheSamePath) {
   host.settings.detectOutsideChanges = true;
   const QString path = file("same.php", "local");
@@ -338,7 +400,7 @@ TEST_F(ChildFormTest, ASqlDialectReachesEverySqlDocument) {
 
 // Every attribute a colour file can hold paints some style of its lexer.
 TEST(HighlighterColours, EveryDefaultAttributeHasStyles) {
-  for (const char* language : {"sql", "perl", "java", "csharp", "python", "ruby", "vb", "uri"}) {
+  for (const char* language : {"sql", "perl", "java", "csharp", "python", "ruby", "vb", "uri", "xml"}) {
     const QList<TAttributeStyles>& table = THighlighterSet::attributeStyles(QString::fromLatin1(language));
     const TColourScheme defaults = defaultColours(QString::fromLatin1(language));
     ASSERT_FALSE(defaults.isEmpty()) << language;

@@ -168,6 +168,8 @@ TEST(CommandRegistry, ToolbarDropDownButtonRunsItsCommandOrOpensItsMenu)
     ASSERT_TRUE(newButton && webButton);
     EXPECT_EQ(newButton->popupMode(), QToolButton::MenuButtonPopup);
     EXPECT_EQ(webButton->popupMode(), QToolButton::InstantPopup);
+    // A button on its menu follows the menu's state.
+    EXPECT_EQ(webButton->defaultAction(), registry.BuiltMenus("btnWebSearch").value(0)->menuAction());
     newButton->click();
     EXPECT_EQ(runs, 1);
     delete bar;

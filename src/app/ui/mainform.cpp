@@ -7,12 +7,19 @@
 #include "app/settings/settingsfile.h"
 #include "app/settings/userdata.h"
 #include "app/settings/xmllists.h"
+#include "app/ui/documenttabs.h"
+#include "app/ui/shellcommands.h"
 #include "app/ui/startpage.h"
+#include "app/ui/treeroutines.h"
 #include "app/ui/webhighlighters.h"
+#include "documents/ansicodepage.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
+#include "documents/newdocument.h"
 #include "documents/syntaxcolourspage.h"
 #include "ftp/ftpsites.h"
+#include "ftp/ui/ftpcommands.h"
+#include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
 #include "projects/projectsstartup.h"
@@ -40,7 +47,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 namespace {
 
@@ -54,6 +60,21 @@ QTimer *singleShotTimer(QObject *parent, int ms)
     timer->setSingleShot(true);
     timer->setInterval(ms);
     return timer;
+}
+
+// Why a path given to open is no file to read; empty for a regular file.
+QString WhyNotAFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return {};
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("is a link that leads to no file");
+    if (!info.exists())
+        return QStringLiteral("does not exist");
+    if (info.isDir())
+        return QStringLiteral("is a folder");
+    return QStringLiteral("is not a regular file");
 }
 
 quint32 SettingRgb(const kx::SettingsData &settings, QStringView name)
@@ -76,7 +97,7 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
 {
     TDocumentSettings d;
     d.codec.autoEncoding = s.checked(u"chk_fileencoding");
-    d.codec.codePage = s.text(u"edtCodePages").toInt();
+    d.codec.codePage = codePageOfSetting(s.text(u"edtCodePages"));
     if (s.checked(u"rb_encoding_utf8"))
         d.newDocument.encoding = seUTF8;
     else if (s.checked(u"rb_encoding_utf16le"))
@@ -153,17 +174,13 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
       m_settingsFile(std::make_unique<kx::SettingsFile>())
 {
     setObjectName(kMainFormClass);
-    setWindowTitle(QStringLiteral("Kestrix 2007 Professional"));
+    SetCaption(ApplicationTitle());
     setAcceptDrops(true);
     resize(1024, 720);
 
     m_client = new QStackedWidget(this);
     OpstartPanel = new TStartPage(m_client);
-    m_mdiArea = new QMdiArea(m_client);
-    m_mdiArea->setViewMode(QMdiArea::TabbedView);
-    m_mdiArea->setTabsClosable(true);
-    m_mdiArea->setTabsMovable(true);
-    m_mdiArea->setDocumentMode(true);
+    m_mdiArea = new TMdiArea(m_client);
     m_mdiArea->setBackground(QColor(144, 153, 174));
     m_client->addWidget(OpstartPanel);
     m_client->addWidget(m_mdiArea);
@@ -183,11 +200,10 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     statusBar()->addPermanentWidget(PositionLabel);
     statusBar()->addPermanentWidget(ModifiedLabel);
     statusBar()->addPermanentWidget(AttributeLabel);
-    m_highlighters = new THighlighterSet(this);
-    m_webHighlighters = new TWebHighlighters(*m_highlighters, this);
+    m_highlighters = std::make_unique<THighlighterSet>();
+    m_webHighlighters = std::make_unique<TWebHighlighters>(*m_highlighters);
 
     m_codeManager = new TWebLexCodeManager(this);
-    m_ftp = new TFtpSeam(this);
 
     tParamReady = singleShotTimer(this, Timings().paramReadyMs);
     TimerOpenParam = singleShotTimer(this, Timings().openParamMs);
@@ -200,12 +216,42 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
             Step("ApplicationEvents1Activate", [this] { ApplicationEvents1Activate(); });
     });
 
+    BuildChrome();
+    ConnectFtp();
     FormCreate();
+}
+
+void TMainForm::ConnectFtp()
+{
+    // The FTP subsystem registered itself with the other subsystems; the
+    // window hands it the password store and the loaded project's filter.
+    m_ftp = FtpCommandsOf(this);
+    if (!m_ftp)
+        return;
+    if (!m_secrets)
+        m_secrets = std::make_unique<kx::KeychainSecretStore>();
+    m_ftp->SetSecretStore(m_secrets.get());
+    m_ftp->ProjectFilter = [this] {
+        TUploadFilter filter;
+        if (!FProjectFilter)
+            return filter;
+        // A copy of its own: the upload reads it on the transfer's thread.
+        auto copy = std::make_shared<const TProjectFilterClass>(*FProjectFilter);
+        filter.matchDirectory = [copy](const QString &name) { return copy->MatchDirectory(name, TProjectFilterClass::UseProject); };
+        filter.matchFile = [copy](const QString &name) { return copy->MatchFile(name, TProjectFilterClass::UseProject); };
+        return filter;
+    };
 }
 
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    // Whatever uses the highlighters goes first (the documents went with
+    // FormDestroy, an open colour dialog goes now), then the web ones, which
+    // detach from the set, then the set.
+    qDeleteAll(findChildren<QDialog *>(Qt::FindDirectChildrenOnly));
+    m_webHighlighters.reset();
+    m_highlighters.reset();
 }
 
 void TMainForm::Step(const char *name, const std::function<void()> &step)
@@ -243,13 +289,18 @@ void TMainForm::FormCreate()
         // The settings are read here, before any user data file, so that a
         // custom user data folder holds for every read and write of the run.
         const kx::SettingsReadResult read = m_settingsFile->load();
+        m_settingsUnreadable = read.failed();
         if (read.failed())
             ReportStartupError(read.error);
         for (const QString &warning : read.warnings)
             LogError(QStringLiteral("settings"), warning);
         const kx::LoadResult<QString> folder = kx::UserDataFolder(Settings(), kx::AppDataFolder());
-        if (folder.failed())
-            throw std::runtime_error(folder.error.toStdString());
+        if (folder.failed()) {
+            // Shown now, and again at close, when nothing can be kept.
+            m_userFolderError = folder.error;
+            ReportStartupError(folder.error);
+            return;
+        }
         m_userFolder = folder.value;
         m_documentSettings = BuildDocumentSettings(Settings());
         SetErrorLogFolder(m_userFolder);
@@ -271,6 +322,9 @@ void TMainForm::FormCreate()
     });
     Step("FCodeFormatter", [this] {
         FCodeFormatter = new TWebLexCodeFormat(this);
+        FCodeFormatter->OnProgress = [this](int stage, int position, int maximum) {
+            CodeFormatProgress(stage, position, maximum);
+        };
     });
     Step("projects", [this] {
         if (m_userFolder.isEmpty())
@@ -285,6 +339,8 @@ void TMainForm::FormCreate()
     Step("command line", [this] {
         // Every start-up path waits until the settings are restored, so it is
         // opened with the user's settings rather than the first-run ones.
+        if (m_guard && !m_guard->Unavailable().isEmpty())
+            ReportStartupError(m_guard->Unavailable());
         if (m_guard)
             m_guard->SetReceiver(kMainFormClass, [this](const QString &path) { QueueParamFile(path); });
         for (const QString &arg : std::as_const(m_arguments)) {
@@ -374,7 +430,10 @@ void TMainForm::StorageRestorePlacement()
         FLastProjectIndex = m_settingsFile->snapshot().lastProjectIndex();
     });
     Step("SelectLayout", [] {});
-    Step("update check", [] {});
+    Step("update check", [this] {
+        if (Settings().checked(u"chkAppUpdate"))
+            m_shellCommands->StartUpdateCheck(true);
+    });
     Step("actFindRecentProject", [] {});
     Step("SetCodePage", [] {});
     Step("actSettings", [] {});
@@ -382,7 +441,7 @@ void TMainForm::StorageRestorePlacement()
     Step("menu animation", [] {});
     Step("tool panel tabs", [] {});
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
-    Step("panels and tab layout", [] {});
+    Step("panels and tab layout", [this] { ApplyTabLayout(); });
     Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
     Step("FontBox", [] {});
     Step("template trees", [] {});
@@ -405,7 +464,12 @@ void TMainForm::StorageRestorePlacement()
         m_codeManager->SetCssVersion(Settings().number(u"cbVersionCSS"));
         m_codeManager->SetHtmlVersion(Settings().number(u"cbVersionHTML"));
     });
-    Step("actDetectPrograms", [] {});
+    Step("actDetectPrograms", [this] {
+        // Found paths would count as changes and replace an unreadable
+        // settings file that is to be kept.
+        if (!m_settingsUnreadable)
+            m_registry->Trigger(QStringLiteral("actDetectPrograms"));
+    });
     Step("syntax check settings", [this] {
         TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
         check.PhpSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck");
@@ -458,14 +522,83 @@ void TMainForm::actSetUpstartExecute()
     if (Settings().checked(u"rd_programstart_openedfiles")) {
         if (m_userData && m_userData->load(kx::UserFile::LastOpenedFiles).ok())
             openList(m_userData->data().lastOpenedFiles);
-    } else if (Settings().checked(u"rd_programstart_lastfile")) {
+        return;
+    }
+    if (Settings().checked(u"rd_programstart_lastfile")) {
         if (!recent.isEmpty())
             openList({recent.first()});
-    } else if (Settings().checked(u"rd_programstart_allfiles")) {
-        openList(recent);
+        return;
     }
-    // The new-document choices come with the File menu; the start page
-    // stays otherwise.
+    if (Settings().checked(u"rd_programstart_allfiles")) {
+        openList(recent);
+        return;
+    }
+    // A new document of the chosen kind; "Multi" starts as a PHP document.
+    // With none of them (the start page) nothing opens.
+    const bool intelligent = Settings().checked(u"cb_intelligent_highlighter");
+    const TSyntaxItem php = intelligent ? TSyntaxItem::Multi : TSyntaxItem::PHP;
+    const struct
+    {
+        const char16_t *setting;
+        TSyntaxItem item;
+        TNewDocumentText text;
+    } choices[] = {
+        {u"rd_programstart_php", php, TNewDocumentText::Php},
+        {u"rd_programstart_html", intelligent ? TSyntaxItem::Multi : TSyntaxItem::HTML, TNewDocumentText::Html},
+        {u"rd_programstart_css", TSyntaxItem::CSS, TNewDocumentText::Empty},
+        {u"rd_programstart_xml", TSyntaxItem::XML, TNewDocumentText::Empty},
+        {u"rd_programstart_js", TSyntaxItem::JS, TNewDocumentText::Empty},
+        {u"rd_programstart_vb", TSyntaxItem::VB, TNewDocumentText::Empty},
+        {u"rd_programstart_sql", TSyntaxItem::SQL, TNewDocumentText::Empty},
+        {u"rd_programstart_perl", TSyntaxItem::Perl, TNewDocumentText::Empty},
+        {u"rd_programstart_java", TSyntaxItem::Java, TNewDocumentText::Empty},
+        {u"rd_programstart_csharp", TSyntaxItem::CSharp, TNewDocumentText::Empty},
+        {u"rd_programstart_python", TSyntaxItem::Python, TNewDocumentText::Empty},
+        {u"rd_programstart_ruby", TSyntaxItem::Ruby, TNewDocumentText::Empty},
+        {u"rd_programstart_multi", php, TNewDocumentText::Php},
+        {u"rd_programstart_none", TSyntaxItem::None, TNewDocumentText::Empty},
+    };
+    for (const auto &choice : choices) {
+        if (Settings().checked(QStringView(choice.setting))) {
+            NewDocumentOfKind(choice.item, choice.text);
+            return;
+        }
+    }
+}
+
+TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text)
+{
+    TMainChildForm *form = NewDocument();
+    form->actUpdate();
+    form->EditMemo()->setModified(false);
+    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
+    const QString name = form->FileName();
+    m_codeManager->AddFile(name);
+    m_codeManager->SetFileEditor(name, form->EditMemo());
+    m_codeManager->SetActiveEditor(form->EditMemo());
+    form->SetCodeManagerLinked(true);
+
+    if (form->SyntaxItem() != item)
+        form->SetSyntax(item);
+    TEditMemo *editor = form->EditMemo();
+    if (text == TNewDocumentText::Php) {
+        const QString templ = m_userData ? m_userData->data().templatePhp.text : kx::DefaultPhpTemplate();
+        const TFilledTemplate filled = FillPhpTemplate(
+            templ, {Settings().text(u"edtAuthorName"), Settings().text(u"edtAuthorEmail"),
+                    Settings().text(u"edtAuthorCompany")},
+            QDateTime::currentDateTime());
+        editor->setText(filled.text);
+        editor->setCaretIndex(filled.caretIndex);
+    } else if (text == TNewDocumentText::Html) {
+        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name));
+        form->SetDefaultExt(QStringLiteral("html"));
+        editor->setCaretXY({1, kHtmlTemplateCaretLine});
+    }
+    editor->setModified(false);
+    form->ApplyNewDocumentDefaults();
+    editor->ensureCaretVisible();
+    form->UpdateEditorStatus();
+    return form;
 }
 
 void TMainForm::ApplicationEvents1Activate()
@@ -497,10 +630,18 @@ void TMainForm::pFilesChange()
     if (!FStartupDone || pFiles.isEmpty())
         return;
     const QStringList lines = std::exchange(pFiles, {});
+    QStringList skipped;
     for (const QString &line : lines) {
-        if (QFileInfo(line).isFile())
+        // Only regular files are read: a pipe or a device would block the
+        // program or never end.
+        const QString why = WhyNotAFile(line);
+        if (why.isEmpty())
             OpenDocument(line, QFileInfo(line).suffix(), false);
+        else
+            skipped << QStringLiteral("%1 %2").arg(line, why);
     }
+    if (!skipped.isEmpty())
+        ShowStatusNotice(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
     QApplication::alert(this);
     showMaximized();
 }
@@ -537,12 +678,11 @@ bool TMainForm::OpenDocument(const QString &path, const QString &extension, bool
                 emit documentOpenRequested(path, allowRemote);
                 return true;
             }
-            QString remote = path;
-            if (!m_ftp->OpenFtpUrl(remote))
-                return false;
-            form = ActiveChild();
-            if (!form)
-                return false;
+            // The download runs behind its own window; the document opens
+            // (through this function, without allowRemote) once it arrived.
+            if (m_ftp)
+                m_ftp->OpenFtpUrl(path);
+            return false;
         }
     } else {
         if (!QFileInfo(path).isFile())
@@ -597,6 +737,7 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     form->LoadDocument(document);
     QMdiSubWindow *window = m_mdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    m_tabs->AddWindow(window, form);
     window->setWindowTitle(form->windowTitle());
     connect(form, &TMainChildForm::captionChanged, this, [this, form, window] {
         if (ActiveChild() == form)
@@ -620,6 +761,11 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     UpdateClientArea();
+    // Also while the main window is not active yet (a start with a file):
+    // the caption names the new document, and typing goes to its editor
+    // as soon as the window is activated.
+    ShowCaption(form);
+    form->EditMemo()->setFocus();
     return form;
 }
 
@@ -663,8 +809,15 @@ TMainChildForm *TMainForm::NewDocument()
 TMainChildForm *TMainForm::ActiveChild() const
 {
     QMdiSubWindow *window = m_mdiArea->activeSubWindow();
-    if (!window && !m_mdiArea->subWindowList().isEmpty())
+    if (!window)
         window = m_mdiArea->currentSubWindow();
+    if (!window) {
+        // The area activates nothing while its window is inactive: the
+        // window made active last (the newest one) is the active document.
+        const QList<QMdiSubWindow *> history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (!history.isEmpty())
+            window = history.last();
+    }
     return window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
 }
 
@@ -721,7 +874,7 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
     auto *form = window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
     if (!form) {
         if (m_mdiArea->subWindowList().isEmpty()) {
-            setWindowTitle(QStringLiteral("Kestrix 2007 Professional"));
+            SetCaption(ApplicationTitle());
             InfoLabel->clear();
             PositionLabel->clear();
             ModifiedLabel->clear();
@@ -735,7 +888,20 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
 
 void TMainForm::ShowCaption(TMainChildForm *form)
 {
-    setWindowTitle(QStringLiteral("Kestrix 2007 Professional - [") + form->Caption() + QLatin1Char(']'));
+    SetCaption(ApplicationTitle() + QStringLiteral(" - [") + form->Caption() + QLatin1Char(']'));
+}
+
+void TMainForm::SetCaption(const QString &caption)
+{
+    m_caption = caption;
+    setWindowTitle(caption);
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && !m_caption.isEmpty() && windowTitle() != m_caption)
+        setWindowTitle(m_caption);
 }
 
 void TMainForm::ShowDocumentStatus(TMainChildForm *form, const TDocumentStatus &status)
@@ -743,6 +909,7 @@ void TMainForm::ShowDocumentStatus(TMainChildForm *form, const TDocumentStatus &
     TMainChildForm *active = ActiveChild();
     if (active && active != form)
         return;
+    ApplyDocumentStatusToCommands(status);
     InfoLabel->setText(status.folder);
     PositionLabel->setText(status.position);
     ModifiedLabel->setText(status.modified ? QStringLiteral(" Modified ") : QString());
@@ -789,11 +956,13 @@ void TMainForm::DocumentClosing(TMainChildForm *form)
 
 bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
 {
-    // Uploading comes with the FTP client; until then a remote document
-    // cannot be saved back, and says so.
-    TMainChildForm::Dialogs().error(form, QStringLiteral("The file %1 could not be saved.\r\n\r\n"
-                                                         "The FTP connection is not available.")
-                                              .arg(form->DocumentDisplayName()));
+    // The upload runs behind its own window: the document stays modified
+    // now, and its mark is cleared once the server holds the new text.
+    if (!m_ftp || !m_ftp->SaveToRemote(form)) {
+        TMainChildForm::Dialogs().error(form, QStringLiteral("The file %1 could not be saved.\r\n\r\n"
+                                                             "The FTP connection is not available.")
+                                                  .arg(form->DocumentDisplayName()));
+    }
     return false;
 }
 
@@ -810,7 +979,12 @@ void TMainForm::ConfigureHighlighters()
     };
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, page] {
-        page->SaveSyntaxToReg();
+        const TIoOutcome saved = page->SaveSyntaxToReg();
+        if (!saved.ok()) {
+            // The dialog stays, so the colours are not lost with it.
+            TMainChildForm::Dialogs().error(dialog, saved.error);
+            return;
+        }
         dialog->accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -838,11 +1012,14 @@ void TMainForm::actSetChanges()
 {
     ApplyHighlighterOptions();
     ApplyDocumentSettings();
+    ApplyTabLayout();
+    NotifySettingsWatchers();
 }
 
 void TMainForm::ApplyDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
+    m_documentSettings.indentText = m_indentText;
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {
         if (auto *form = qobject_cast<TMainChildForm *>(window->widget()))
@@ -896,6 +1073,25 @@ void TMainForm::LoadUserDataFiles()
             ReportStartupError(read.error);
     }
     MoveLegacyPasswords();
+
+    // The program's own files: the indentation text and the first
+    // auto-complete list of a new user.
+    const QString program = ProgramFolder();
+    const kx::CodePage codePage = kx::CodePage::fromSetting(Settings().text(u"edtCodePages"));
+    const auto indent = kx::ReadEditorText(kx::IndentTextPath(program), codePage);
+    if (indent.ok())
+        m_indentText = indent.value.text;
+    else if (indent.failed())
+        ReportStartupError(indent.error);
+    m_documentSettings.indentText = m_indentText;
+    const kx::LoadResult<int> seeded = kx::SeedAutoCompleteList(program, m_userFolder);
+    if (seeded.failed())
+        ReportStartupError(seeded.error);
+    const auto snapshots = kx::ReadFileBrowserSnapshots(m_userFolder, codePage);
+    if (snapshots.ok())
+        m_fileBrowserSnapshots = snapshots.value;  // for the file browser
+    else if (snapshots.failed())
+        ReportStartupError(snapshots.error);
 }
 
 void TMainForm::MoveLegacyPasswords()
@@ -933,11 +1129,23 @@ void TMainForm::MoveLegacyPasswords()
 
 void TMainForm::SaveUserDataFiles()
 {
-    if (!m_userData)
+    if (!m_userData) {
+        m_closeErrors << QStringLiteral("Nothing of this session could be kept in the user data folder: %1")
+                             .arg(m_userFolderError);
         return;
+    }
     m_userData->data().lastOpenedFiles = kx::DocumentsToReopen(m_openAtClose);
-    for (const QString &error : m_userData->saveCloseFiles())
+    for (const QString &error : m_userData->saveCloseFiles()) {
         LogError(QStringLiteral("user data"), error);
+        m_closeErrors << error;
+    }
+}
+
+void TMainForm::ReportCloseErrors()
+{
+    if (m_closeErrors.isEmpty())
+        return;
+    TMainChildForm::Dialogs().error(this, std::exchange(m_closeErrors, {}).join(QStringLiteral("\n\n")));
 }
 
 void TMainForm::DeleteTempFiles()
@@ -958,10 +1166,20 @@ bool TMainForm::CloseQueryDocuments()
         else if (location.isRemote())
             m_openAtClose.append({kx::OpenDocumentInfo::Kind::Remote, location.path(), location.siteName()});
     }
-    // From the last window to the first, stopping at the first refusal.
+    // Every window is asked, from the last to the first, before any closes:
+    // one refusal keeps them all open.
     FCloseAborted = false;
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        auto *form = qobject_cast<TMainChildForm *>((*it)->widget());
+        if (form && !form->CloseQuery()) {
+            FCloseAborted = true;
+            return false;
+        }
+    }
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (auto *form = qobject_cast<TMainChildForm *>((*it)->widget()))
+            form->AgreeToClose();
         if (!(*it)->close()) {
             FCloseAborted = true;
             return false;
@@ -983,6 +1201,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     Step("FormCloseQuery", [this] { FormCloseQuery(); });
     Step("StorageSavePlacement", [this] { StorageSavePlacement(); });
     FormClose();
+    ReportCloseErrors();
     event->accept();
 }
 
@@ -999,15 +1218,17 @@ void TMainForm::StorageSavePlacement()
     m_settingsStored = true;
     // Written now as well as at program end, so a crash later loses nothing.
     const kx::SaveResult saved = m_settingsFile->save();
-    if (!saved.ok)
+    if (!saved.ok) {
         LogError(QStringLiteral("settings"), saved.error);
+        m_closeErrors << saved.error;
+    }
 }
 
 void TMainForm::FormClose()
 {
     Step("SaveUserDataFiles", [this] { SaveUserDataFiles(); });
     Step("FTP disconnect", [this] {
-        if (m_ftp->Connected())
+        if (m_ftp && m_ftp->Connected())
             m_ftp->Disconnect();
     });
     Step("DeleteTempFiles", [this] { DeleteTempFiles(); });

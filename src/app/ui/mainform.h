@@ -9,18 +9,23 @@
 #include "app/ui/seams.h"
 #include "documents/documentsettings.h"
 #include "documents/mainchildform.h"
+#include "documents/mainservices.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class THighlighterSet;
+class TWebHighlighters;
 class QStackedWidget;
 class QTimer;
 class TSingleInstanceGuard;
@@ -34,10 +39,15 @@ class XmlListFile;
 class SecretStore;
 }
 class TProjectFilterClass;
+class TCodeFormatProgress;
+class TCommandRegistry;
+class TDocumentTabs;
+class TShellChrome;
+class TShellCommands;
 
 inline const QString kMainFormClass = QStringLiteral("TMainForm");
 
-class TMainForm : public QMainWindow, public IDocumentHost
+class TMainForm : public QMainWindow, public IDocumentHost, public IMainServices
 {
     Q_OBJECT
 public:
@@ -65,6 +75,9 @@ public:
                                          const QString &remotePath, const QString &password, const QString &user);
     // A new untitled document with the defaults of the settings.
     TMainChildForm *NewDocument();
+    // The same with a highlighter item and the starting text of its kind.
+    enum class TNewDocumentText { Empty, Php, Html };
+    TMainChildForm *NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text);
     TMainChildForm *ActiveChild() const;
     // Document windows, the active one first.
     QList<TMainChildForm *> DocumentWindows() const;
@@ -97,6 +110,45 @@ public:
     void OpenDroppedFile(const QString &path) override;
     void ConfigureHighlighters() override;
 
+    // IMainServices (beside OpenDocument, ActivateDocument, DocumentWindows,
+    // NewDocument and AddTempFile above)
+    QWidget *MainWindow() override { return this; }
+    TCommandRegistry &Commands() override { return *m_registry; }
+    QString ApplicationTitle() const override;
+    TMainChildForm *ActiveDocument() const override { return ActiveChild(); }
+    void UpdateDocumentCommands(int count = -1) override;
+    void WrapSelection(const QString &opening, const QString &closing) override;
+    void InsertWithCaretMarker(const QString &text) override;
+    bool MemoInsert(const QString &text) override;
+    QVariant Setting(const QString &name) const override;
+    bool SetSetting(const QString &name, const QVariant &value) override;
+    void WatchSettings(QObject *context, std::function<void()> changed) override;
+    void ShowStatusMessage(const QString &text, int timeoutMs = 10000) override;
+    QLabel *StatusLabel(const QString &name) override;
+    QString UserDataFolder() const override { return m_userFolder; }
+    QString ProgramFolder() const override;
+    QString MakeTempFileName(const QString &extension) override;
+    bool ShellOpen(const QString &target) override;
+    void ShowPreferences(const QString &page) override;
+    void ShowPanel(const QString &id) override;
+    void HidePanel(const QString &id) override;
+    bool IsPanelVisible(const QString &id) const override;
+    void SetPanelCaption(const QString &id, const QString &caption) override;
+    QWidget *PanelContent(const QString &id) override;
+    void ShowToolPage(const QString &id) override;
+    QString ActiveToolPage() const override;
+    TProjectInfo CurrentProject() const override { return m_project; }
+    void SetCurrentProject(const TProjectInfo &project) override { m_project = project; }
+
+    // The preferences page asked for by ShowPreferences, for the dialog to
+    // open at; taken once.
+    QString TakeRequestedPreferencesPage() { return std::exchange(m_preferencesPage, {}); }
+    TShellChrome &Chrome() const { return *m_chrome; }
+    TDocumentTabs &Tabs() const { return *m_tabs; }
+    TShellCommands &ShellCommands() const { return *m_shellCommands; }
+    // The beautifier's progress (stage 0 start, 1 step, 2 end).
+    void CodeFormatProgress(int stage, int position, int maximum);
+
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
     const kx::SettingsData &Settings() const;
@@ -125,12 +177,22 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     void FormCreate();
+    // Menus, toolbars, panels, tabs and the commands behind them.
+    void BuildChrome();
+    void ConnectFtp();
+    void BindWindowCommands();
+    void UpdateCommandContext();
+    void ApplyDocumentStatusToCommands(const TDocumentStatus &status);
+    void tFixGettingStartedTimer();
+    void NotifySettingsWatchers();
+    void ApplyTabLayout();
     void StorageRestore();
     void StorageRestorePlacement();
     void FormShow();
@@ -153,6 +215,8 @@ private:
     void SaveUserDataFiles();
     void MoveLegacyPasswords();
     void DeleteTempFiles();
+    // What could not be written at close, said once before the window goes.
+    void ReportCloseErrors();
     void ShowStatusNotice(const QString &text);
     void ReportStartupError(const QString &text);
     void RestorePlacement();
@@ -162,6 +226,9 @@ private:
     TSyntaxItem SyntaxOfFile(const QString &fileName) const;
     void SubWindowActivated(QMdiSubWindow *window);
     void ShowCaption(TMainChildForm *form);
+    // The window's caption; held against the MDI area, which appends the
+    // maximised document's title to it on its own.
+    void SetCaption(const QString &caption);
     void ApplyDocumentSettings();
 
     // Runs one start-up or shut-down step on its own, so a failing step is
@@ -169,22 +236,36 @@ private:
     void Step(const char *name, const std::function<void()> &step);
 
     TSingleInstanceGuard *m_guard;
+    QString m_caption;
     QStringList m_arguments;
 
     QStackedWidget *m_client = nullptr;
     TStartPage *OpstartPanel = nullptr;
     QMdiArea *m_mdiArea = nullptr;
 
+    TCommandRegistry *m_registry = nullptr;
+    TShellChrome *m_chrome = nullptr;
+    TDocumentTabs *m_tabs = nullptr;
+    TShellCommands *m_shellCommands = nullptr;
+    std::unique_ptr<TCodeFormatProgress> FProgressForm;
+    QTimer *tFixGettingStarted = nullptr;
+    QHash<QString, QPointer<QLabel>> m_statusLabels;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settingsWatchers;
+    TProjectInfo m_project;
+    QString m_preferencesPage;
+
     TWebLexCodeManager *m_codeManager = nullptr;
-    THighlighterSet *m_highlighters = nullptr;
-    class TWebHighlighters *m_webHighlighters = nullptr;
+    // Owned here, not by Qt parenting: the web highlighters must go before
+    // the set they are attached to (see the destructor).
+    std::unique_ptr<THighlighterSet> m_highlighters;
+    std::unique_ptr<TWebHighlighters> m_webHighlighters;
     TDocumentSettings m_documentSettings;
     QLabel *InfoLabel = nullptr;
     QLabel *PositionLabel = nullptr;
     QLabel *ModifiedLabel = nullptr;
     QLabel *AttributeLabel = nullptr;
     TWebLexCodeFormat *FCodeFormatter = nullptr;
-    TFtpSeam *m_ftp = nullptr;
+    class TFtpCommands *m_ftp = nullptr;
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
     std::unique_ptr<kx::UserDataFiles> m_userData;
     std::unique_ptr<kx::XmlListFile> m_bugList;
@@ -206,6 +287,10 @@ private:
     QList<kx::OpenDocumentInfo> m_openAtClose;
     QStringList m_failedSteps;
     QStringList m_startupErrors;
+    QStringList m_closeErrors;
+    QString m_indentText;                          // the program's "tab.dat"
+    kx::FileBrowserSnapshots m_fileBrowserSnapshots;  // read at first show
+    QString m_userFolderError;
     QString FLiveSyntaxPhpPath;
     QString FCursorMarker;
     bool FAcceptParams = false;
@@ -214,6 +299,7 @@ private:
     bool FCloseAborted = false;
     bool m_firstShowDone = false;
     bool m_settingsStored = false;
+    bool m_settingsUnreadable = false;
     int FUntitledCount = 0;
     int FLastProjectIndex = -1;
 };

@@ -86,9 +86,3 @@ void TWebLexCodeManager::RemoveFile(const QString &fileName)
         m_activeEditor = nullptr;
     m_files.erase(it);
 }
-
-bool TFtpSeam::OpenFtpUrl(QString &path)
-{
-    LogError(QStringLiteral("FTP"), QStringLiteral("Cannot open remote file \"%1\": not connected").arg(path));
-    return false;
-}

@@ -1,12 +1,16 @@
 #include "app/ui/subsystems.h"
 
 #include "documents/mainservices.h"
+#include "ftp/ui/ftpcommands.h"
+#include "insert/insertregistration.h"
 #include "platform/commands/commandregistry.h"
+#include "tools/ui/registertools.h"
 
 // One line per subsystem, in the order of the layers; link its library in
 // src/app/ui/CMakeLists.txt.
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
-    (void)registry;
-    (void)services;
+    kx::RegisterInsertCommands(registry, services);
+    RegisterTools(registry, services);
+    RegisterFtp(registry, services);
 }

@@ -325,6 +325,8 @@ QWidget *TFtpCommands::Panel()
     return m_panel;
 }
 
+TQVVisualFTP *TFtpCommands::FTPview() const { return m_view; }
+
 TQVVisualFTP *TFtpCommands::EnsureView()
 {
     if (!m_view)

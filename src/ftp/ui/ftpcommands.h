@@ -64,7 +64,7 @@ public:
 
     // ---- the panel
     QWidget *Panel(); // made on first use
-    TQVVisualFTP *FTPview() const { return m_view; }
+    TQVVisualFTP *FTPview() const;
     FtpSession &FTP() { return *m_session; }
     QTimer *tKeepFTPalive;
     QMenu *popFtpConnection = nullptr;

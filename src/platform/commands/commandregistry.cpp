@@ -55,6 +55,12 @@ TCommand &TCommand::SetHint(const QString &hint)
     return *this;
 }
 
+TCommand &TCommand::SetToolbarCaption(const QString &caption)
+{
+    m_action->setIconText(caption);
+    return *this;
+}
+
 TCommand &TCommand::SetIcon(const QIcon &icon)
 {
     m_action->setIcon(icon);
@@ -386,6 +392,19 @@ void TCommandRegistry::AddToolbarWidget(const QString &toolbar, const QString &i
     AddEntry(m_toolbarIndex.value(toolbar)->entries, std::move(entry));
 }
 
+bool TCommandRegistry::SetWidgetFactory(const QString &id, std::function<QWidget *(QWidget *)> factory)
+{
+    for (const auto &data : m_toolbars) {
+        for (TEntry &entry : data->entries) {
+            if (entry.kind == TEntry::Kind::Widget && entry.id == id) {
+                entry.factory = std::move(factory);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 QList<TEntry> TCommandRegistry::ToolbarEntries(const QString &toolbar) const
 {
     const ToolbarData *data = m_toolbarIndex.value(toolbar);
@@ -443,6 +462,20 @@ QList<TToolPageDecl *> TCommandRegistry::ToolPages() const
         list.append(page.get());
     std::stable_sort(list.begin(), list.end(), [](auto *a, auto *b) { return a->index < b->index; });
     return list;
+}
+
+std::function<QWidget *(QWidget *)> &TCommandRegistry::Slot(const QString &id)
+{
+    return m_slots[id];
+}
+
+QWidget *TCommandRegistry::BuildSlot(const QString &id, QWidget *parent) const
+{
+    const auto factory = m_slots.value(id);
+    QWidget *widget = nullptr;
+    if (factory)
+        Guarded(id, [&] { widget = factory(parent); });
+    return widget;
 }
 
 // ---------------------------------------------------------------- widgets
@@ -522,6 +555,9 @@ QToolBar *TCommandRegistry::BuildToolbar(const QString &id, QWidget *parent)
             auto *button = new QToolButton(bar);
             button->setObjectName(entry.id);
             QMenu *menu = BuildMenu(entry.id, button);
+            // The menu first: setting it after a default action that is the
+            // menu's own would re-add that action and drop it as default.
+            button->setMenu(menu);
             if (!entry.command.isEmpty()) {
                 button->setDefaultAction(Command(entry.command).Action());
                 button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -529,7 +565,6 @@ QToolBar *TCommandRegistry::BuildToolbar(const QString &id, QWidget *parent)
                 button->setDefaultAction(menu->menuAction());
                 button->setPopupMode(QToolButton::InstantPopup);
             }
-            button->setMenu(menu);
             button->setToolButtonStyle(bar->toolButtonStyle());
             connect(bar, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
             bar->addWidget(button);

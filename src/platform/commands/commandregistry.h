@@ -73,6 +73,8 @@ public:
     TCommand &SetCaption(const QString &caption);
     QString Caption() const;
     TCommand &SetHint(const QString &hint);
+    // The text of its toolbar buttons, where it differs from the caption.
+    TCommand &SetToolbarCaption(const QString &caption);
     TCommand &SetIcon(const QIcon &icon);
     TCommand &SetCategory(const QString &category);
     const QString &Category() const { return m_category; }
@@ -239,6 +241,10 @@ public:
                           std::function<QWidget *(QWidget *parent)> factory,
                           TCommandScope scope = TCommandScope::Global);
     QList<TEntry> ToolbarEntries(const QString &toolbar) const;
+    // Replaces the factory of a widget entry declared by another table (a
+    // slot the shell reserves for a subsystem's box); false when none has
+    // that id. Takes effect for toolbars built afterwards.
+    bool SetWidgetFactory(const QString &id, std::function<QWidget *(QWidget *parent)> factory);
 
     // Panels and tool-panel pages.
     TPanelDecl &Panel(const QString &id);
@@ -246,6 +252,11 @@ public:
     QList<TPanelDecl *> Panels() const;  // in order
     TToolPageDecl &ToolPage(const QString &id);
     QList<TToolPageDecl *> ToolPages() const;  // by index
+
+    // A place in the shell's own widgets that a subsystem fills (the start
+    // page's lists); the shell calls the factory when it builds that place.
+    std::function<QWidget *(QWidget *parent)> &Slot(const QString &id);
+    QWidget *BuildSlot(const QString &id, QWidget *parent) const;
 
     // Widgets. Menus and toolbars built here follow the scopes and the
     // update hooks from then on.
@@ -293,6 +304,7 @@ private:
     QHash<QString, ToolbarData *> m_toolbarIndex;
     std::vector<std::unique_ptr<TPanelDecl>> m_panels;
     std::vector<std::unique_ptr<TToolPageDecl>> m_pages;
+    QHash<QString, std::function<QWidget *(QWidget *)>> m_slots;
     QHash<QString, QList<QPointer<QWidget>>> m_builtWidgets;
     QList<std::pair<TCommandScope, QPointer<QWidget>>> m_scopedWidgets;
     TCommandContext m_context;

@@ -1,0 +1,161 @@
+#include "app/ui/dockpanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *TitleButton(QWidget *parent, QStyle::StandardPixmap pixmap, const QString &name, const QString &hint)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(pixmap));
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(10, 10));
+    button->setFixedSize(16, 16);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+TDockPanel::TDockPanel(const QString &id, const QString &caption, QWidget *parent)
+    : QDockWidget(caption, parent), m_body(new QWidget(this)), m_bodyLayout(new QVBoxLayout(m_body))
+{
+    setObjectName(id);
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    setWidget(m_body);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("titleBar"));
+    bar->setAutoFillBackground(true);
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Mid));
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::BrightText));
+    bar->setPalette(pal);
+    m_caption = new QLabel(caption, bar);
+    m_caption->setObjectName(QStringLiteral("caption"));
+    QFont font = m_caption->font();
+    font.setBold(true);
+    m_caption->setFont(font);
+    m_minimize = TitleButton(bar, QStyle::SP_TitleBarMinButton, QStringLiteral("minimize"), QStringLiteral("Minimize"));
+    m_maximize = TitleButton(bar, QStyle::SP_TitleBarMaxButton, QStringLiteral("maximize"), QStringLiteral("Maximize"));
+    m_close = TitleButton(bar, QStyle::SP_TitleBarCloseButton, QStringLiteral("close"), QStringLiteral("Close"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 1, 1, 1);
+    row->setSpacing(0);
+    row->addWidget(m_caption, 1);
+    row->addWidget(m_minimize);
+    row->addWidget(m_maximize);
+    row->addWidget(m_close);
+    setTitleBarWidget(bar);
+
+    connect(m_minimize, &QToolButton::clicked, this, [this] { m_minimized ? Restore() : Minimize(); });
+    connect(m_maximize, &QToolButton::clicked, this, [this] { m_maximized ? Restore() : Maximize(); });
+    connect(m_close, &QToolButton::clicked, this, [this] {
+        emit closedByButton();
+        close();
+    });
+}
+
+void TDockPanel::SetContentFactory(std::function<QWidget *(QWidget *)> factory)
+{
+    m_factory = std::move(factory);
+}
+
+QWidget *TDockPanel::Content()
+{
+    if (m_content)
+        return m_content;
+    if (m_factory)
+        m_content = m_factory(m_body);
+    if (!m_content) {
+        auto *note = new QLabel(QStringLiteral("Not available in this version."), m_body);
+        note->setAlignment(Qt::AlignCenter);
+        note->setEnabled(false);
+        m_content = note;
+    }
+    m_bodyLayout->addWidget(m_content);
+    m_content->show();
+    return m_content;
+}
+
+QSize TDockPanel::sizeHint() const
+{
+    QSize hint = QDockWidget::sizeHint();
+    if (m_preferredSize.width() > 0)
+        hint.setWidth(m_preferredSize.width());
+    if (m_preferredSize.height() > 0)
+        hint.setHeight(m_preferredSize.height());
+    return hint;
+}
+
+void TDockPanel::SetCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+    m_caption->setText(caption);
+}
+
+QString TDockPanel::Caption() const
+{
+    return m_caption->text();
+}
+
+void TDockPanel::SetButtons(bool minimize, bool maximize)
+{
+    m_minimize->setVisible(minimize);
+    m_maximize->setVisible(maximize);
+}
+
+bool TDockPanel::MinimizeButtonShown() const
+{
+    return !m_minimize->isHidden();
+}
+
+bool TDockPanel::MaximizeButtonShown() const
+{
+    return !m_maximize->isHidden();
+}
+
+void TDockPanel::Minimize()
+{
+    m_minimized = true;
+    m_maximized = false;
+    m_body->hide();
+    emit sizeStateChanged();
+}
+
+void TDockPanel::Maximize()
+{
+    if (auto *window = qobject_cast<QMainWindow *>(parentWidget())) {
+        const Qt::DockWidgetArea area = window->dockWidgetArea(this);
+        for (TDockPanel *other : window->findChildren<TDockPanel *>(Qt::FindDirectChildrenOnly)) {
+            if (other != this && !other->isFloating() && other->isVisible() && window->dockWidgetArea(other) == area)
+                other->Minimize();
+        }
+    }
+    m_minimized = false;
+    m_maximized = true;
+    m_body->show();
+    emit sizeStateChanged();
+}
+
+void TDockPanel::Restore()
+{
+    m_minimized = false;
+    m_maximized = false;
+    m_body->show();
+    emit sizeStateChanged();
+}
+
+void TDockPanel::showEvent(QShowEvent *event)
+{
+    Content();
+    QDockWidget::showEvent(event);
+}

@@ -1,0 +1,175 @@
+#include "app/ui/treeroutines.h"
+
+#include "app/core/mainroutines.h"
+#include "app/ui/shellutils.h"
+
+#include <QProgressBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+bool Contains(const QTreeWidgetItem *item, const QString &text)
+{
+    return item->text(0).contains(text, Qt::CaseInsensitive);
+}
+
+void MakeVisible(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    for (QTreeWidgetItem *parent = item->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    tree->scrollToItem(item);
+}
+
+} // namespace
+
+QTreeWidgetItem *FindTreeNodeContaining(QTreeWidget *tree, const QString &text, bool makeVisible)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (Contains(*it, text)) {
+            if (makeVisible)
+                MakeVisible(tree, *it);
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem *TreeFindNext(QTreeWidget *tree, QTreeWidgetItem *start, const QString &text, bool select)
+{
+    QTreeWidgetItemIterator it(tree);
+    if (start) {
+        while (*it && *it != start)
+            ++it;
+        if (*it)
+            ++it;
+    }
+    for (; *it; ++it) {
+        if (Contains(*it, text)) {
+            if (select) {
+                tree->setCurrentItem(*it);
+                (*it)->setSelected(true);
+            }
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+void TreeFindAndSelect(QTreeWidget *tree, const QString &text)
+{
+    tree->expandAll();
+    QTreeWidgetItem *top = tree->itemAt(0, 0);
+    if (!top)
+        top = tree->topLevelItem(0);
+    QTreeWidgetItem *found = TreeFindNext(tree, top, text, true);
+    tree->setFocus();
+    if (found) {
+        tree->scrollToItem(found, QAbstractItemView::PositionAtTop);
+        tree->setCurrentItem(found);
+    }
+}
+
+bool CodeLibSearch(QTreeWidget *tree, const QString &text, bool again)
+{
+    QTreeWidgetItem *top = tree->itemAt(0, 0);
+    if (!top)
+        top = tree->topLevelItem(0);
+    QTreeWidgetItem *start = top;
+    if (!again) {
+        tree->setCurrentItem(tree->topLevelItem(0));
+    } else {
+        if (!tree->currentItem())
+            tree->setCurrentItem(top);
+        start = tree->currentItem();
+    }
+    QTreeWidgetItem *found = TreeFindNext(tree, start, text, true);
+    if (found) {
+        tree->setFocus();
+        tree->scrollToItem(found, QAbstractItemView::PositionAtTop);
+    } else if (tree->currentItem()) {
+        tree->scrollToItem(tree->currentItem(), QAbstractItemView::PositionAtTop);
+    }
+    return found != nullptr;
+}
+
+void SetTreeNodeBold(QTreeWidgetItem *node, bool bold)
+{
+    if (!node)
+        return;
+    QFont font = node->font(0);
+    font.setBold(bold);
+    node->setFont(0, font);
+}
+
+bool MoveListItem(QTreeWidget *list, int from, int to)
+{
+    const int count = list->topLevelItemCount();
+    const int source = int(quint16(from));
+    if (source >= count)
+        return false;
+    list->setUpdatesEnabled(false);
+    QTreeWidgetItem *copy = list->topLevelItem(source)->clone();
+    const int target = int(quint16(to));
+    list->insertTopLevelItem(std::min(target, count), copy);
+    // The old row moved down by one when the copy went in before it.
+    delete list->takeTopLevelItem(target <= source ? source + 1 : source);
+    list->setUpdatesEnabled(true);
+    return true;
+}
+
+void SortListOnColumnClick(QTreeWidget *list, TListSortState &state, int column)
+{
+    state.Click(column);
+    QList<QTreeWidgetItem *> rows;
+    while (list->topLevelItemCount() > 0)
+        rows.append(list->takeTopLevelItem(0));
+    std::stable_sort(rows.begin(), rows.end(), [&state, column](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+        return state.Compare(a->text(column), b->text(column)) < 0;
+    });
+    list->addTopLevelItems(rows);
+}
+
+bool ShellOpenWithSelf(const QString &path)
+{
+    ShellOpen(path);
+    return true;
+}
+
+TCodeFormatProgress::~TCodeFormatProgress()
+{
+    delete m_window;
+}
+
+void TCodeFormatProgress::Report(int stage, int position, int maximum)
+{
+    if (stage < 0 || stage > 2)
+        return;
+    if (stage == 0 && !m_window) {
+        m_window = new QWidget(m_owner, Qt::Tool);
+        m_window->setWindowTitle(QStringLiteral("Code Beautifier"));
+        m_window->setFixedSize(361, 43);
+        m_bar = new QProgressBar(m_window);
+        m_bar->setObjectName(QStringLiteral("ProgressBar"));
+        m_bar->setTextVisible(false);
+        auto *layout = new QVBoxLayout(m_window);
+        layout->addWidget(m_bar);
+        if (m_owner) {
+            const QRect owner = m_owner->window()->geometry();
+            m_window->move(owner.center() - QPoint(180, 21));
+        }
+        m_window->show();
+    }
+    if (!m_window)
+        return;
+    m_bar->setMaximum(maximum);
+    m_bar->setValue(position);
+    m_window->repaint();
+    if (stage == 2) {
+        delete m_window;
+        m_bar = nullptr;
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Tree and list-view routines of the main window: finding and selecting
+// nodes by text, bold nodes, moving and sorting list rows, and the
+// beautifier's progress window.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QProgressBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+struct TListSortState;
+
+// The first node, depth first, whose text contains `text` (ignoring case);
+// scrolled into view with its parents expanded when `makeVisible`.
+QTreeWidgetItem *FindTreeNodeContaining(QTreeWidget *tree, const QString &text, bool makeVisible);
+// The first node after `start`, depth first, whose text contains `text`
+// (ignoring case), selected when `select`.
+QTreeWidgetItem *TreeFindNext(QTreeWidget *tree, QTreeWidgetItem *start, const QString &text, bool select);
+// Expands the tree and selects the next match after its first visible node.
+void TreeFindAndSelect(QTreeWidget *tree, const QString &text);
+void SetTreeNodeBold(QTreeWidgetItem *node, bool bold);
+
+// The code-library search: "Search" starts after the top visible node (the
+// first node is selected first), "Search again" after the selected one.
+// The found node is selected and scrolled to the top; false when there is
+// none (the caller says kCodeLibNotFound).
+bool CodeLibSearch(QTreeWidget *tree, const QString &text, bool again);
+inline const char *const kCodeLibNotFound = "The search string could not be found in the code library!";
+
+// Moves row `from` to `to` (indexes taken as 16-bit unsigned, so -1 is past
+// the end): a copy goes in at `to` (at the end when `to` is not below the
+// row count), then the old row is removed. False when `from` is no row.
+bool MoveListItem(QTreeWidget *list, int from, int to);
+
+// Sorts a list view on a click of its column header with the shared state:
+// column 0 the captions, column k the k-th column, ignoring case.
+void SortListOnColumnClick(QTreeWidget *list, TListSortState &state, int column);
+
+// Opens the file with the desktop's program for it; always true.
+bool ShellOpenWithSelf(const QString &path);
+
+// The beautifier's progress window, shown from stage 0 to stage 2.
+class TCodeFormatProgress
+{
+public:
+    explicit TCodeFormatProgress(QWidget *owner) : m_owner(owner) {}
+    ~TCodeFormatProgress();
+    // Stage 0 makes and shows the window, 1 updates it, 2 updates and
+    // closes it; others do nothing.
+    void Report(int stage, int position, int maximum);
+    QWidget *Window() const { return m_window; }
+
+private:
+    QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_window;
+    QProgressBar *m_bar = nullptr;
+};
