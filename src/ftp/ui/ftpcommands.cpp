@@ -198,8 +198,6 @@ void TFtpCommands::DeclareCommands()
         if (command.Category().isEmpty())
             command.SetCategory(QStringLiteral("FTP"));
         command.SetHandler(std::move(handler));
-        if (row.hidden)
-            command.SetVisible(false);
     };
     auto browserAction = [this](QAction *TQVVisualFTP::*action) {
         return [this, action] {
@@ -267,7 +265,10 @@ QWidget *TFtpCommands::CreatePanel(QWidget *parent)
             toolbar->addSeparator();
             continue;
         }
-        toolbar->addAction(m_registry.Command(QString::fromLatin1(row.id)).Action());
+        // Hidden buttons stay commands (keys can be given to them); a
+        // hidden action could not run at all.
+        if (!row.hidden)
+            toolbar->addAction(m_registry.Command(QString::fromLatin1(row.id)).Action());
     }
     // The hidden "Options" drop-down of the toolbar.
     auto *options = new QMenu(QStringLiteral("Options"), toolbar);
@@ -438,13 +439,14 @@ void TFtpCommands::tKeepFTPaliveTimer()
     enum class Alive
     {
         Yes,
-        NotConnected,
         Lost,
     };
     m_session->Post<Alive>(
         [](FtpSessionContext &context) {
+            // The browser still counts itself connected: a client that is
+            // not was dropped by the server since.
             if (!context.client.Connected())
-                return Alive::NotConnected;
+                return Alive::Lost;
             try {
                 context.client.Noop();
                 context.client.Noop();
