@@ -696,7 +696,8 @@ bool TFtpCommands::OpenFtpUrl(const QString &path)
         login.Port = quint16(site.port);
         login.Username = site.username;
         login.Passive = site.passive;
-        login.Password = stored.value_or(QString());
+        // The store first; an older list may still hold it (deciphered) itself.
+        login.Password = stored && !stored->isEmpty() ? *stored : site.password;
         if (login.Password.isEmpty()) {
             const std::optional<QString> typed = self->AskPassword(QStringLiteral("Login to %1").arg(site.host),
                                                                    QStringLiteral("Password for %1").arg(site.username));
@@ -748,6 +749,7 @@ void TFtpCommands::OpenNext(QList<std::pair<QString, qint64>> files)
 {
     if (files.isEmpty() || !m_view) {
         ResumeKeepAlive();
+        UpdateCommandStates();
         return;
     }
     const auto [path, size] = files.takeFirst();

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTreeView>
@@ -582,6 +583,10 @@ TLogPanel::TLogPanel(QWidget *parent) : QWidget(parent), m_memo(new QPlainTextEd
     resize(width(), 50);
 }
 
-void TLogPanel::AddLine(const QString &text) { m_memo->appendPlainText(text); }
+void TLogPanel::AddLine(const QString &text)
+{
+    m_memo->appendPlainText(text);
+    m_memo->verticalScrollBar()->setValue(m_memo->verticalScrollBar()->maximum());
+}
 
 void TLogPanel::Clear() { m_memo->clear(); }
