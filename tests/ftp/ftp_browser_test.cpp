@@ -370,6 +370,52 @@ TEST_F(FtpBrowserTest, ClosingTheWindowMidTaskAbortsAndTheBrowserReconnects)
     EXPECT_TRUE(browser.Connected());
 }
 
+TEST(FtpListViewColumns, HeaderClicksAndHiddenColumns)
+{
+    TFtpListView list;
+    auto entry = [](const char *name, bool folder, qint64 size, int day) {
+        FtpListEntry e;
+        e.name = QString::fromLatin1(name);
+        e.type = folder ? FtpListEntry::Type::Directory : FtpListEntry::Type::File;
+        e.size = size;
+        e.hasSize = true;
+        e.modified = QDateTime(QDate(2024, 1, day), QTime(12, 0));
+        return e;
+    };
+    list.AddParentEntry();
+    for (const FtpListEntry &e : {entry("b.txt", false, 5000, 3), entry("docs", true, 0, 1), entry("a.php", false, 100, 2),
+                                  entry(".", true, 0, 1)})
+        list.AddEntry(e);
+    EXPECT_EQ(list.FileCount(), 2);
+    EXPECT_EQ(list.FolderCount(), 1);
+    EXPECT_EQ(list.TotalBytes(), 5100);
+    auto names = [&] {
+        QStringList result;
+        for (const TFtpListItem &item : list.Model()->Items())
+            result << item.caption;
+        return result;
+    };
+    list.SortItems();
+    EXPECT_EQ(names(), (QStringList{"..", "docs", "a.php", "b.txt"}));
+    list.ColumnClick(TFtpListModel::ColSize);
+    EXPECT_EQ(names(), (QStringList{"docs", "..", "a.php", "b.txt"}));
+    list.ColumnClick(TFtpListModel::ColSize);
+    EXPECT_EQ(names(), (QStringList{"b.txt", "a.php", "..", "docs"}));
+    // The date keeps its own direction: ascending, whatever the size's was.
+    list.ColumnClick(TFtpListModel::ColDate);
+    EXPECT_EQ(names(), (QStringList{"..", "docs", "a.php", "b.txt"}));
+    EXPECT_TRUE(list.Descending(TFtpSortKey::Size));
+    EXPECT_FALSE(list.Descending(TFtpSortKey::Date));
+
+    TOptionsView options;
+    options.VisibleColumns = vcSize | vcType;
+    list.ApplyColumns(true, options);
+    EXPECT_EQ(list.DetailsView()->columnWidth(TFtpListModel::ColDate), 0);
+    EXPECT_EQ(list.DetailsView()->columnWidth(TFtpListModel::ColSize), 100);
+    EXPECT_EQ(list.DetailsView()->columnWidth(TFtpListModel::ColName), 150);
+    EXPECT_EQ(list.Model()->headerData(TFtpListModel::ColDate, Qt::Horizontal, Qt::DisplayRole).toString(), "Date");
+}
+
 TEST(FtpPermissionDialog, BoxesAndDigitsFollowEachOther)
 {
     TPermissionDialog dialog;

@@ -849,7 +849,7 @@ void TQVVisualFTP::UploadFiles(const QString &list)
 
 void TQVVisualFTP::DropFiles(const QStringList &paths)
 {
-    if (m_busy || !CanUpload())
+    if (m_busy || !CanUpload() || !Connected())
         return;
     if (QWidget *window = this->window()) {
         window->raise();
