@@ -1,6 +1,8 @@
 #include "app/ui/subsystems.h"
 
+#include "codeintel/ui/codeintelregistration.h"
 #include "documents/mainservices.h"
+#include "documents/search/searchcenter.h"
 #include "ftp/ui/ftpcommands.h"
 #include "insert/insertregistration.h"
 #include "platform/commands/commandregistry.h"
@@ -10,6 +12,8 @@
 // src/app/ui/CMakeLists.txt.
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
+    RegisterSearch(registry, services);
+    RegisterCodeIntelligence(registry, services);
     kx::RegisterInsertCommands(registry, services);
     RegisterTools(registry, services);
     RegisterFtp(registry, services);
