@@ -5,6 +5,7 @@
 // The main window implements it; a subsystem gets it in its registration
 // function and keeps it, and its tests hand it a small fake.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,14 @@ public:
   virtual bool OpenDocument(const QString& path, const QString& extension, bool allowRemote) = 0;
   // Brings the window to front and focuses its editor.
   virtual void ActivateDocument(TMainChildForm* form) = 0;
+  // A remote document ("ftp://[site]path") made of downloaded bytes: into a
+  // new window (window null), or, after an upload under a new name, into
+  // the given one, whose text stays. The window keeps the login it is saved
+  // back with. Null when the bytes cannot be read as text (said in a message).
+  virtual TMainChildForm* AttachRemoteDocument(const QByteArray& data, const QString& host, TMainChildForm* window,
+                                               const QString& siteName, bool passive, int port,
+                                               const QString& remotePath, const QString& password,
+                                               const QString& user) = 0;
   // A new, empty "Untitled N" document with the defaults of the settings.
   virtual TMainChildForm* NewDocument() = 0;
   // After documents were opened or closed other than through the window

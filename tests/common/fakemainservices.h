@@ -44,6 +44,25 @@ public:
         return openResult;
     }
     void ActivateDocument(TMainChildForm *form) override { active = form; }
+    TMainChildForm *AttachRemoteDocument(const QByteArray &data, const QString &host, TMainChildForm *window,
+                                         const QString &siteName, bool passive, int port, const QString &remotePath,
+                                         const QString &password, const QString &user) override
+    {
+        const TDocumentLocation location = TDocumentLocation::remote(siteName, remotePath);
+        if (!window) {
+            const TIoResult<TTextDocument> loaded = TTextDocument::fromBytes(data, location, documentSettings.codec);
+            if (!loaded.ok())
+                return nullptr;
+            window = new TMainChildForm(*this, &this->window);
+            window->LoadDocument(loaded.value);
+            documents << window;
+        } else {
+            window->SetDocumentFileName(location);
+        }
+        window->SetRemoteSite(host, user, password, port, passive);
+        active = window;
+        return window;
+    }
     TMainChildForm *NewDocument() override
     {
         auto *form = new TMainChildForm(*this, &window);

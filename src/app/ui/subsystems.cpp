@@ -3,6 +3,7 @@
 #include "codeintel/ui/codeintelregistration.h"
 #include "documents/mainservices.h"
 #include "documents/search/searchcenter.h"
+#include "ftp/ui/ftpcommands.h"
 #include "insert/insertregistration.h"
 #include "library/ui/registerlibrary.h"
 #include "platform/commands/commandregistry.h"
@@ -17,4 +18,5 @@ void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
     kx::RegisterInsertCommands(registry, services);
     RegisterLibrary(registry, services);
     RegisterTools(registry, services);
+    RegisterFtp(registry, services);
 }
