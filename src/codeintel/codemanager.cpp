@@ -594,8 +594,13 @@ void AddHits(const TCodeItemSortedList &list, bool everyOccurrence, const QStrin
              const std::string &name, TCodeSearchRecArray &result)
 {
     auto add = [&](const TCodeItem *head) {
-        for (const TCodeItem *item = head; item; item = everyOccurrence ? item->Next : nullptr)
-            result.append({fileName, item->Column, item->Line, item->Text(), item->Id});
+        for (const TCodeItem *item = head; item; item = everyOccurrence ? item->Next : nullptr) {
+            QString owner;
+            if (item->Kind != cikClass && item->Kind != cikInterface)
+                if (const auto *members = dynamic_cast<const TCodeInterfaceContainer *>(item->Owner))
+                    owner = QString::fromUtf8(members->OwnerName());
+            result.append({fileName, item->Column, item->Line, item->Text(), item->Id, item->Kind, owner});
+        }
     };
     if (name.empty()) {
         for (const TCodeItem *head : list)
@@ -650,15 +655,20 @@ bool TWebLexCodeManager::Search(TCodeItemKindSet kinds, TCodeSearchRecArray &res
             continue;
         if (!fileName.isEmpty() && record->FileName != fileName)
             continue;
-        const TCodeFileContainer &c = *record->Container;
-        AddContainerHits(c, kinds, record->FileName, wanted, result);
-        for (const TCodeItemSortedList *owners : {&c.Classes, &c.Interfaces})
-            for (const TCodeItem *head : *owners)
-                for (const TCodeItem *owner = head; owner; owner = owner->Next)
-                    if (owner->Members)
-                        AddContainerHits(*owner->Members, kinds, record->FileName, wanted, result);
+        SearchContainer(*record->Container, record->FileName, kinds, result, wanted);
     }
     return FWorking;
+}
+
+void TWebLexCodeManager::SearchContainer(const TCodeFileContainer &c, const QString &fileName, TCodeItemKindSet kinds,
+                                         TCodeSearchRecArray &result, const std::string &name)
+{
+    AddContainerHits(c, kinds, fileName, name, result);
+    for (const TCodeItemSortedList *owners : {&c.Classes, &c.Interfaces})
+        for (const TCodeItem *head : *owners)
+            for (const TCodeItem *owner = head; owner; owner = owner->Next)
+                if (owner->Members)
+                    AddContainerHits(*owner->Members, kinds, fileName, name, result);
 }
 
 const TCodeItem *TWebLexCodeManager::ItemOf(const TCodeSearchRec &hit) const

@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class QTimer;
@@ -202,6 +203,9 @@ public:
     bool Search(TCodeItemKindSet kinds, TCodeSearchRecArray &result, const QString &name = {},
                 const QString &fileName = {});
     static void ClearSearchResult(TCodeSearchRecArray &result) { result.clear(); }
+    // The hits of one file's container, in the order Search gives them.
+    static void SearchContainer(const TCodeFileContainer &container, const QString &fileName, TCodeItemKindSet kinds,
+                                TCodeSearchRecArray &result, const std::string &name = {});
     // The item of a search hit while its file is still parsed as it was;
     // valid until the next event-loop turn.
     const TCodeItem *ItemOf(const TCodeSearchRec &hit) const;

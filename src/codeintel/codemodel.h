@@ -305,12 +305,16 @@ public:
     TCodeClassContainer *ClassScope = nullptr;
 };
 
+// A declaration found by a search. Kind and OwnerName are copies taken
+// when it was found, so a hit can still be shown after its item is gone.
 struct TCodeSearchRec {
     QString FileName;
     int32_t Column = 0;
     int32_t Line = 0;
     QString Name;
     TCodeItemId Item;
+    TCodeItemKind Kind = TCodeItemKind(0);
+    QString OwnerName;   // the declaring class of a method, field or class constant
 };
 using TCodeSearchRecArray = QList<TCodeSearchRec>;
 
