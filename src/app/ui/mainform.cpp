@@ -21,6 +21,7 @@
 #include "documents/search/searchcenter.h"
 #include "documents/syntaxcolourspage.h"
 #include "codeintel/ui/codeintelview.h"
+#include "codeintel/ui/explorercommands.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
 #include "ftp/ui/ftpcommands.h"
@@ -329,12 +330,6 @@ void TMainForm::FormCreate()
         const auto read = m_userData->load(kx::UserFile::TemplatePhp);
         if (read.failed())
             ReportStartupError(read.error);
-    });
-    Step("FCodeFormatter", [this] {
-        FCodeFormatter = new TWebLexCodeFormat(this);
-        FCodeFormatter->OnProgress = [this](int stage, int position, int maximum) {
-            CodeFormatProgress(stage, position, maximum);
-        };
     });
     Step("projects", [this] {
         if (m_userFolder.isEmpty())
@@ -1106,6 +1101,14 @@ void TMainForm::LoadUserDataFiles()
                 m_userData->markChanged(kx::UserFile::SearchHistory);
         });
     }
+    // So is the declaration history the declaration chooser's.
+    if (auto *declarations = m_codeManager->findChild<TCodeExplorerCommands *>()) {
+        declarations->SetDeclarationHistory(m_userData->data().declarationsHistory);
+        connect(declarations, &TCodeExplorerCommands::DeclarationHistoryChanged, this, [this] {
+            if (m_userData)
+                m_userData->markChanged(kx::UserFile::DeclarationsHistory);
+        });
+    }
     // The lists the panels show; a list that does not parse stays on disk
     // as it is until the user changes that list.
     m_bugList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Bugs, m_userFolder + QStringLiteral("bug.xml"));
@@ -1181,6 +1184,8 @@ void TMainForm::SaveUserDataFiles()
     m_userData->data().lastOpenedFiles = kx::DocumentsToReopen(m_openAtClose);
     if (auto *search = findChild<TSearchCenter *>())
         m_userData->data().searchHistory = search->SearchHistory();
+    if (auto *declarations = m_codeManager->findChild<TCodeExplorerCommands *>())
+        m_userData->data().declarationsHistory = declarations->DeclarationHistory();
     for (const QString &error : m_userData->saveCloseFiles()) {
         LogError(QStringLiteral("user data"), error);
         m_closeErrors << error;
@@ -1302,9 +1307,5 @@ void TMainForm::FormDestroy()
     });
     // A stopped Find in Files ends within one file; it must not outlive the program.
     Step("search workers", [] { TFindInFilesJob::waitForAll(5000); });
-    Step("clear search results", [this] {
-        m_codeManager->ClearSearchResult(m_declarationResults1);
-        m_codeManager->ClearSearchResult(m_declarationResults2);
-    });
     FProjectFilter.reset();
 }

@@ -182,13 +182,6 @@ void TMainForm::tFixGettingStartedTimer()
         form->UpdateEditorStatus();
 }
 
-void TMainForm::CodeFormatProgress(int stage, int position, int maximum)
-{
-    if (!FProgressForm)
-        FProgressForm = std::make_unique<TCodeFormatProgress>(this);
-    FProgressForm->Report(stage, position, maximum);
-}
-
 // ---------------------------------------------------------------- insertion
 
 void TMainForm::WrapSelection(const QString &opening, const QString &closing)

@@ -1,6 +1,8 @@
 #include "codeintel/ui/codeintelregistration.h"
 
+#include "codeintel/ui/beautifierregistration.h"
 #include "codeintel/ui/codeintelview.h"
+#include "codeintel/ui/explorercommands.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
@@ -111,5 +113,7 @@ TCodeIntelligenceView *RegisterCodeIntelligence(TCommandRegistry &registry, IMai
         guard->SyntaxCheckList()->setParent(parent);
         return guard->SyntaxCheckList();
     };
+    RegisterCodeExplorer(registry, services, *manager);
+    RegisterBeautifier(registry, services, *manager);
     return view;
 }
