@@ -142,5 +142,7 @@ TBeautifierCommands *RegisterBeautifier(TCommandRegistry &registry, IMainService
                 (alive->*run)();
         });
     }
+    // The PHP toolbar's drop-down button runs "- File" under its own caption.
+    registry.Command(QStringLiteral("aBeutifyFile")).SetToolbarCaption(QStringLiteral("PHP Code Beautifier..."));
     return commands;
 }

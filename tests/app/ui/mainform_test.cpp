@@ -3,6 +3,9 @@
 #include "codeintel/ui/codeintelview.h"
 #include "platform/commands/commandregistry.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
+#include "codeintel/ui/codeexplorerview.h"
+#include "codeintel/ui/declarationdialogs.h"
+#include "codeintel/ui/explorercommands.h"
 #include <QTreeWidget>
 #include <QStandardPaths>
 #include <QScreen>
@@ -31,7 +34,10 @@
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProcess>
@@ -815,6 +821,116 @@ TEST_F(DocumentTest, DeclarationAndPhpDocCommandsRunThroughTheRegistry)
     EXPECT_TRUE(memo->text().contains(QStringLiteral(" * @param integer $b\r\n * @return void\r\n */\r\nfunction f(")));
     memo->undo();
     EXPECT_FALSE(memo->text().contains(QStringLiteral("/**")));
+    form.close();
+}
+
+TEST_F(DocumentTest, ExplorerDeclarationsAndBeautifierThroughTheWindow)
+{
+    // With KX_TEST_SHOTS=dir under a real display the screen is saved there.
+    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+    auto shoot = [&](const char *name) {
+        if (shots.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QLatin1Char('/') + QLatin1String(name));
+    };
+    const QString shapes = WriteFile(files.filePath("shapes.php"),
+                                     "<?php\nclass Shape {\n    function getArea() {}\n    function getName() {}\n}\n"
+                                     "class Circle extends Shape {\n    const PI = 3.14;\n    function getRadius() {}\n}\n"
+                                     "function getShapes() {}\n");
+    const QString widget = WriteFile(files.filePath("widget.php"),
+                                     "<?php\n"
+                                     "include 'lib/helpers.php';\n"
+                                     "require_once $root . '/config.php';\n"
+                                     "define('VERSION', '1.0');\n"
+                                     "$widget = new Widget();\n"
+                                     "$target = 'main';\n"
+                                     "/** The widget's name. */\n"
+                                     "function getName() { return 'widget'; }\n"
+                                     "function target($id, &$out = null) {}\n"
+                                     "interface Drawable { function draw(); }\n"
+                                     "abstract class Base { abstract function render(); }\n"
+                                     "class Widget extends Base implements Drawable {\n"
+                                     "    const SIZE = 10;\n"
+                                     "    private $title;\n"
+                                     "    function __construct($title) { $this->title = $title; }\n"
+                                     "    public function getTitle() { return $this->title; }\n"
+                                     "    function draw() {}\n"
+                                     "    function render() {}\n"
+                                     "}\n");
+    TMainForm form(nullptr, {});
+    form.resize(1200, 800);
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(shapes, ".php", false));
+    ASSERT_TRUE(form.OpenDocument(widget, ".php", false));
+    TMainChildForm *child = form.ActiveChild();
+    TCodeExplorerCommands *explorer = form.WebLexCodeManager()->findChild<TCodeExplorerCommands *>();
+    ASSERT_NE(explorer, nullptr);
+
+    // The explorer page shows the active document; its filter.
+    form.ShowToolPage(QStringLiteral("PageCodeExplorer"));
+    auto *panel = form.findChild<TCodeExplorerPanel *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return explorer->Model().FileName() == widget; }));
+    TCodeExplorerModel &model = explorer->Model();
+    TCodeExplorerNode *widgetClass = nullptr;
+    for (const auto &node : model.Root()->Child(cntClasses)->Children)
+        if (node->Item.Text == QStringLiteral("Widget"))
+            widgetClass = node.get();
+    ASSERT_NE(widgetClass, nullptr);
+    model.SetExpanded(widgetClass, true);
+    shoot("explorer-class.png");
+    panel->FilterEdit()->setText(QStringLiteral("get"));
+    ASSERT_TRUE(WaitFor([&] { return model.Root()->Hidden; }));
+    EXPECT_EQ(model.StaticText(*model.FilterNode()), QStringLiteral("(6)"));
+    panel->Tree()->setCurrentIndex(model.index(1, 0, model.IndexOf(model.FilterNode())));
+    shoot("explorer-filter.png");
+    EXPECT_EQ(child->EditMemo()->selText(), QStringLiteral("getTitle"));
+    panel->FilterEdit()->clear();
+
+    // Ctrl+G: every opened file's declarations in the chooser.
+    TCommand *project = form.Commands().Find(QStringLiteral("aProjectDeclarations"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->Action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    int rows = 0;
+    DeclarationDialogHooks().run = [&](QDialog &dialog) {
+        auto &chooser = dynamic_cast<TGlobalCodeFilterForm &>(dialog);
+        chooser.Filter()->setEditText(QStringLiteral("get"));
+        rows = chooser.List().RowCount();
+        chooser.show();
+        WaitFor([&] { return chooser.isVisible(); });
+        WaitFor([] { return false; }, 200);
+        shoot("chooser-ctrl-g.png");
+        chooser.accept();
+        return chooser.result();
+    };
+    ASSERT_TRUE(project->Trigger());
+    DeclarationDialogHooks() = {};
+    EXPECT_GT(rows, 10);
+    EXPECT_EQ(form.ActiveChild()->FileName(), shapes) << "the first row: Circle::getRadius";
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->selText(), QStringLiteral("getRadius"));
+
+    // The beautifier from the PHP menu.
+    TCommandRegistry &registry = form.Commands();
+    bool inPhpMenu = false;
+    for (const TEntry &entry : registry.MenuEntries(QStringLiteral("Menu_PHP")))
+        inPhpMenu |= entry.id == QStringLiteral("btn_cb");
+    EXPECT_TRUE(inPhpMenu);
+    QMenu *menu = registry.BuiltMenus(QStringLiteral("btn_cb")).value(0);
+    ASSERT_NE(menu, nullptr);
+    QStringList captions;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            captions << action->text();
+    EXPECT_EQ(captions, QStringList({"PHP Code Beautifier - File", "PHP Code Beautifier - All opened Files",
+                                     "Configure PHP Code Beautifier..."}));
+    form.ActivateDocument(child);
+    emit menu->aboutToShow();
+    QAction *file = menu->actions().value(0);
+    ASSERT_TRUE(file->isEnabled());
+    file->trigger();
+    EXPECT_TRUE(child->EditMemo()->text().contains(QStringLiteral("function getName()\r\n{")))
+        << child->EditMemo()->text().toStdString();
     form.close();
 }
 
