@@ -479,6 +479,8 @@ void TMainForm::StorageRestorePlacement()
         FLiveSyntaxPhpPath = Settings().text(u"edtLiveSyntaxPHP");
         m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     });
+    // What the subsystems keep of the settings follows the restored ones.
+    Step("settings watchers", [this] { NotifySettingsWatchers(); });
     Step("actTodoPreview", [] {});
     Step("actLoadSyntax", [this] {
         // Missing colour files are written from the defaults, then all are read.

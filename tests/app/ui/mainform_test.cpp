@@ -880,6 +880,11 @@ TEST_F(DocumentTest, ExplorerDeclarationsAndBeautifierThroughTheWindow)
     ASSERT_NE(widgetClass, nullptr);
     model.SetExpanded(widgetClass, true);
     shoot("explorer-class.png");
+    // The explorer takes changed settings.
+    EXPECT_EQ(model.NodeText(*model.Root()->Child(cntFunctions)->Children.at(1)), QStringLiteral("target($id, &$out)"));
+    form.EditSettings().setChecked(kx::SettingId::cb_ce_showfunctionparameters_Checked, false);
+    form.actSetChanges();
+    EXPECT_EQ(model.NodeText(*model.Root()->Child(cntFunctions)->Children.at(1)), QStringLiteral("target"));
     panel->FilterEdit()->setText(QStringLiteral("get"));
     ASSERT_TRUE(WaitFor([&] { return model.Root()->Hidden; }));
     EXPECT_EQ(model.StaticText(*model.FilterNode()), QStringLiteral("(6)"));

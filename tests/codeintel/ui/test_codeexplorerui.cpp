@@ -46,6 +46,18 @@ bool WaitFor(Pred pred, int ms = 5000)
     return true;
 }
 
+// Bringing a document to front makes it the code manager's active one, as
+// the document window's activation does in the program.
+class TestWindow : public kxtest::FakeMainServices {
+public:
+    void ActivateDocument(TMainChildForm *form) override
+    {
+        FakeMainServices::ActivateDocument(form);
+        if (auto *manager = window.findChild<TWebLexCodeManager *>())
+            manager->SetActiveEditor(CodeEditorOf(form));
+    }
+};
+
 class ExplorerUiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -120,7 +132,7 @@ protected:
     }
     TCommand &Command(const char *id) { return Main.Commands().Command(QLatin1String(id)); }
 
-    kxtest::FakeMainServices Main;
+    TestWindow Main;
     TWebLexCodeManager *Manager = nullptr;
     TCodeExplorerCommands *Commands = nullptr;
 };
@@ -245,14 +257,19 @@ TEST_F(ExplorerUiTest, AParentDeclaredTwiceIsChosenInSelectFile)
         chooser.SrcList()->item(0)->setSelected(false);
         return int(QDialog::Accepted);
     };
-    const TCodeExplorerNode *extends =
-        Commands->Model().NodeOf(Row({"widget.php", "Classes", "Widget", "Extends: Base"}));
-    ASSERT_NE(extends, nullptr);
-    EXPECT_TRUE(Commands->Model().GotoNode(*extends, {}));
+    // Focused in the tree, as the user would: the other document comes to
+    // front (and the tree shows it) while the focus change is delivered.
+    std::unique_ptr<QWidget> page(Main.Commands().ToolPage(QStringLiteral("PageCodeExplorer")).factory(nullptr));
+    auto *tree = static_cast<TCodeExplorerPanel *>(page.get())->Tree();
+    const QModelIndex extends = Row({"widget.php", "Classes", "Widget", "Extends: Base"});
+    ASSERT_TRUE(extends.isValid());
+    tree->setCurrentIndex(extends);
     EXPECT_EQ(rows, QStringList({one->FileName() + " (7:2)", two->FileName() + " (9:3)"}));
     EXPECT_EQ(Main.active, two);
     EXPECT_EQ(two->EditMemo()->caretY(), 3);
     EXPECT_EQ(Selected(two), QStringLiteral("Base"));
+    ASSERT_TRUE(Shows(two));
+    EXPECT_EQ(tree->currentIndex(), QModelIndex());
 }
 
 TEST_F(ExplorerUiTest, JumpToDeclarationChoosesAmongTheHits)
