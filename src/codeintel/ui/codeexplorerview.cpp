@@ -103,6 +103,8 @@ TWebLexCodeExplorer::TWebLexCodeExplorer(TCodeExplorerModel &model, QWidget *par
             ApplyExpansion(FModel.index(row, 0, parent));
     });
     connect(&model, &TCodeExplorerModel::UpdateFinished, this, &TWebLexCodeExplorer::SyncFromModel);
+    // Another file starts at its top (unless its own top row comes back).
+    connect(&model, &QAbstractItemModel::modelReset, this, &QTreeView::scrollToTop);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (!FSyncing)
             FModel.SetExpanded(FModel.NodeOf(index), true);

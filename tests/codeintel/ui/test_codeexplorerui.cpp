@@ -156,7 +156,8 @@ TEST_F(ExplorerUiTest, ThePageFollowsTheActiveDocumentAndLeadsToDeclarations)
     ASSERT_TRUE(Shows(form));
     const TToolPageDecl &page = Main.Commands().ToolPage(QStringLiteral("PageCodeExplorer"));
     ASSERT_TRUE(page.factory);
-    auto *panel = qobject_cast<TCodeExplorerPanel *>(page.factory(&Main.window));
+    std::unique_ptr<QWidget> pageWidget(page.factory(nullptr));
+    auto *panel = qobject_cast<TCodeExplorerPanel *>(pageWidget.get());
     ASSERT_NE(panel, nullptr);
     panel->resize(300, 500);
     panel->show();
@@ -223,13 +224,20 @@ TEST_F(ExplorerUiTest, ThePageFollowsTheActiveDocumentAndLeadsToDeclarations)
     EXPECT_EQ(form->EditMemo()->caretY(), 9);
     EXPECT_EQ(Selected(form), QStringLiteral("draw"));
 
-    // Another document: its own tree; back again: the first one's expansion.
+    // Another document: its own tree; back again: the first one's expansion
+    // and top row.
+    panel->resize(300, 160);
+    QCoreApplication::processEvents();
+    tree->SetTopRowIndex(4);
+    ASSERT_EQ(tree->TopRowIndex(), 4);
     TMainChildForm *other = Open(QStringLiteral("site/other.php"), "<?php\nfunction only() {}\n");
     ASSERT_TRUE(Shows(other));
     EXPECT_EQ(functions->count(), 1);
+    EXPECT_EQ(tree->TopRowIndex(), 0);
     Activate(form);
     ASSERT_TRUE(Shows(form));
     EXPECT_TRUE(tree->isExpanded(Row({"widget.php", "Classes", "Widget"})));
+    EXPECT_EQ(tree->TopRowIndex(), 4);
     Activate(nullptr);
     EXPECT_EQ(functions->count(), 0);
     EXPECT_EQ(Commands->Model().rowCount(), 0);
