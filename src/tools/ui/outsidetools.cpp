@@ -17,11 +17,13 @@
 #include "tools/ui/webview.h"
 
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -346,6 +348,23 @@ TPhpManualPanel* TOutsideTools::ManualPanel() {
   return m_manualPanel;
 }
 
+void TOutsideTools::ShowManualPanel() {
+  m_services.ShowPanel(kPanelHelp);
+  // A panel shown beside others of its side may come out a few pixels
+  // high; the page needs room.
+  QPointer<TPhpManualPanel> panel = ManualPanel();
+  QTimer::singleShot(0, this, [panel] {
+    if (!panel || panel->height() >= 150)
+      return;
+    QWidget* dock = panel->parentWidget();
+    while (dock && !qobject_cast<QDockWidget*>(dock))
+      dock = dock->parentWidget();
+    auto* window = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+    if (window)
+      window->resizeDocks({static_cast<QDockWidget*>(dock)}, {window->height() / 2}, Qt::Vertical);
+  });
+}
+
 void TOutsideTools::ShowManualNotice() {
   Tdlg_config_phpmanual notice(m_services.MainWindow());
   notice.onLink = [this](const QString& address) { m_services.ShellOpen(address); };
@@ -367,7 +386,7 @@ void TOutsideTools::ShowPhpManualTopic(const QString& topic) {
     ShowManualNotice();
     m_services.ShowPreferences(QStringLiteral("php manual"));
   }
-  m_services.ShowPanel(kPanelHelp);
+  ShowManualPanel();
   NavigateManual(ManualTopicPath(topic, m_services.SettingText(QStringLiteral("selPHPLanguage")),
                                  m_services.SettingChecked(QStringLiteral("chk_extended_phpmanual"))),
                  false);
@@ -377,7 +396,7 @@ void TOutsideTools::TopicItem(const QString& topic) {
   if (!ManualExists())
     return;
   ShowPhpManualTopic(topic);
-  m_services.ShowPanel(kPanelHelp);
+  ShowManualPanel();
 }
 
 QString TOutsideTools::LookupWord() const {
@@ -394,7 +413,7 @@ void TOutsideTools::actPHPManual() {
     m_services.ShowPreferences(QStringLiteral("php manual"));
     return;
   }
-  m_services.ShowPanel(kPanelHelp);
+  ShowManualPanel();
   NavigateManual(ManualFunctionPath(LookupWord(), m_services.SettingText(QStringLiteral("selPHPLanguage")),
                                     m_services.SettingChecked(QStringLiteral("chk_extended_phpmanual"))),
                  true);
@@ -428,7 +447,7 @@ void TOutsideTools::actLookup() {
     m_services.ShowPreferences(QStringLiteral("php manual"));
     return;
   }
-  m_services.ShowPanel(kPanelHelp);
+  ShowManualPanel();
   const QString name = SelectedCodeLibEntry ? SelectedCodeLibEntry() : QString();
   if (name.isEmpty())
     return;

@@ -102,6 +102,7 @@ private:
   bool ManualExists() const;
   QString ManualPath() const;
   void ShowManualNotice();
+  void ShowManualPanel();
   void NavigateManual(const QString& innerPath, bool checkAfter);
 
   IMainServices& m_services;

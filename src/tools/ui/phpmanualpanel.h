@@ -20,6 +20,9 @@ class TPhpManualPanel : public QWidget {
 public:
   explicit TPhpManualPanel(QWidget* parent = nullptr);
 
+  // Room for a page beside the other panels of its side.
+  QSize sizeHint() const override { return {275, 420}; }
+
   TWebView* BrowserHelpPHP() const { return m_browser; }
   QLabel* PanelError() const { return m_error; }
   QMenu* Navigation() const { return m_navigation; }
