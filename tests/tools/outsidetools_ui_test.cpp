@@ -34,6 +34,15 @@
 
 namespace {
 
+// With KX_SHOT_DIR set, a picture of the widget for the eye.
+void Shot(QWidget& widget, const QString& name) {
+  if (const QString folder = qEnvironmentVariable("KX_SHOT_DIR"); !folder.isEmpty()) {
+    widget.show();
+    QCoreApplication::processEvents();
+    widget.grab().save(folder + "/" + name + ".png");
+  }
+}
+
 class OutsideFixture : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -148,6 +157,7 @@ TEST_F(OutsideFixture, PhpDocWizardHandsEveryFieldOverAsOneArgument) {
     EXPECT_FALSE(wizard.btn_ok->isEnabled());  // no output folder yet
     wizard.edt_output_dir->setText(output);
     EXPECT_TRUE(wizard.btn_ok->isEnabled());
+    Shot(wizard, "tools2-phpdoc-wizard");
     wizard.btn_ok->click();
     return wizard.result();
   };
@@ -187,6 +197,8 @@ TEST_F(OutsideFixture, PhpDocWizardHandsEveryFieldOverAsOneArgument) {
             (QStringList{"-t", output, "-o", "HTML:Smarty:PHP", "-d", QFileInfo(input).path() + "/"}));
   EXPECT_TRUE(console.Text().startsWith(firstRun));
   EXPECT_EQ(services.shellOpened.size(), 1);
+  tools->Panel()->resize(900, 220);
+  Shot(*tools->Panel(), "tools2-phpdoc-console");
 }
 
 // ---------------------------------------------------------------- applications
@@ -205,12 +217,14 @@ TEST_F(OutsideFixture, ApplicationManagerKeepsItsListAndPassesThePathAsOneArgume
       properties.edt_name->setText("Logger");
       properties.edt_application->setText(program);
       properties.cb_parameters->setCurrentText("--in=-$activefile \"two words\"");
+      Shot(properties, "tools2-application-properties");
       return int(QDialog::Accepted);
     };
     manager.btn_addClick();
     EXPECT_EQ(manager.Entries().size(), 1);
     manager.ListViewApplication->setCurrentItem(manager.ListViewApplication->topLevelItem(0));
     EXPECT_TRUE(manager.btnOk->isEnabled());
+    Shot(manager, "tools2-application-manager");
     manager.btnOkClick();
     return manager.result();
   };
@@ -387,7 +401,8 @@ protected:
           ".then(t => document.getElementById('r').textContent = 'read ' + t)"
           ".catch(e => document.getElementById('r').textContent = 'blocked');</script></body></html>"},
          {"en/getting-started.html", "<html><body><h1>Getting Started</h1></body></html>"},
-         {"en/style.css", "h1 { color: #336; }"}},
+         {"en/style.css", "h1 { color: #336; }"},
+         {"en/probe.js", "document.getElementById('r').textContent = 'read';"}},
         "en/index.html");
     ASSERT_FALSE(manual.isEmpty());
     services.settings.insert("edtHelpPHP", manual);
@@ -497,6 +512,28 @@ TEST_F(ManualFixture, OtherHelpFiles) {
   EXPECT_TRUE(toolstest::WaitUntil([&] { return !outside->ExternalManual()->IsLoading(); }, 60000));
   EXPECT_EQ(outside->ExternalManual()->Url().toString(), "kx-help://sql/en/index.html");
   outside->ExternalManual()->close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManualFixture, PagesOfOtherSchemesCannotReadTheManual) {
+  outside->UpdateHelpBooks();
+  const QString page = dir.filePath("probe.html");
+  toolstest::WriteFile(page, "<p id='r'>none</p><script src='kx-help://php/en/probe.js' "
+                             "onerror=\"document.getElementById('r').textContent = 'blocked'\"></script>");
+  TWebView view;
+  view.resize(300, 200);
+  view.show();
+  view.Navigate(QUrl::fromLocalFile(page), true);
+  auto text = std::make_shared<QString>();
+  toolstest::WaitUntil([&] {
+    view.PlainText([text](const QString& t) { *text = t; });
+    QCoreApplication::processEvents();
+    return text->contains("blocked") || text->contains("read");
+  }, 60000);
+  EXPECT_TRUE(text->contains("blocked")) << text->toStdString();
 }
 
 }  // namespace
