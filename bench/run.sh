@@ -313,6 +313,34 @@ step_ftp() {
   figure ftp_upload_tree_ratio_kestrix_to_curl "$(ratio "$theirs" "$ours")" x
 }
 
+# Code intelligence: the WordPress tree loaded as a project through the
+# real code manager and parser thread, with the event loop running: time
+# until every file is parsed (and beside it the same files parsed on one
+# thread, the parser step's way), the model's memory, the longest stall of
+# the main thread meanwhile, and one keystroke in a 5,000-line document
+# until its declarations are handed over.
+step_codeintel() {
+  local json="$results/codeintel.json" tree
+  if ! tree=$(fetch_wordpress); then
+    echo "could not fetch the wordpress package" >&2
+    figure codeintel_wordpress_parsed_seconds "" s
+    return
+  fi
+  "$bench_bin/kx_bench_codeintel" --tree="$tree" \
+    --benchmark_repetitions=3 --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json || failed=1
+  local mib='NF { printf "%.1f", $1 / 1048576 }' num='NF { printf "%.3f", $1 }'
+  figure codeintel_wordpress_files "$(gbench_counter "$json" codeintel/load median files | awk 'NF { printf "%d", $1 }')" files
+  figure codeintel_wordpress_parsed_seconds "$(gbench_counter "$json" codeintel/load median parsed_seconds | awk "$num")" s
+  figure codeintel_wordpress_one_thread_seconds "$(gbench_counter "$json" codeintel/load median one_thread_seconds | awk "$num")" s
+  figure codeintel_ratio_to_one_thread_parse "$(gbench_counter "$json" codeintel/load median ratio_to_one_thread | awk 'NF { printf "%.2f", $1 }')" x
+  figure codeintel_model_heap "$(gbench_counter "$json" codeintel/load median model_heap_bytes | awk "$mib")" MiB
+  figure codeintel_peak_rss "$(gbench_counter "$json" codeintel/load median peak_rss_bytes | awk "$mib")" MiB
+  figure codeintel_longest_main_thread_stall "$(gbench_counter "$json" codeintel/load median longest_stall_ms | awk "$num")" ms
+  figure codeintel_keystroke_5000_lines_median "$(gbench_field "$json" codeintel/keystroke median real_time | awk "$num")" ms
+  figure codeintel_keystroke_5000_lines_worst "$(gbench_counter "$json" codeintel/keystroke median worst_ms | awk "$num")" ms
+}
+
 # The PHP beautifier over every PHP file of the WordPress tree: throughput
 # with the beautifier's own default options (the token check included);
 # then, for those defaults and for the defaults of the editor's settings,
@@ -355,7 +383,7 @@ step_beautifier() {
   beautifier_figures "$results/beautifier-settings" _settings
 }
 
-steps=(startup parser lexer ftp beautifier search)
+steps=(startup parser lexer ftp beautifier search codeintel)
 
 # ---------------------------------------------------------------------------
 

@@ -10,7 +10,7 @@ packages=(
   qt6-image-formats-plugins fonts-dejavu-core adwaita-icon-theme
   libgtest-dev libgmock-dev
   libicu-dev
-  php-cli tidy python3 w3c-sgml-lib
+  php-cli tidy python3 w3c-sgml-lib libxml2-utils
   subversion libchm-dev fp-utils
   python3-pyftpdlib python3-openssl openssl
   xvfb xauth

@@ -15,6 +15,8 @@
 #include <functional>
 
 class QActionGroup;
+class QIODevice;
+class QTimer;
 class QMenu;
 class QStackedWidget;
 class QToolBar;
@@ -63,6 +65,13 @@ public:
   virtual void OpenDroppedFile(const QString& path) = 0;
   // Uploads a remote document; false when it did not reach the server.
   virtual bool SaveRemoteDocument(TMainChildForm* form) = 0;
+  // The error label of the status area (empty texts clear it).
+  virtual void ShowSyntaxErrorLabel(const QString& caption, const QString& hint) {
+    Q_UNUSED(caption);
+    Q_UNUSED(hint);
+  }
+  // A completion list is open: the error hint stays closed.
+  virtual bool IsCompletionVisible() const { return false; }
 };
 
 // The window's pages: the editor, or the preview page that one of the three
@@ -171,6 +180,23 @@ public:
   // Offers to reload the file when another program changed it.
   void CheckFileChanged();
 
+  // The PHP error mark: line 0 removes it; a line above 0 marks it with the
+  // message as the hint.
+  void ShowPhpError(int line, const QString& message);
+  int PhpErrorLine() const { return m_phpErrorLine; }
+  QString PhpErrorHint() const { return m_phpErrorMessage; }
+  // Opens the hint at the start of the line below the error line.
+  void ShowPhpErrorHint();
+  // Removes the result marks of Find All and Replace All.
+  void actClearMarks();
+  // The editor takes the focus back after a command.
+  void ResetEditorCaret();
+  // The same into a stream (an upload).
+  TIoOutcome SaveDocumentToStream(QIODevice& stream) const;
+
+  // Mark pictures of the editor.
+  static constexpr int PhpErrorImage = 13;
+  static constexpr int ResultMarkImage = 20;
   // Asks whether the window may close (saving it when the user says so),
   // without closing it; a refusal is told to the host.
   bool CloseQuery();
@@ -215,6 +241,11 @@ private:
   QMenu* PopupEditorHighlighters = nullptr;
   QActionGroup* m_syntaxGroup = nullptr;
   QActionGroup* m_dialectGroup = nullptr;
+
+  QTimer* tPhpErrorHint = nullptr;
+  int m_phpErrorHandle = -1;
+  int m_phpErrorLine = 0;
+  QString m_phpErrorMessage;
 
   bool FCodeManagerLinked = false;
   bool FCheckingChange = false;

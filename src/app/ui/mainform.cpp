@@ -2,6 +2,7 @@
 
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
+#include "app/ui/codeintelsettings.h"
 #include "app/ui/kxapplication.h"
 #include "app/settings/secretstore.h"
 #include "app/settings/settingsfile.h"
@@ -19,6 +20,8 @@
 #include "documents/search/findinfiles.h"
 #include "documents/search/searchcenter.h"
 #include "documents/syntaxcolourspage.h"
+#include "codeintel/ui/codeintelview.h"
+#include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
 #include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
@@ -29,6 +32,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -155,6 +159,10 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.cssVersion = SettingItemText(s, u"cbVersionCSS");
     d.xhtml = s.number(u"cbVersionHTML") >= 3;
     d.phpIniPath = s.text(u"editDebugPathIni");
+    d.phpErrorMark = s.checked(u"chk_realtimesyntaxcheck_mark");
+    d.phpErrorSilent = s.checked(u"chk_realtimesyntaxcheck_silent");
+    d.phpErrorHintDelay = SettingItemText(s, u"cb_realtimesyntaxcheck_timer").toInt();
+    d.phpErrorColor = SettingRgb(s, u"colEditorSyntaxErrorColorPanel");
     d.showFullPath = s.checked(u"chkFilesystemShowFile");
     d.detectOutsideChanges = s.checked(u"chk_automatic_detect_document_changes");
     return d;
@@ -204,7 +212,7 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     m_highlighters = std::make_unique<THighlighterSet>();
     m_webHighlighters = std::make_unique<TWebHighlighters>(*m_highlighters);
 
-    m_codeManager = new TWebLexCodeManager(this);
+    CreateCodeIntelligence();
     m_ftp = new TFtpSeam(this);
 
     tParamReady = singleShotTimer(this, Timings().paramReadyMs);
@@ -450,11 +458,8 @@ void TMainForm::StorageRestorePlacement()
             m_registry->Trigger(QStringLiteral("actDetectPrograms"));
     });
     Step("syntax check settings", [this] {
-        TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
-        check.PhpSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck");
-        check.WebLexSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck_html_css");
         FLiveSyntaxPhpPath = Settings().text(u"edtLiveSyntaxPHP");
-        check.PhpPath = FLiveSyntaxPhpPath;
+        m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     });
     Step("actTodoPreview", [] {});
     Step("actLoadSyntax", [this] {
@@ -479,6 +484,9 @@ void TMainForm::ApplyHighlighterOptions()
 {
     const kx::SettingsData &s = Settings();
     m_webHighlighters->SetVersions(s.number(u"cbVersionPHP"), s.number(u"cbVersionCSS"), s.number(u"cbVersionHTML"));
+    m_codeManager->SetPhpVersion(s.number(u"cbVersionPHP"));
+    m_codeManager->SetCssVersion(s.number(u"cbVersionCSS"));
+    m_codeManager->SetHtmlVersion(s.number(u"cbVersionHTML"));
     m_webHighlighters->SetInactiveCode(s.checked(u"cb_intelligent_highlighter_color"),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorIntelligentHighlighter")),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorBackground")));
@@ -548,14 +556,7 @@ void TMainForm::actSetUpstartExecute()
 TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text)
 {
     TMainChildForm *form = NewDocument();
-    form->actUpdate();
-    form->EditMemo()->setModified(false);
-    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
     const QString name = form->FileName();
-    m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, form->EditMemo());
-    m_codeManager->SetActiveEditor(form->EditMemo());
-    form->SetCodeManagerLinked(true);
 
     if (form->SyntaxItem() != item)
         form->SetSyntax(item);
@@ -569,7 +570,8 @@ TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText 
         editor->setText(filled.text);
         editor->setCaretIndex(filled.caretIndex);
     } else if (text == TNewDocumentText::Html) {
-        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name));
+        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name,
+                                         HtmlCharsetOf(form->Encoding(), m_documentSettings.codec.codePage)));
         form->SetDefaultExt(QStringLiteral("html"));
         editor->setCaretXY({1, kHtmlTemplateCaretLine});
     }
@@ -702,8 +704,8 @@ void TMainForm::SetupDocument(TMainChildForm *form)
     form->UpdateEditorStatus();
     const QString name = form->FileName();
     m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, form->EditMemo());
-    m_codeManager->SetActiveEditor(form->EditMemo());
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
 }
 
@@ -783,7 +785,17 @@ TMainChildForm *TMainForm::NewDocument()
 {
     TTextDocument document(m_documentSettings.newDocument);
     document.setLocation(TDocumentLocation::untitled(++FUntitledCount));
-    return CreateEditorChild(document);
+    TMainChildForm *form = CreateEditorChild(document);
+    form->actUpdate();
+    form->EditMemo()->setModified(false);
+    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
+    // Every new document is parsed like an opened one, whoever made it.
+    const QString name = form->FileName();
+    m_codeManager->AddFile(name);
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
+    form->SetCodeManagerLinked(true);
+    return form;
 }
 
 TMainChildForm *TMainForm::ActiveChild() const
@@ -859,6 +871,7 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
             PositionLabel->clear();
             ModifiedLabel->clear();
             AttributeLabel->clear();
+            m_codeView->SetErrorLabel(QString(), QString());
         }
         return;
     }
@@ -914,24 +927,44 @@ void TMainForm::AddRecentFile(const QString &path)
 
 void TMainForm::DocumentActivated(TMainChildForm *form)
 {
-    m_codeManager->SetActiveEditor(form->EditMemo());
+    m_codeView->DocumentActivated(form);
 }
 
 void TMainForm::DocumentEdited(TMainChildForm *form)
 {
-    m_codeManager->EditorChanged(form->EditMemo());
+    m_codeManager->EditorChanged(CodeEditorOf(form));
 }
 
 void TMainForm::DocumentRenamed(TMainChildForm *form, const QString &newName)
 {
-    m_codeManager->RenameFile(newName, form->EditMemo());
+    m_codeManager->RenameFile(newName, CodeEditorOf(form));
 }
 
 void TMainForm::DocumentClosing(TMainChildForm *form)
 {
-    m_codeManager->RemoveEditor(form->EditMemo());
-    // No project is loaded yet, so no closed file stays in the model.
-    m_codeManager->RemoveFile(form->FileName());
+    m_codeManager->RemoveEditor(CodeEditorOf(form));
+    // Project files stay in the model when their document closes.
+    if (!LocalPathLiesUnder(form->Location(), ProjectFolders()))
+        m_codeManager->RemoveFile(form->FileName());
+}
+
+void TMainForm::ShowSyntaxErrorLabel(const QString &caption, const QString &hint)
+{
+    m_codeView->SetErrorLabel(caption, hint);
+}
+
+bool TMainForm::IsCompletionVisible() const { return m_codeManager->IsCompletionVisible(); }
+
+void TMainForm::CreateCodeIntelligence()
+{
+    m_codeManager = new TWebLexCodeManager(this);
+    m_codeManager->setObjectName(QStringLiteral("WebLexCodeManager"));
+    m_codeManager->CatalogueFile = ProgramFolder() + QLatin1String(PhpCatalogueFileName);
+    m_codeView = new TCodeIntelligenceView(*m_codeManager, m_codeManager);
+    m_codeView->ActiveDocument = [this] { return ActiveChild(); };
+    m_codeView->Documents = [this] { return DocumentWindows(); };
+    m_codeView->ProjectLabelText = [] { return QStringLiteral("No project loaded"); };
+    // Its panel, commands and status labels come with RegisterSubsystems.
 }
 
 bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
@@ -998,6 +1031,7 @@ void TMainForm::ApplyDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
     m_documentSettings.indentText = m_indentText;
+    m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {
         if (auto *form = qobject_cast<TMainChildForm *>(window->widget()))
