@@ -460,6 +460,15 @@ TEST_F(ManualFixture, LookupShowsTheFunctionsPageOrSaysItIsNotFound) {
   EXPECT_TRUE(PanelText("Replace all").contains("Replace all"));
   EXPECT_FALSE(ErrorShown());
   EXPECT_TRUE(shownDialogs.isEmpty());
+
+  // The code library's selected entry.
+  auto* codeLib = new QTreeWidget(&services.window);
+  codeLib->setObjectName("CodeLib");
+  new QTreeWidgetItem(codeLib, {"str_replace"});
+  codeLib->topLevelItem(0)->setSelected(true);
+  outside->ManualPanel()->BrowserHelpPHP()->Navigate(QUrl("about:blank"));
+  ASSERT_TRUE(Trigger("actLookup"));
+  EXPECT_TRUE(PanelText("Replace all").contains("Replace all"));
 }
 
 TEST_F(ManualFixture, TopicsAndAMissingManual) {

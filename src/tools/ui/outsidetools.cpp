@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -448,7 +449,14 @@ void TOutsideTools::actLookup() {
     return;
   }
   ShowManualPanel();
-  const QString name = SelectedCodeLibEntry ? SelectedCodeLibEntry() : QString();
+  QString name;
+  if (SelectedCodeLibEntry) {
+    name = SelectedCodeLibEntry();
+  } else if (auto* tree = m_services.MainWindow()->findChild<QTreeWidget*>(QStringLiteral("CodeLib"))) {
+    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+    if (!selected.isEmpty())
+      name = selected.first()->text(0);
+  }
   if (name.isEmpty())
     return;
   NavigateManual(ManualFunctionPath(name, m_services.SettingText(QStringLiteral("selPHPLanguage")),

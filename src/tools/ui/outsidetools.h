@@ -55,7 +55,8 @@ public:
   ~TOutsideTools() override;
 
   // What other subsystems know: the roots of the project and file
-  // browsers, and the selected entry of the code library.
+  // browsers, and the selected entry of the code library (by default the
+  // selected node of the main window's tree "CodeLib").
   std::function<QString()> ProjectBrowserRoot;
   std::function<QString()> FileBrowserRoot;
   std::function<QString()> SelectedCodeLibEntry;
