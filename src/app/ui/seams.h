@@ -51,6 +51,9 @@ public:
     void SetPhpVersion(int index) { m_phpVersion = index; }
     void SetCssVersion(int index) { m_cssVersion = index; }
     void SetHtmlVersion(int index) { m_htmlVersion = index; }
+    int PhpVersion() const { return m_phpVersion; }
+    int CssVersion() const { return m_cssVersion; }
+    int HtmlVersion() const { return m_htmlVersion; }
     void ClearSearchResult(QStringList &results) { results.clear(); }
 
     const std::vector<FileItem> &Files() const { return m_files; }
