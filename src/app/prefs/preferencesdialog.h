@@ -107,6 +107,7 @@ private:
     void UpdateCodePageNote();
     void PreviewLexer();
     TLexerOptions DialogLexerOptions() const;
+    bool NoUserFolder(QWidget *holder);
     void LoadHighlighterPage();
     void LoadAutoCorrectPage();
     void LoadAutoCompletePage();

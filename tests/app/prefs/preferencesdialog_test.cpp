@@ -180,6 +180,28 @@ TEST_F(PreferencesDialogTest, OpensAtTheLastRequestedPageOrGeneral)
     }
 }
 
+// Every setting of the dialog's groups has its control. The others (from
+// the themes on, in the settings' order) belong to menus, panels and other
+// dialogs; the author's identity is edited here too.
+TEST_F(PreferencesDialogTest, EverySettingOfItsPagesHasAControl)
+{
+    Tdlg_preferences dialog(host);
+    QStringList without, expected{"FontDialog1_Options", "FontDialogGutter_Name"};
+    bool menusAndPanels = false;
+    for (const kx::SettingInfo &info : kx::AllSettings()) {
+        const QString name = QString::fromLatin1(info.elementName);
+        menusAndPanels = menusAndPanels || name == "ThemeLayout_Theme";
+        if (menusAndPanels && !name.startsWith("edtAuthor"))
+            expected << name;
+        if (!dialog.Control(QString::fromLatin1(info.control) + u'.' + QString::fromLatin1(info.property)))
+            without << name;
+    }
+    // Shown by the dialog in a form of their own.
+    for (const char *name : {"selPHPLanguage_Text", "edtCodePages_Text", "edtRightEdge_Text"})
+        EXPECT_EQ(without.removeAll(QString::fromLatin1(name)), 1) << name;
+    EXPECT_EQ(without, expected);
+}
+
 TEST_F(PreferencesDialogTest, ApplyWithoutEditsHandsEverySettingBack)
 {
     // Values other than the first-run ones in every kind of control.
