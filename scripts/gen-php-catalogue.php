@@ -14,13 +14,17 @@
 // PHP 5). Functions found there get their word id ("i") and their PHP 4
 // validity ("v4"); without the table every "i" is -1 and "v4" is 0.
 //
-// The shipped document is made with
-//   php scripts/gen-php-catalogue.php --words src/lexer/tables/php_words.tsv \
-//       --output data/php-catalogue.xml
+// The shipped document is made by scripts/gen-php-catalogue.sh, which loads
+// every extension Debian packages for PHP 8.2 and passes the lexer's table.
 //
-// Every function here exists in PHP 5 and later, so "v5" is always 1.
+// A function this PHP has is valid for the newest PHP the catalogue knows,
+// so its "v5" is 1 even when the word table is older than the function.
 // Internal functions carry no doc comments, so each description is the
-// function's one-line signature.
+// function's one-line signature. Every function of the lexer's own table
+// (the tab-separated form, which tells functions from keywords) gets an
+// entry: one this PHP no longer has (mysql_*, ereg*, ...) is listed with
+// its name, the versions the table gives and its word id, without a
+// description or parameters.
 
 error_reporting(E_ALL);
 
@@ -46,6 +50,7 @@ function read_words(string $path): array
         if ($line === '' || $line[0] === '#') {
             continue;
         }
+        $function = false;
         if (preg_match('/^(\d+)\t([^\t]+)\t([^\t]*)\t([^\t]*)/', $line, $m)) {
             // The lexer's table: its row ID must be the running index.
             if (intval($m[1]) !== $index) {
@@ -54,14 +59,19 @@ function read_words(string $path): array
             $versions = preg_split('/\s+/', trim($m[4]));
             $flags = (in_array('4', $versions, true) ? 1 << 16 : 0)
                 | (in_array('5', $versions, true) ? 1 << 17 : 0);
-            $name = strtolower($m[2]);
+            $spelling = $m[2];
+            $function = trim($m[3]) === 'function';
         } else {
             $parts = preg_split('/[\s,]+/', $line);
             $flags = isset($parts[1]) ? intval($parts[1], 0) : 0;
-            $name = strtolower($parts[0]);
+            $spelling = $parts[0];
         }
-        if (!isset($words[$name])) {
-            $words[$name] = [$index, $flags];
+        $name = strtolower($spelling);
+        // The first row of a name counts, except that a function row wins
+        // over a keyword of the same name (isset, list, echo, ...): the
+        // catalogue indexes functions.
+        if (!isset($words[$name]) || ($function && !$words[$name][3])) {
+            $words[$name] = [$index, $flags, $spelling, $function];
         }
         $index++;
     }
@@ -212,17 +222,46 @@ foreach ($extensions as $ext) {
     $out[] = ' </constants>';
 }
 
-// Functions by extension.
-foreach ($extensions as $ext) {
-    $functions = by_name(array_values((new ReflectionExtension($ext))->getFunctions()));
+// Functions by extension; of the skipped extensions only those the word
+// table names.
+$listed = [];
+$functionExtensions = get_loaded_extensions();
+sort($functionExtensions, SORT_STRING);
+foreach ($functionExtensions as $ext) {
+    $skipped = in_array($ext, SKIPPED_EXTENSIONS, true);
+    $functions = by_name(array_values(array_filter(
+        (new ReflectionExtension($ext))->getFunctions(),
+        fn($f) => !$skipped || isset($words[strtolower($f->getName())])
+    )));
     if (!$functions) {
         continue;
     }
     $out[] = ' <functions ext="' . xml_text($ext) . '">';
     foreach ($functions as $f) {
         [$index, $flags] = $words[strtolower($f->getName())] ?? [-1, 0];
+        $listed[strtolower($f->getName())] = true;
         $v4 = ($flags >> 16) & 1;
         $out[] = "  <f v4=\"$v4\" v5=\"1\">" . function_body($f, $index) . '</f>';
+    }
+    $out[] = ' </functions>';
+}
+
+// The word table's functions that this PHP does not have as functions.
+$absent = [];
+foreach ($words as $name => [$index, $flags, $spelling, $function]) {
+    if ($function && !isset($listed[$name])) {
+        $absent[] = [$index, $flags, $spelling];
+    }
+}
+if ($absent) {
+    usort($absent, fn($a, $b) => strcmp(strtolower($a[2]), strtolower($b[2])));
+    // Removed functions, and words the table counts as functions that
+    // PHP itself treats as language constructs.
+    $out[] = ' <functions ext="not a function of PHP ' . PHP_MAJOR_VERSION . '.' . PHP_MINOR_VERSION . '">';
+    foreach ($absent as [$index, $flags, $spelling]) {
+        $v4 = ($flags >> 16) & 1;
+        $v5 = ($flags >> 17) & 1;
+        $out[] = "  <f v4=\"$v4\" v5=\"$v5\"><n i=\"$index\">" . xml_text($spelling) . '</n></f>';
     }
     $out[] = ' </functions>';
 }

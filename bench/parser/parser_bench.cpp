@@ -10,6 +10,8 @@
 // process memory (VmHWM) and the model's heap bytes.
 // ctags/tree: "ctags -R --languages=PHP -f /dev/null DIR", timed around
 // its whole run.
+// parse/many_globals: one generated file of 200,000 distinct global
+// variables in unsorted order.
 
 #include "codeintel/codemodel.h"
 #include "codeintel/codeparser.h"
@@ -154,6 +156,33 @@ void ParseTree(benchmark::State &state)
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
 }
 
+// One file of 200,000 distinct global variables whose names come in no
+// sorted order: the container's lists are built from scratch.
+void ParseManyGlobals(benchmark::State &state)
+{
+    constexpr int count = 200000;
+    QByteArray text = "<?php\n";
+    for (int i = 0; i < count; ++i) {
+        // A fixed shuffle of the names (multiplying by a number prime to
+        // the count visits every index once).
+        const int n = int((qint64(i) * 7919) % count);
+        text += "$global_" + QByteArray::number(n) + " = " + QByteArray::number(i) + ";\n";
+    }
+    const TCodeSource source = TCodeSource::FromUtf8(text);
+    for (auto _ : state) {
+        TCodeItemManager manager;
+        TCodeParser parser(manager);
+        TCodeFileContainer file(manager);
+        parser.Parse(source.Lines, file);
+        if (file.Variables.Count() != count)
+            state.SkipWithError("the variables were not all recorded");
+        state.PauseTiming();
+        file.Clear();
+        state.ResumeTiming();
+    }
+    state.counters["variables"] = count;
+}
+
 void Ctags(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -198,6 +227,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RegisterBenchmark("parse/tree", ParseTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     benchmark::RegisterBenchmark("ctags/tree", Ctags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("parse/many_globals", ParseManyGlobals)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -52,19 +52,6 @@ void TCodeItemSortedList::SetCapacity(int capacity)
         FItems.reserve(size_t(capacity));
 }
 
-void TCodeItemSortedList::Grow()
-{
-    // Containers are many and mostly small, so lists start empty and grow
-    // in small steps first, then by a quarter.
-    const int capacity = Capacity();
-    int delta = 4;
-    if (capacity > 64)
-        delta = capacity / 4;
-    else if (capacity > 8)
-        delta = 16;
-    FItems.reserve(size_t(capacity + delta));
-}
-
 TCodeFindResult TCodeItemSortedList::FindName(std::string_view name) const
 {
     // Ordinal comparison: string_view compares bytes as unsigned values and
@@ -99,31 +86,88 @@ TCodeFindResult TCodeItemSortedList::FindNameNoCase(std::string_view name) const
     return {false, Count()};
 }
 
-int TCodeItemSortedList::Add(TCodeItem *item)
+void TCodeItemSortedList::Defer(TCodeItem *item, TPendingKind kind)
 {
-    const TCodeFindResult r = Find(item);
-    if (r.Found) {
+    // A list is filled one way at a time; a change of way merges first, so
+    // the two never meet in one merge.
+    if (!FPending.empty() && FPendingKind != kind)
+        MergePending();
+    FPendingKind = kind;
+    FPending.push_back(item);
+}
+
+void TCodeItemSortedList::PlaceOne(TCodeItem *item) const
+{
+    const TCodeFindResult r = FindName(item->NameView());
+    if (r.Found && FPendingKind == TPendingKind::Added) {
         TCodeItem *head = FItems[size_t(r.Index)];
         if (head->Last)
             head->Last->Next = item;
         else
             head->Next = item;
         head->Last = item;
-        return r.Index;
+        return;
     }
-    if (Count() == Capacity())
-        Grow();
     FItems.insert(FItems.begin() + r.Index, item);
-    return r.Index;
 }
 
-int TCodeItemSortedList::Insert(TCodeItem *item)
+void TCodeItemSortedList::Add(TCodeItem *item) { Defer(item, TPendingKind::Added); }
+
+void TCodeItemSortedList::Insert(TCodeItem *item) { Defer(item, TPendingKind::Inserted); }
+
+void TCodeItemSortedList::MergePending() const
 {
-    const TCodeFindResult r = Find(item);
-    if (Count() == Capacity())
-        Grow();
-    FItems.insert(FItems.begin() + r.Index, item);
-    return r.Index;
+    std::vector<TCodeItem *> pending = std::move(FPending);
+    FPending.clear();
+    if (pending.size() < 16) {
+        // A few items (a list read after every add): straight into place,
+        // which costs no more than the merge would.
+        for (TCodeItem *item : pending)
+            PlaceOne(item);
+        return;
+    }
+    auto byName = [](const TCodeItem *a, const TCodeItem *b) { return a->NameView() < b->NameView(); };
+    // Equal names keep the order they came in.
+    std::stable_sort(pending.begin(), pending.end(), byName);
+
+    std::vector<TCodeItem *> merged;
+    merged.reserve(std::max(FItems.capacity(), FItems.size() + pending.size()));
+    auto old = FItems.begin();
+    if (FPendingKind == TPendingKind::Inserted) {
+        // Each insert goes before every entry of its name, the older ones
+        // included: a run of equal names comes out newest first, ahead of
+        // the entries already there.
+        for (auto run = pending.begin(); run != pending.end();) {
+            auto runEnd = std::find_if(run, pending.end(),
+                                       [&](const TCodeItem *p) { return p->NameView() != (*run)->NameView(); });
+            while (old != FItems.end() && (*old)->NameView() < (*run)->NameView())
+                merged.push_back(*old++);
+            merged.insert(merged.end(), std::make_reverse_iterator(runEnd), std::make_reverse_iterator(run));
+            run = runEnd;
+        }
+    } else {
+        // An added name already listed hangs on that entry's chain; the first
+        // of several new ones becomes the entry and the others hang on it.
+        auto chain = [](TCodeItem *head, TCodeItem *item) {
+            if (head->Last)
+                head->Last->Next = item;
+            else
+                head->Next = item;
+            head->Last = item;
+        };
+        for (TCodeItem *item : pending) {
+            while (old != FItems.end() && (*old)->NameView() < item->NameView())
+                merged.push_back(*old++);
+            if (old != FItems.end() && (*old)->NameView() == item->NameView())
+                chain(*old, item);
+            else if (!merged.empty() && merged.back()->NameView() == item->NameView())
+                chain(merged.back(), item);
+            else
+                merged.push_back(item);
+        }
+    }
+    merged.insert(merged.end(), old, FItems.end());
+    FItems = std::move(merged);
 }
 
 void TCodeItemSortedList::Remove(TCodeItem *item)

@@ -124,28 +124,40 @@ struct TCodeFindResult {
 
 // Item pointers in ordinal (byte-wise, case-sensitive) name order. A name
 // is entered once; further items of that name hang on the entry's chain.
+//
+// Items added are first kept aside and merged in, all at once, by the next
+// read of the list: a parse adds thousands of names in text order, and
+// inserting each into the sorted array would move the array every time. The
+// order, the chains and every read are as if each item had been inserted
+// when it was added.
 class TCodeItemSortedList {
 public:
     explicit TCodeItemSortedList(int capacity = 0);
 
-    int Add(TCodeItem *item);      // chains onto an entry of equal name
-    int Insert(TCodeItem *item);   // before every entry of equal name
+    void Add(TCodeItem *item);      // chains onto an entry of equal name
+    void Insert(TCodeItem *item);   // before every entry of equal name
     void Remove(TCodeItem *item);
     TCodeFindResult Find(const TCodeItem *item) const;
     TCodeFindResult FindName(std::string_view name) const;
     TCodeFindResult FindNameNoCase(std::string_view name) const;
-    void Clear() { FItems.clear(); }
+    void Clear() { FItems.clear(); FPending.clear(); }
     void SetCapacity(int capacity);
 
-    int Count() const { return int(FItems.size()); }
+    int Count() const { Merge(); return int(FItems.size()); }
     int Capacity() const { return int(FItems.capacity()); }
-    TCodeItem *operator[](int index) const { return FItems[size_t(index)]; }
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
+    TCodeItem *operator[](int index) const { Merge(); return FItems[size_t(index)]; }
+    auto begin() const { Merge(); return FItems.cbegin(); }
+    auto end() const { Merge(); return FItems.cend(); }
 
 private:
-    void Grow();
-    std::vector<TCodeItem *> FItems;
+    enum class TPendingKind : uint8_t { Added, Inserted };
+    void Merge() const { if (!FPending.empty()) MergePending(); }
+    void MergePending() const;
+    void PlaceOne(TCodeItem *item) const;
+    void Defer(TCodeItem *item, TPendingKind kind);
+    mutable std::vector<TCodeItem *> FItems;
+    mutable std::vector<TCodeItem *> FPending;   // in the order they came
+    TPendingKind FPendingKind = TPendingKind::Added;
 };
 
 class TCodeItemManager {

@@ -127,6 +127,12 @@ TCodeSource TCodeSource::FromText(const QString &text)
     return source;
 }
 
+void TCodeSource::AssignText(const QString &text)
+{
+    Text.assign(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+    SplitLines();
+}
+
 TCodeSource TCodeSource::FromUtf8(QByteArrayView bytes)
 {
     TCodeSource source;
@@ -462,7 +468,7 @@ void TCodeParser::ParseBlock()
                 advance = ParseFunction(0);
                 break;
             case kwGlobal:
-                if (FCompletion && FScopes.back().Kind == skFunctionBody)
+                if (FCompletion && InFunctionBody())
                     ParseGlobalList();
                 break;
             case kwInclude:
@@ -562,6 +568,17 @@ void TCodeParser::ParseModifiers()
 }
 
 TCodeClassContainer *TCodeParser::ClassBody() const { return FScopes.back().ClassMembers; }
+
+bool TCodeParser::InFunctionBody() const
+{
+    // A block ("if", "foreach", ...) keeps the container of the scope around
+    // it, so a block inside a function body is inside that body.
+    for (auto it = FScopes.rbegin(); it != FScopes.rend(); ++it) {
+        if (it->Kind != skBlock)
+            return it->Kind == skFunctionBody;
+    }
+    return false;
+}
 
 void TCodeParser::ParseVariables(TCodeItemModifiers modifiers)
 {

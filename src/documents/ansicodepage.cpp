@@ -76,6 +76,18 @@ const QList<TEncodingRecord>& codePageTable() {
   return table;
 }
 
+qint32 codePageOfSetting(QStringView setting) {
+  bool ok = false;
+  const qint32 number = setting.trimmed().toInt(&ok);
+  if (!ok || number == 0)
+    return 0;
+  for (const TEncodingRecord& row : codePageTable()) {
+    if (row.number == number)
+      return TAnsiCodePage(number).isValid() ? number : 0;
+  }
+  return 0;
+}
+
 TAnsiCodePage::TAnsiCodePage(qint32 codePage)
     : m_number(codePage == 0 ? startupCodePage() : codePage),
       m_converterName(converterNameFor(m_number)) {

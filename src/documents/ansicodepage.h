@@ -22,6 +22,12 @@ const QList<TEncodingRecord>& codePageTable();
 // of the table (a UTF-8 system): Western European. See startupCodePage().
 inline constexpr qint32 kDefaultCodePage = 1252;
 
+// The code page a setting makes current: a number of the table above whose
+// converter is available; anything else (no number, 3 for "the thread's
+// page", a page the table lacks) is ignored and leaves the start-up page, 0.
+// The documents and the user data files both go by this.
+qint32 codePageOfSetting(QStringView setting);
+
 // Converts between "ANSI" bytes of one code page and text. Both directions
 // are checked to be lossless: a byte or character without an exact
 // counterpart is reported, never replaced.

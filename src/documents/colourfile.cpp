@@ -92,7 +92,8 @@ QString colourFilePath(const QString& userFolder, const QString& language) {
 }
 
 TIoOutcome ensureSyntaxFolder(const QString& userFolder) {
-  if (!QDir(userFolder).mkpath(QStringLiteral("Syntax")))
+  // No user folder (it could not be made): never a "Syntax" folder here.
+  if (userFolder.isEmpty() || !QDir(userFolder).mkpath(QStringLiteral("Syntax")))
     return TIoOutcome::failure(TIoStatus::WriteError, QStringLiteral("Syntax Error!"));
   return TIoOutcome::success({});
 }
@@ -342,6 +343,19 @@ TColourScheme defaultColours(const QString& language) {
             attr("Symbol"),
             attr("Syntax Error", rgb(0xFF0000)),
             attr("System Functions and Variables", none, B)};
+  // The generic XML highlighter (documents fall back to it when the web
+  // lexer cannot serve them); the colour editor does not offer it.
+  if (language == QLatin1String("xml"))
+    return {attr("Attribute", rgb(0xFF0000)),
+            attr("CDATA", rgb(0x008080)),
+            attr("Comment", rgb(0x808080), I),
+            attr("Declaration", rgb(0x800080)),
+            attr("Entity", rgb(0x800000)),
+            attr("Processing Instruction", rgb(0x808000)),
+            attr("String", rgb(0x0000FF)),
+            attr("Symbol", rgb(0x000080)),
+            attr("Tag", rgb(0x000080), B),
+            attr("Text")};
   if (language == QLatin1String("ruby"))
     return {attr("Comment", rgb(0x800000)), attr("Identifier"), attr("Number", rgb(0x008000)),
             attr("Reserved Word", rgb(0x0000FF)), attr("Second Reserved Word"), attr("Space"),

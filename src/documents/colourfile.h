@@ -102,7 +102,7 @@ inline const QString kWebInactiveName = QStringLiteral("Global: Inactive");
 
 bool isWebColourLanguage(const QString& language);  // php2, html2, css2, js2
 // Defaults of a generic highlighter ("sql", "uri", "vb", "perl", "java",
-// "csharp", "python", "ruby"); the web languages give webDefaultColours();
+// "csharp", "python", "ruby", "xml"); the web languages give webDefaultColours();
 // anything else an empty scheme.
 TColourScheme defaultColours(const QString& language);
 

@@ -41,6 +41,9 @@ struct TDocumentSettings {
   int insertCaret = 3;     // 0 block, 1 half block, 2 horizontal line, 3 vertical line
   int overwriteCaret = 0;
   int selectionMode = 2;   // 0 column, 1 line, 2 normal
+  // One indent unit when tabs are kept: the program's indentation text
+  // ("tab.dat"), empty when it has none.
+  QString indentText;
 
   // Highlighters.
   TFileFilters fileFilters;
@@ -51,6 +54,12 @@ struct TDocumentSettings {
   QString cssVersion = QStringLiteral("CSS 2");
   bool xhtml = false;           // the HTML version is an XHTML one
   QString phpIniPath;           // the interpreter's configured configuration file
+
+  // The PHP error mark of the live syntax check.
+  bool phpErrorMark = true;       // colour the error line
+  bool phpErrorSilent = false;    // no visible mark and no hint, only the label
+  int phpErrorHintDelay = 0;      // ms before the hint opens (0: 10 ms)
+  quint32 phpErrorColor = 0xFFC0C0;
 
   // Status and change check.
   bool showFullPath = true;     // the caption shows the full path

@@ -262,6 +262,7 @@ const QList<TAttributeStyles>& THighlighterSet::attributeStyles(const QString& l
   using Cpp = QsciLexerCPP;
   using Py = QsciLexerPython;
   using Rb = QsciLexerRuby;
+  using Xml = QsciLexerXML;
   static const QList<TAttributeStyles> none;
   static const QHash<QString, QList<TAttributeStyles>> tables = {
       {QStringLiteral("sql"),
@@ -353,6 +354,19 @@ const QList<TAttributeStyles>& THighlighterSet::attributeStyles(const QString& l
         {"String", {TVBScriptLexer::String}},
         {"Symbol", {TVBScriptLexer::Symbol}}}},
       {QStringLiteral("uri"), {{"URI", {TUriLexer::Uri}}, {"Visited URI", {TUriLexer::VisitedUri}}}},
+      {QStringLiteral("xml"),
+       {{"Attribute", {Xml::Attribute, Xml::UnknownAttribute}},
+        {"CDATA", {Xml::CDATA}},
+        {"Comment", {Xml::HTMLComment, Xml::SGMLComment}},
+        {"Declaration",
+         {Xml::SGMLDefault, Xml::SGMLCommand, Xml::SGMLParameter, Xml::SGMLDoubleQuotedString,
+          Xml::SGMLSingleQuotedString, Xml::SGMLSpecial}},
+        {"Entity", {Xml::Entity, Xml::SGMLEntity}},
+        {"Processing Instruction", {Xml::XMLStart, Xml::XMLEnd}},
+        {"String", {Xml::HTMLDoubleQuotedString, Xml::HTMLSingleQuotedString, Xml::HTMLValue}},
+        {"Symbol", {Xml::OtherInTag, Xml::XMLTagEnd}},
+        {"Tag", {Xml::Tag, Xml::UnknownTag}},
+        {"Text", {Xml::Default}}}},
   };
   const auto it = tables.constFind(language);
   return it == tables.constEnd() ? none : *it;

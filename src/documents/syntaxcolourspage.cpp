@@ -187,13 +187,19 @@ void TSyntaxColoursPage::LoadSyntaxFromReg() {
   m_highlighters.announceChange();
 }
 
-void TSyntaxColoursPage::SaveSyntaxToReg() {
-  if (!ensureSyntaxFolder(m_userFolder).ok())
-    return;
+TIoOutcome TSyntaxColoursPage::SaveSyntaxToReg() {
+  const TIoOutcome folder = ensureSyntaxFolder(m_userFolder);
+  if (!folder.ok())
+    return folder;
+  // Every file is tried; the first failure is the one reported.
+  TIoOutcome result = TIoOutcome::success({});
   for (const PageEntry& entry : kEntries) {
     const QString language = QString::fromLatin1(entry.language);
-    saveColourFile(colourFilePath(m_userFolder, language), SchemeOf(language));
+    const TIoOutcome saved = saveColourFile(colourFilePath(m_userFolder, language), SchemeOf(language));
+    if (!saved.ok() && result.ok())
+      result = saved;
   }
+  return result;
 }
 
 const TSyntaxColoursPage::Entry* TSyntaxColoursPage::CurrentEntry() const {

@@ -30,7 +30,8 @@ public:
   // Reads the colour files into the page (first show of the page) and
   // writes the page's colours to them (Apply, and every highlighter switch).
   void LoadSyntaxFromReg();
-  void SaveSyntaxToReg();
+  // The first file that could not be written, if any.
+  TIoOutcome SaveSyntaxToReg();
 
   // Names as the list shows them: "(none)" first, then sorted.
   QStringList HighlighterNames() const;

@@ -1,10 +1,10 @@
 #include "documents/textdocument.h"
 
 #include "documents/ansicodepage.h"
+#include "platform/safewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -159,17 +159,10 @@ TIoResult<QByteArray> encodeDocumentText(QStringView text, TSynEncoding encoding
 }
 
 TIoOutcome writeFileAtomically(const QString& path, const QByteArray& bytes) {
-  const QString failed = QStringLiteral("The file %1 could not be saved.").arg(path);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return TIoOutcome::failure(TIoStatus::WriteError, failed + QLatin1Char('\n') + file.errorString());
-  if (file.write(bytes) != bytes.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return TIoOutcome::failure(TIoStatus::WriteError, failed + QLatin1Char('\n') + reason);
-  }
-  if (!file.commit())
-    return TIoOutcome::failure(TIoStatus::WriteError, failed + QLatin1Char('\n') + file.errorString());
+  const QString why = WriteWholeFile(path, bytes);
+  if (!why.isEmpty())
+    return TIoOutcome::failure(TIoStatus::WriteError,
+                               QStringLiteral("The file %1 could not be saved.").arg(path) + QLatin1Char('\n') + why);
   return TIoOutcome::success({});
 }
 
@@ -186,6 +179,9 @@ TIoResult<TTextDocument> TTextDocument::load(const QString& path, const TCodecOp
   const QString unreadable = QStringLiteral("The file %1 could not be read.").arg(path);
   if (info.isDir())
     return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is a folder."));
+  // A pipe or a device would block the read or never end.
+  if (!info.isFile())
+    return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is not a regular file."));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return R::failure(TIoStatus::ReadError, unreadable + QLatin1Char('\n') + file.errorString());
@@ -197,6 +193,7 @@ TIoResult<TTextDocument> TTextDocument::load(const QString& path, const TCodecOp
     doc.error = unreadable + QLatin1Char('\n') + doc.error;
   // Taken before reading: a change made while reading is still noticed.
   doc.value.m_fileTime = info.lastModified();
+  doc.value.m_fileSize = info.size();
   return doc;
 }
 
@@ -245,16 +242,22 @@ TIoOutcome TTextDocument::save(const TCodecOptions& options) {
   TIoOutcome result = saveToFile(m_location.path(), options);
   if (result.ok()) {
     m_modified = false;
-    m_fileTime = QFileInfo(m_location.path()).lastModified();
+    takeFileStamp(m_location.path());
   }
   return result;
+}
+
+void TTextDocument::takeFileStamp(const QString& path) {
+  const QFileInfo info(path);
+  m_fileTime = info.lastModified();
+  m_fileSize = info.exists() ? info.size() : -1;
 }
 
 bool TTextDocument::isChangedOnDisk() const {
   if (!m_location.isLocal() || !m_fileTime.isValid())
     return false;
   const QFileInfo info(m_location.path());
-  return !info.exists() || info.lastModified() != m_fileTime;
+  return !info.exists() || info.lastModified() != m_fileTime || (m_fileSize >= 0 && info.size() != m_fileSize);
 }
 
 void TTextDocument::take(TDecodedText decoded) {

@@ -85,12 +85,16 @@ public:
   bool isModified() const { return m_modified; }
   void setModified(bool modified) { m_modified = modified; }
 
-  // Modification time of the local file when it was last read or written;
-  // invalid for remote and untitled documents.
+  // Modification time and size of the local file when it was last read or
+  // written; invalid (and -1) for remote and untitled documents.
   QDateTime fileTime() const { return m_fileTime; }
+  qint64 fileSize() const { return m_fileSize; }
   void setFileTime(const QDateTime& time) { m_fileTime = time; }
-  // The local file's time differs from fileTime() (it changed, or it is gone).
-  // Remote and untitled documents never report a change.
+  // Both from the file as it is now on disk.
+  void takeFileStamp(const QString& path);
+  // The local file's time or size differs from what was last read or
+  // written (it changed, or it is gone). Remote and untitled documents never
+  // report a change.
   bool isChangedOnDisk() const;
 
   // The bytes a save would write.
@@ -111,4 +115,5 @@ private:
   TDocumentLocation m_location = TDocumentLocation::untitled(1);
   bool m_modified = false;
   QDateTime m_fileTime;
+  qint64 m_fileSize = -1;
 };

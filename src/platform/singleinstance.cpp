@@ -13,6 +13,9 @@
 #include <cassert>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -65,21 +68,66 @@ QString BuildHandOverText(const QStringList &arguments)
     return text;
 }
 
-QString InstanceRuntimeFolder()
+#ifdef Q_OS_UNIX
+namespace {
+
+// A folder that only this user can enter: a real folder (not a link to one)
+// owned by the user, mode 0700. One of ours with a looser mode is tightened;
+// anything else is refused, since whoever can write there could replace the
+// socket and read the paths later starts hand over.
+bool MakePrivateFolder(const QString &path, QString *why)
 {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        *why = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *why = QStringLiteral("%1 is not a folder").arg(path);
+        return false;
+    }
+    if (info.st_uid != ::getuid()) {
+        *why = QStringLiteral("%1 belongs to another user").arg(path);
+        return false;
+    }
+    if ((info.st_mode & 0777) != 0700 && ::chmod(name.constData(), 0700) != 0) {
+        *why = QStringLiteral("%1 cannot be made private").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
+TRuntimeFolder FindInstanceRuntimeFolder()
+{
+    TRuntimeFolder result;
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
 #ifdef Q_OS_UNIX
         folder = QDir::tempPath() + QStringLiteral("/kestrix-%1").arg(::getuid());
+        QString why;
+        if (!MakePrivateFolder(folder, &why)) {
+            result.Error = QStringLiteral("Files given to later starts of the program are not handed to this one: %1.")
+                               .arg(why);
+            return result;
+        }
 #else
         folder = QDir::tempPath() + QStringLiteral("/kestrix");
-#endif
         QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
     }
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return folder;
+    result.Folder = folder;
+    return result;
+}
+
+QString InstanceRuntimeFolder()
+{
+    return FindInstanceRuntimeFolder().Folder;
 }
 
 TSingleInstanceGuard::TSingleInstanceGuard(QString blockName, QObject *parent)
@@ -95,9 +143,12 @@ TSingleInstanceGuard::~TSingleInstanceGuard()
 
 QString TSingleInstanceGuard::SocketPath() const
 {
+    const QString folder = InstanceRuntimeFolder();
+    if (folder.isEmpty())
+        return {};
     QString name = m_blockName;
     name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    return InstanceRuntimeFolder() + QStringLiteral("kestrix-") + name + QStringLiteral(".sock");
+    return folder + QStringLiteral("kestrix-") + name + QStringLiteral(".sock");
 }
 
 bool TSingleInstanceGuard::AlreadyRunning(const QString &formClass, const QStringList &arguments)
@@ -105,6 +156,12 @@ bool TSingleInstanceGuard::AlreadyRunning(const QString &formClass, const QStrin
     assert(!m_called && "Do not call AlreadyRunning more than once!");
     m_called = true;
 
+    const TRuntimeFolder runtime = FindInstanceRuntimeFolder();
+    if (runtime.Folder.isEmpty()) {
+        // No safe place to meet: this start runs on its own.
+        m_unavailable = runtime.Error;
+        return false;
+    }
     m_lock = std::make_unique<QLockFile>(SocketPath() + QStringLiteral(".lock"));
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0))

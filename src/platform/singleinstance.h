@@ -46,6 +46,9 @@ public:
     // the lock), true in a later one, which has handed `arguments` over.
     bool AlreadyRunning(const QString &formClass, const QStringList &arguments);
     HandOver LastHandOver() const { return m_lastHandOver; }
+    // Why this start runs without the hand-over (no private folder for the
+    // socket); empty when it has it.
+    QString Unavailable() const { return m_unavailable; }
 
     // First instance, once an event loop exists: accept hand-overs.
     bool StartListening();
@@ -75,8 +78,16 @@ private:
     HandOver m_lastHandOver = HandOver::NoArguments;
     int m_retryIntervalMs = kRetryIntervalMs;
     bool m_called = false;
+    QString m_unavailable;
 };
 
 // The per-user folder for the instance lock and socket ($XDG_RUNTIME_DIR, or
-// a private folder in the temporary folder), ending with "/".
+// the private folder "kestrix-<uid>" in the temporary folder), ending with
+// "/". Empty, with the reason, when there is none that only this user can
+// use: the program then runs without the hand-over.
+struct TRuntimeFolder {
+    QString Folder;
+    QString Error;
+};
+TRuntimeFolder FindInstanceRuntimeFolder();
 QString InstanceRuntimeFolder();

@@ -1,10 +1,10 @@
 #include "projects/projectsstartup.h"
 #include "projects/oldprojects.h"
+#include "platform/safewrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -15,10 +15,8 @@ QString CopyFileAtomically(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly))
         return QStringLiteral("%1: %2").arg(from, source.errorString());
     const QByteArray bytes = source.readAll();
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
-        return QStringLiteral("%1: %2").arg(to, target.errorString());
-    return {};
+    const QString why = WriteWholeFile(to, bytes);
+    return why.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(to, why);
 }
 
 } // namespace
@@ -74,7 +72,9 @@ TProjectsSave SaveProjectsAtShutdown(const QString &userDataFolder,
                                      bool changedByUser)
 {
     TProjectsSave result;
-    if (!startup.LoadedOk() && !changedByUser) {
+    // Nothing to write: a file that could not be read stays as it is, and
+    // one that was read holds the list already.
+    if (!changedByUser && (!startup.LoadedOk() || startup.Origin == TProjectsOrigin::ProjectsFile)) {
         result.Ok = true;
         return result;
     }

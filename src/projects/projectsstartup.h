@@ -38,9 +38,10 @@ inline const QString kOldProjectsRenamedFileName = QStringLiteral("projects-old.
 // "projects2.xml".
 TProjectsStartup OpenProjectsAtStartup(const QString &userDataFolder);
 
-// Writes the list to "projects2.xml" (atomically). A list standing in for a
-// file that could not be read is written only when changedByUser, and then
-// only after a copy of that file was kept as "projects2.xml.bak".
+// Writes the list to "projects2.xml" (atomically). A list read from that
+// file is written only when changedByUser. A list standing in for a file
+// that could not be read is written only when changedByUser, and then only
+// after a copy of that file was kept as "projects2.xml.bak".
 // Written is false when nothing needed writing.
 TProjectsSave SaveProjectsAtShutdown(const QString &userDataFolder,
                                      const IXMLProjectsType &projects,

@@ -1,28 +1,43 @@
 #include "projects/projectsxml.h"
 #include "projects/xmltree_p.h"
+#include "platform/safewrite.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 const QString kRootName = QStringLiteral("projects");
 
+// Files may nest elements far deeper than the call stack allows (the reader
+// takes any depth), so the copy and the writer below walk with a stack of
+// their own.
 std::shared_ptr<TXMLNode> DeepCopy(const TXMLNode &node)
 {
-    auto copy = std::make_shared<TXMLNode>();
-    copy->Name = node.Name;
-    copy->Attributes = node.Attributes;
-    copy->Text = node.Text;
-    copy->Children.reserve(node.Children.size());
-    for (const auto &child : node.Children)
-        copy->Children.push_back(DeepCopy(*child));
-    return copy;
+    auto copyOne = [](const TXMLNode &from) {
+        auto copy = std::make_shared<TXMLNode>();
+        copy->Name = from.Name;
+        copy->Attributes = from.Attributes;
+        copy->Text = from.Text;
+        copy->Children.reserve(from.Children.size());
+        return copy;
+    };
+    auto root = copyOne(node);
+    std::vector<std::pair<const TXMLNode *, TXMLNode *>> pending{{&node, root.get()}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        for (const auto &child : from->Children) {
+            to->Children.push_back(copyOne(*child));
+            pending.emplace_back(child.get(), to->Children.back().get());
+        }
+    }
+    return root;
 }
 
 // XML 1.0 cannot carry these at all, not even as character references.
@@ -69,18 +84,43 @@ void WriteText(QXmlStreamWriter &writer, const QString &text)
         writer.writeCharacters(safe.mid(start));
 }
 
-void WriteNode(QXmlStreamWriter &writer, const TXMLNode &node)
+void WriteNode(QXmlStreamWriter &writer, const TXMLNode &root)
 {
-    writer.writeStartElement(node.Name);
-    for (const auto &attribute : node.Attributes)
-        writer.writeAttribute(attribute.qualifiedName().toString(), XmlSafe(attribute.value().toString()));
-    if (!node.Children.empty()) {
-        for (const auto &child : node.Children)
-            WriteNode(writer, *child);
-    } else if (!node.Text.isEmpty()) {
-        WriteText(writer, node.Text);
+    // Each entry: a node and how many of its children are written.
+    std::vector<std::pair<const TXMLNode *, size_t>> open;
+    auto start = [&](const TXMLNode &node) {
+        writer.writeStartElement(node.Name);
+        for (const auto &attribute : node.Attributes)
+            writer.writeAttribute(attribute.qualifiedName().toString(), XmlSafe(attribute.value().toString()));
+        if (node.Children.empty() && !node.Text.isEmpty())
+            WriteText(writer, node.Text);
+        open.emplace_back(&node, 0);
+    };
+    start(root);
+    while (!open.empty()) {
+        auto &top = open.back();
+        if (top.second < top.first->Children.size()) {
+            const TXMLNode &child = *top.first->Children[top.second++];
+            start(child);  // may move `top`: not used after this
+        } else {
+            writer.writeEndElement();
+            open.pop_back();
+        }
     }
-    writer.writeEndElement();
+}
+
+int Depth(const TXMLNode &root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const TXMLNode *, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto &child : node->Children)
+            pending.emplace_back(child.get(), depth + 1);
+    }
+    return deepest;
 }
 
 bool IsBlank(const QString &text)
@@ -338,7 +378,9 @@ QByteArray IXMLProjectsType::ToXml() const
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
     QXmlStreamWriter writer(&buffer);
-    writer.setAutoFormatting(true);
+    // Indentation grows with the depth, so a pathologically deep file would
+    // be written in quadratic size: such a file is written without it.
+    writer.setAutoFormatting(Depth(*Anchor()) <= 64);
     writer.setAutoFormattingIndent(2);
     WriteNode(writer, *Anchor());
     buffer.write("\n");
@@ -352,16 +394,9 @@ TProjectsSave IXMLProjectsType::SaveToFile(const QString &fileName) const
         result.Error = QStringLiteral("There is no projects list to save.");
         return result;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.Error = file.errorString();
+    result.Error = WriteWholeFile(fileName, ToXml());
+    if (!result.Error.isEmpty())
         return result;
-    }
-    const QByteArray xml = ToXml();
-    if (file.write(xml) != xml.size() || !file.commit()) {
-        result.Error = file.errorString();
-        return result;
-    }
     result.Ok = true;
     result.Written = true;
     return result;

@@ -15,6 +15,24 @@ struct TXMLNode
     QString Text;
     std::vector<std::shared_ptr<TXMLNode>> Children;
 
+    TXMLNode() = default;
+    TXMLNode(const TXMLNode &) = delete;
+    TXMLNode &operator=(const TXMLNode &) = delete;
+    // Frees a deep subtree without one call level per element.
+    ~TXMLNode()
+    {
+        std::vector<std::shared_ptr<TXMLNode>> pending = std::move(Children);
+        while (!pending.empty()) {
+            std::shared_ptr<TXMLNode> node = std::move(pending.back());
+            pending.pop_back();
+            if (node.use_count() == 1) {
+                for (auto &child : node->Children)
+                    pending.push_back(std::move(child));
+                node->Children.clear();
+            }
+        }
+    }
+
     TXMLNode *FirstChild(const QString &name) const
     {
         for (const auto &child : Children)

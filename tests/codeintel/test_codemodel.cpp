@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,7 +85,7 @@ TEST_F(CodeModelTest, InsertKeepsEqualNamesApartAndRemoveTakesOnlyThatEntry)
     TCodeItem *b = Manager.NewItem(std::string_view("f"), cikFunction);
     TCodeItem *c = Manager.NewItem(std::string_view("e"), cikFunction);
     list.Insert(a);
-    EXPECT_EQ(list.Insert(b), 0);   // before the equal entry
+    list.Insert(b);   // before the equal entry
     list.Insert(c);
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list[0], c);
@@ -258,6 +260,57 @@ TEST_F(CodeModelTest, BuiltInContainerHoldsTheLegacyArraysFromTheStart)
         EXPECT_GE(catalogue.Functions.Capacity(), 4397);
         catalogue.Clear();
         EXPECT_EQ(catalogue.Count, 7);   // kept until destruction
+    }
+    EXPECT_EQ(Manager.ItemCount(), 0);
+}
+
+// Items added in bulk are merged in later, but every read sees the list as
+// if each had been put in place when it was added: the same entries, chains
+// and order, however adds and reads interleave.
+TEST_F(CodeModelTest, DeferredAddsReadAsIfPutInPlaceAtOnce)
+{
+    std::mt19937 random(11);
+    for (const bool inserting : {false, true}) {
+        TCodeItemSortedList list;
+        std::vector<TCodeItem *> reference;  // entries, kept sorted one item at a time
+        std::vector<TCodeItem *> items;
+        for (int step = 0; step < 3000; ++step) {
+            std::string name = "n" + std::to_string(random() % 400);
+            TCodeItem *item = Manager.NewItem(std::string_view(name), cikVariable);
+            items.push_back(item);
+            auto at = std::lower_bound(reference.begin(), reference.end(), item,
+                                       [](const TCodeItem *a, const TCodeItem *b) { return a->NameView() < b->NameView(); });
+            if (inserting) {
+                reference.insert(at, item);
+                list.Insert(item);
+            } else {
+                if (at == reference.end() || (*at)->NameView() != item->NameView())
+                    reference.insert(at, item);
+                list.Add(item);
+            }
+            if (random() % 97 == 0 || step % 1000 == 999) {  // reads now and then, and in bursts of adds
+                ASSERT_EQ(list.Count(), int(reference.size())) << step;
+                for (int i = 0; i < list.Count(); ++i)
+                    ASSERT_EQ(list[i], reference[size_t(i)]) << step << " " << i;
+            }
+        }
+        if (!inserting) {
+            // Each chain holds the items of its name in the order they came.
+            for (TCodeItem *head : reference) {
+                std::vector<TCodeItem *> expected;
+                for (TCodeItem *item : items)
+                    if (item->NameView() == head->NameView())
+                        expected.push_back(item);
+                std::vector<TCodeItem *> chain;
+                for (TCodeItem *item = head; item; item = item->Next)
+                    chain.push_back(item);
+                ASSERT_EQ(chain, expected) << head->Text().toStdString();
+                EXPECT_EQ(head->Last, expected.size() > 1 ? expected.back() : nullptr);
+            }
+        }
+        for (TCodeItem *head : reference)
+            Manager.FreeItem(head);  // frees the chains too
+        list.Clear();
     }
     EXPECT_EQ(Manager.ItemCount(), 0);
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,37 @@ TEST_F(CatalogueTest, ShippedCatalogueLoads)
     EXPECT_EQ(Manager.ItemCount(), 7);
 }
 
+// From the lexer's own table form the generator also lists the functions
+// this PHP does not have, with the table's versions and no parameters; a
+// keyword row of a function's name does not hide the function.
+TEST_F(CatalogueTest, GeneratorListsTheWordTablesOtherFunctions)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile table(dir.filePath("words.tsv"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("# id, word, kind, versions, follows\n"
+                "0\tisset\tkeyword\t4 5\t0\n"
+                "1\tereg\tfunction\t4 5\t\n"
+                "2\tstrlen\tfunction\t4 5\t\n"
+                "3\tisset\tfunction\t4 5\t\n"
+                "4\tphp4_only_thing\tfunction\t4\t\n");
+    table.close();
+    QProcess php;
+    php.start("php", {"-n", KX_SOURCE_DIR "/scripts/gen-php-catalogue.php", "--words", table.fileName(), "--output",
+                      dir.filePath("catalogue.xml")});
+    ASSERT_TRUE(php.waitForFinished(60000));
+    ASSERT_EQ(php.exitCode(), 0) << php.readAllStandardError().toStdString();
+    QFile file(dir.filePath("catalogue.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    EXPECT_TRUE(xml.contains("<f v4=\"1\" v5=\"1\"><n i=\"2\">strlen</n><d>"));
+    EXPECT_TRUE(xml.contains("<f v4=\"1\" v5=\"1\"><n i=\"1\">ereg</n></f>"));
+    EXPECT_TRUE(xml.contains("<f v4=\"1\" v5=\"1\"><n i=\"3\">isset</n></f>"));
+    EXPECT_TRUE(xml.contains("<f v4=\"1\" v5=\"0\"><n i=\"4\">php4_only_thing</n></f>"));
+    EXPECT_FALSE(xml.contains("<n i=\"0\">"));
+}
+
 // The generator takes word ids and PHP 4 validity from the lexer's table.
 TEST_F(CatalogueTest, GeneratorUsesTheWordTable)
 {
@@ -283,6 +315,51 @@ TEST(ShippedCatalogue, WordIdsMatchTheLexerTable)
     const TCodeFindResult strlenFn = catalogue.Functions.FindName("strlen");
     ASSERT_TRUE(strlenFn.Found);
     EXPECT_FALSE(catalogue.Functions[strlenFn.Index]->OwnsName);
+    catalogue.Clear();
+}
+
+// Every function of the lexer's word table has an entry, with the lexer's
+// name; the common extensions' functions come with their parameters, and
+// functions PHP no longer has with none, for the versions the table gives.
+TEST(ShippedCatalogue, EveryFunctionOfTheWordTableHasAnEntry)
+{
+    const TCodePhpWordTable &words = LexerPhpWordTable();
+    QFile file(QStringLiteral(KX_SOURCE_DIR "/data/php-catalogue.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    QSet<int> indexed;
+    static const QRegularExpression nameRe(QStringLiteral("<n i=\"(\\d+)\">"));
+    for (auto it = nameRe.globalMatch(xml); it.hasNext();)
+        indexed.insert(it.next().captured(1).toInt());
+    QStringList missing;
+    for (int i = 0; i < words.Count(); ++i) {
+        if (!words.IsKeyword(i) && !indexed.contains(i))
+            missing << QString::fromUtf8(words.Name(i).data(), qsizetype(words.Name(i).size()));
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " without an entry: "
+                                   << missing.mid(0, 20).join(", ").toStdString();
+
+    TCodeItemManager manager;
+    TCodeBuiltInContainer catalogue(manager);
+    file.seek(0);
+    ASSERT_TRUE(catalogue.LoadFromStream(file, Php5, {}, words));
+    auto function = [&](const char *name) -> const TCodeItem * {
+        const TCodeFindResult r = catalogue.Functions.FindName(name);
+        return r.Found ? catalogue.Functions[r.Index] : nullptr;
+    };
+    for (const char *name : {"mb_strlen", "simplexml_load_file", "curl_init", "mysqli_connect", "bcadd",
+                             "imagecreate", "json_encode", "preg_replace"}) {
+        const TCodeItem *f = function(name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_NE(f->FirstParam, nullptr) << name;
+        EXPECT_NE(f->DocComment, nullptr) << name;
+    }
+    for (const char *name : {"mysql_connect", "ereg", "split"}) {
+        const TCodeItem *f = function(name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->FirstParam, nullptr) << name;
+        EXPECT_FALSE(f->OwnsName) << name;  // the lexer's word
+    }
     catalogue.Clear();
 }
 

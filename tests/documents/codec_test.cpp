@@ -1,5 +1,6 @@
 #include "documents/ansicodepage.h"
 #include "documents/documentlocation.h"
+#include "documents/newdocument.h"
 #include "documents/textdocument.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -400,3 +403,40 @@ TEST(DocumentLocation, KindIsNeverGuessedFromALeadingSlash) {
 }
 
 }  // namespace
+
+TEST(NewDocumentText, PhpTemplatePlaceholdersAndCaret) {
+  const TFilledTemplate filled =
+      FillPhpTemplate(QStringLiteral("<?php\n// [$username] <[$email]> [$company]\n// [$year]-[$month]-[$day] [$time]\n"
+                                     "[$cursor]x[$cursor]\n?>"),
+                      {QStringLiteral("Ann"), QStringLiteral("a@b.org"), QStringLiteral("ACME")},
+                      QDateTime(QDate(2024, 3, 7), QTime(9, 5)));
+  EXPECT_EQ(filled.text, QStringLiteral("<?php\r\n// Ann <a@b.org> ACME\r\n// 2024-3-7 9:5\r\nx\r\n?>"));
+  EXPECT_EQ(filled.caretIndex, filled.text.indexOf(QLatin1Char('x')));
+  EXPECT_EQ(FillPhpTemplate(QStringLiteral("no marker"), {}, QDateTime::currentDateTime()).caretIndex, 0);
+}
+
+TEST(NewDocumentText, HtmlPageOfEachVersion) {
+  const QString html = HtmlTemplateText(0, QStringLiteral("A \"B\""), QStringLiteral("Untitled 2"));
+  const QStringList lines = html.split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 16);
+  EXPECT_EQ(lines[0], "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">");
+  EXPECT_EQ(lines[5], "\t<meta name=\"author\" content=\"A &quot;B&quot;\">");
+  EXPECT_EQ(lines[7], "\t<title>Untitled 2</title>");
+  EXPECT_TRUE(lines[kHtmlTemplateCaretLine - 1].isEmpty());
+  EXPECT_EQ(lines[kHtmlTemplateCaretLine + 1], "</body>");
+  const QString xhtml = HtmlTemplateText(5, QString(), QStringLiteral("x"));
+  EXPECT_TRUE(xhtml.startsWith("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Frameset//EN\" "
+                               "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-frameset.dtd\">"));
+  EXPECT_TRUE(xhtml.contains("charset=iso-8859-1\" />"));
+}
+
+TEST(Loading, PipesAndDevicesAreRefusedWithoutReading) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+    const TIoResult<TTextDocument> doc = TTextDocument::load(path, {});  // would block or never end
+    EXPECT_EQ(doc.status, TIoStatus::ReadError) << path.toStdString();
+    EXPECT_TRUE(doc.error.contains("not a regular file")) << doc.error.toStdString();
+  }
+}

@@ -105,7 +105,7 @@ TEST(ColourFile, GenericResetTables) {
     int count;
   };
   for (const Row& r : {Row{"sql", 15}, Row{"uri", 2}, Row{"vb", 7}, Row{"perl", 11}, Row{"java", 9},
-                       Row{"csharp", 10}, Row{"python", 14}, Row{"ruby", 8}, Row{"xml", 0}})
+                       Row{"csharp", 10}, Row{"python", 14}, Row{"ruby", 8}, Row{"xml", 10}})
     EXPECT_EQ(defaultColours(QString::fromLatin1(r.language)).size(), r.count) << r.language;
   const TColourScheme java = defaultColours(QStringLiteral("java"));
   EXPECT_EQ(java[6].name, QStringLiteral("Space"));
@@ -159,6 +159,10 @@ TEST(ColourFile, FirstStartWritesTheMissingFilesAndKeepsTheOthers) {
                                 QStringLiteral("ruby"), QStringLiteral("python")}));
   EXPECT_EQ(readFile(sqlPath), QByteArray("[Comment]\r\nForeground=1\r\n"));
   EXPECT_FALSE(QFile::exists(colourFilePath(dir.path(), QStringLiteral("uri"))));
+  // Every file holds its highlighter's colours, the XML one too.
+  for (const QString& language : asked)
+    EXPECT_TRUE(readFile(colourFilePath(dir.path(), language)).startsWith("[")) << language.toStdString();
+  EXPECT_TRUE(readFile(colourFilePath(dir.path(), QStringLiteral("xml"))).contains("[Tag]\r\nBackground="));
 
   // Loaded back, every file gives the colours it was written from.
   for (const QString& language : colourFileLoadOrder()) {

@@ -149,6 +149,22 @@ TEST_F(ProjectsStartup, FailedRenameIsReportedAndDoesNotConvertAgain)
     EXPECT_EQ(next.Projects.Count(), 2);
 }
 
+TEST_F(ProjectsStartup, AListReadFromItsFileIsRewrittenOnlyWhenChanged)
+{
+    Write(QStringLiteral("projects2.xml"), "<?xml version=\"1.0\"?><projects><project><title>Mine</title></project></projects>");
+    const QByteArray before = Read(QStringLiteral("projects2.xml"));
+    TProjectsStartup startup = OpenProjectsAtStartup(Folder());
+    ASSERT_TRUE(startup.LoadedOk());
+    const TProjectsSave untouched = SaveProjectsAtShutdown(Folder(), startup.Projects, startup, false);
+    EXPECT_TRUE(untouched.Ok);
+    EXPECT_FALSE(untouched.Written);
+    EXPECT_EQ(Read(QStringLiteral("projects2.xml")), before);
+
+    startup.Projects.Project(0).SetTitle(QStringLiteral("Renamed"));
+    EXPECT_TRUE(SaveProjectsAtShutdown(Folder(), startup.Projects, startup, true).Written);
+    EXPECT_EQ(Titles(OpenProjectsAtStartup(Folder()).Projects), QStringList{"Renamed"});
+}
+
 TEST_F(ProjectsStartup, UnreadableProjectsFileIsNeverOverwrittenUnchanged)
 {
     const QByteArray broken = "<?xml version=\"1.0\"?>\n<projects><project><title>Half";

@@ -292,3 +292,32 @@ TEST(ProjectsXml, SaveIntoMissingFolderFails)
     EXPECT_FALSE(save.Written);
     EXPECT_FALSE(save.Error.isEmpty());
 }
+
+// A file nesting elements far deeper than the call stack allows loads,
+// copies, saves back unchanged and is freed; the main thread's stack is the
+// one the program uses at close.
+TEST(ProjectsXml, DeeplyNestedFilesAreWrittenAndFreedWithoutRecursion)
+{
+    constexpr int depth = 300000;
+    QByteArray xml = "<?xml version=\"1.0\"?><projects><project><extra>";
+    xml.reserve(xml.size() + depth * 7 + 64);
+    for (int i = 0; i < depth; ++i)
+        xml += "<a>";
+    xml += "deep";
+    for (int i = 0; i < depth; ++i)
+        xml += "</a>";
+    xml += "</extra></project></projects>";
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("projects2.xml"));
+    {
+        TProjectsLoad load = ParseProjects(xml);
+        ASSERT_TRUE(load.Ok()) << load.Error.toStdString();
+        const IXMLProjectsType copy = CloneProjects(load.Projects);
+        const TProjectsSave saved = copy.SaveToFile(fileName);
+        ASSERT_TRUE(saved.Ok) << saved.Error.toStdString();
+    }
+    const QByteArray written = ReadAll(fileName);
+    EXPECT_EQ(written.count("<a>"), depth);
+    EXPECT_TRUE(written.contains("deep"));
+    EXPECT_TRUE(LoadProjects(fileName).Ok());
+}

@@ -16,18 +16,27 @@ QString withSlash(QString folder)
 
 } // namespace
 
+QString ProgramFolderFrom(const QString &executableFolder)
+{
+    // A folder only counts when it holds the program's files: a build tree
+    // has an empty "data" folder of its own, and taking that one would leave
+    // the program without its pictures and lists.
+    const QDir exeDir(executableFolder);
+    for (const QString &candidate : {QStringLiteral("../share/kestrix"), QStringLiteral("../data")}) {
+        const QString folder = QDir::cleanPath(exeDir.filePath(candidate));
+        if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1StringView(kProgramFolderMarker)))
+            return withSlash(folder);
+    }
+    return withSlash(QStringLiteral(KX_SOURCE_DATA_DIR));
+}
+
 QString ProgramFolder()
 {
     const QString fromEnv = qEnvironmentVariable("KESTRIX_DATA_DIR");
     if (!fromEnv.isEmpty())
         return withSlash(QDir(fromEnv).absolutePath());
-    if (QCoreApplication::instance()) {
-        const QDir exeDir(QCoreApplication::applicationDirPath());
-        for (const QString &candidate : {QStringLiteral("../share/kestrix"), QStringLiteral("../data")}) {
-            if (QFileInfo(exeDir.filePath(candidate)).isDir())
-                return withSlash(QDir::cleanPath(exeDir.filePath(candidate)));
-        }
-    }
+    if (QCoreApplication::instance())
+        return ProgramFolderFrom(QCoreApplication::applicationDirPath());
     return withSlash(QStringLiteral(KX_SOURCE_DATA_DIR));
 }
 

@@ -503,8 +503,13 @@ bool Tdlg_preferences::Apply()
 
     // The list files first: when one cannot be written nothing is applied,
     // and the dialog stays open with the user's edits.
-    if (m_colours)
-        m_colours->SaveSyntaxToReg();
+    if (m_colours) {
+        const TIoOutcome written = m_colours->SaveSyntaxToReg();
+        if (!written.ok()) {
+            PreferencePrompts().error(this, QStringLiteral("Error"), written.error);
+            return false;
+        }
+    }
     if (m_autoCorrect && m_autoCorrect->NeedsSaving()) {
         const kx::CodePage filePage(pageAfter == 0 ? codePages.StartupCodePage() : pageAfter);
         const kx::SaveResult saved = SaveAutoCorrectFile(m_userFolder, m_autoCorrect->Items(), filePage);

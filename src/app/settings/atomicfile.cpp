@@ -1,23 +1,17 @@
 #include "app/settings/atomicfile.h"
 
+#include "platform/safewrite.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kx {
 
 SaveResult WriteFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return SaveResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    const QString why = WriteWholeFile(path, bytes);
+    if (!why.isEmpty())
         return SaveResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
-    }
-    if (!file.commit())
-        return SaveResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
     return SaveResult::success();
 }
 

@@ -7,8 +7,8 @@
 
 namespace kx {
 
-// Writes the whole file through QSaveFile: a crash mid-write leaves the old
-// file whole, and a failed write is reported.
+// Writes the whole file (see WriteWholeFile): a crash or a failed write
+// leaves the old file whole, and a failed write is reported.
 SaveResult WriteFileAtomically(const QString &path, const QByteArray &bytes);
 
 // Reads the whole file; Missing when it does not exist.

@@ -495,21 +495,28 @@ SettingsReadResult SettingsFile::load()
         result.status = LoadStatus::Failed;
         result.error = raw.error;
         m_backUpBeforeWrite = true;
+        m_valuesAtFailedLoad = m_snapshot.values;
         return result;
     }
     result = ParseSettings(raw.value, m_path);
     if (result.ok()) {
         m_snapshot = result.value;
         m_backUpBeforeWrite = false;
+        m_valuesAtFailedLoad.reset();
         m_lastBytes = raw.value;
     } else {
         m_backUpBeforeWrite = true;
+        m_valuesAtFailedLoad = m_snapshot.values;
     }
     return result;
 }
 
 SaveResult SettingsFile::save()
 {
+    // A file that could not be read stays as it is until the user changes a
+    // setting: the first-run values in memory are no reason to replace it.
+    if (m_valuesAtFailedLoad && m_snapshot.values == *m_valuesAtFailedLoad)
+        return SaveResult::success();
     if (m_backUpBeforeWrite) {
         const SaveResult backup = BackUpUnreadableFile(m_path);
         if (!backup.ok)
@@ -518,11 +525,14 @@ SaveResult SettingsFile::save()
     }
     const QFileInfo folder(QFileInfo(m_path).absolutePath());
     if (!folder.exists() && !QDir().mkpath(folder.absoluteFilePath()))
-        return SaveResult::failure(QStringLiteral("Cannot create the folder \"%1\".").arg(folder.absoluteFilePath()));
+        return SaveResult::failure(QStringLiteral("Cannot write \"%1\": the folder \"%2\" cannot be created.")
+                                       .arg(m_path, folder.absoluteFilePath()));
     const QByteArray bytes = SerializeSettings(m_snapshot);
     const SaveResult result = WriteFileAtomically(m_path, bytes);
-    if (result.ok)
+    if (result.ok) {
         m_lastBytes = bytes;
+        m_valuesAtFailedLoad.reset();
+    }
     return result;
 }
 

@@ -83,7 +83,8 @@ public:
     // to show once, and the file is copied aside before it is next written.
     SettingsReadResult load();
 
-    // Writes the snapshot atomically.
+    // Writes the snapshot atomically. After a failed load nothing is written
+    // (and the file kept) while the settings still hold what they held then.
     SaveResult save();
     // Writes only when the file would differ from what was last read or
     // written; for program end, after the write at close.
@@ -99,6 +100,7 @@ private:
     QString m_path;
     SettingsSnapshot m_snapshot;
     bool m_backUpBeforeWrite = false;
+    std::optional<SettingsData> m_valuesAtFailedLoad;  // set while a failed load is not yet replaced
     QByteArray m_lastBytes;  // the file as last read or written
 };
 

@@ -1,6 +1,7 @@
 #include "app/settings/textfiles.h"
 
 #include "app/settings/atomicfile.h"
+#include "documents/ansicodepage.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -8,19 +9,24 @@
 namespace kx {
 namespace {
 
+// The same converter the documents use for that page, so a file and the
+// user's lists never read one byte two ways.
 QByteArray CodecName(int number)
 {
-    if (number == 0)
-        return QByteArrayLiteral("windows-1252");
-    for (const char *prefix : {"windows-", "cp", "ibm-"}) {
-        const QByteArray name = QByteArray(prefix) + QByteArray::number(number);
-        if (QStringEncoder(name.constData()).isValid())
-            return name;
-    }
+    const TAnsiCodePage page(number);
+    if (page.isValid() && QStringEncoder(page.converterName().toLatin1().constData()).isValid())
+        return page.converterName().toLatin1();
     return QByteArrayLiteral("windows-1252");
 }
 
 const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// A NUL is no character of these text files: such a file is something else
+// (or damaged), and is reported rather than read and later rewritten.
+QString NotText(const QString &path)
+{
+    return QStringLiteral("\"%1\" is not a text file: it holds NUL bytes.").arg(path);
+}
 
 QString Crlf(QStringView text)
 {
@@ -52,9 +58,7 @@ CodePage::CodePage(int number)
 
 CodePage CodePage::fromSetting(QStringView text)
 {
-    bool ok = false;
-    const int number = text.trimmed().toInt(&ok);
-    return CodePage(ok && number > 0 ? number : 0);
+    return CodePage(codePageOfSetting(text));
 }
 
 std::optional<QString> CodePage::decode(const QByteArray &bytes) const
@@ -91,6 +95,11 @@ LoadResult<QStringList> ReadTextLines(const QString &path, const CodePage &codeP
     result.error = raw.error;
     if (!raw.ok())
         return result;
+    if (raw.value.contains('\0')) {
+        result.status = LoadStatus::Failed;
+        result.error = NotText(path);
+        return result;
+    }
     if (raw.value.startsWith(kUtf8Bom)) {
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString text = decoder.decode(raw.value.mid(kUtf8Bom.size()));
@@ -143,7 +152,17 @@ LoadResult<EditorText> ReadEditorText(const QString &path, const CodePage &codeP
             result.error = QStringLiteral("\"%1\" is not valid UTF-16 text.").arg(path);
             return result;
         }
+        if (text.contains(QChar(0))) {
+            result.status = LoadStatus::Failed;
+            result.error = NotText(path);
+            return result;
+        }
         result.value = {NormaliseBreaks(text), true};
+        return result;
+    }
+    if (bytes.contains('\0')) {
+        result.status = LoadStatus::Failed;
+        result.error = NotText(path);
         return result;
     }
     const auto text = codePage.decode(bytes);

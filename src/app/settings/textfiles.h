@@ -16,7 +16,8 @@ namespace kx {
 class CodePage {
 public:
     explicit CodePage(int number = 0);
-    // The setting edtCodePages holds the number as text; anything else means 0.
+    // The setting edtCodePages holds the number as text; a page that cannot
+    // be made current means 0 (codePageOfSetting).
     static CodePage fromSetting(QStringView text);
 
     int number() const { return m_number; }

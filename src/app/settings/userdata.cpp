@@ -58,20 +58,24 @@ LoadResult<QString> UserDataFolder(const SettingsData &settings, const QString &
 
 QStringList EnsureDataFolders(const QString &programFolder, const QString &userFolder)
 {
+    QStringList folders;
+    if (!programFolder.isEmpty())
+        folders << programFolder;
+    if (!userFolder.isEmpty())  // never "/Syntax" for a folder that could not be made
+        folders << WithSlash(userFolder) + QStringLiteral("Syntax");
     QStringList notes;
-    for (const QString &folder : {WithSlash(programFolder) + QStringLiteral("data"),
-                                  WithSlash(userFolder) + QStringLiteral("Syntax")}) {
+    for (const QString &folder : std::as_const(folders)) {
         if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
             notes << QStringLiteral("Cannot create the folder \"%1\".").arg(folder);
     }
     return notes;
 }
 
-QString IndentTextPath(const QString &programFolder) { return WithSlash(programFolder) + QStringLiteral("data/tab.dat"); }
+QString IndentTextPath(const QString &programFolder) { return WithSlash(programFolder) + QStringLiteral("tab.dat"); }
 
 QString ProgramAutoCompletePath(const QString &programFolder)
 {
-    return WithSlash(programFolder) + QStringLiteral("data/libraries/autocomplete_org.xml");
+    return WithSlash(programFolder) + QStringLiteral("libraries/autocomplete_org.xml");
 }
 
 LoadResult<int> SeedAutoCompleteList(const QString &programFolder, const QString &userFolder)

@@ -26,13 +26,14 @@ class SettingsData;
 // data file is read. Fails with "Cannot create a folder to store the settings".
 LoadResult<QString> UserDataFolder(const SettingsData &settings, const QString &appDataFolder);
 
-// Creates programFolder + "data" and userFolder + "Syntax" when missing. A
-// failure stops nothing; the returned notes are for the log.
+// Creates the program's data folder and userFolder + "Syntax" when missing
+// (one level each; an empty name is skipped). A failure stops nothing; the
+// returned notes are for the log.
 QStringList EnsureDataFolders(const QString &programFolder, const QString &userFolder);
 
-// Files of the program folder that the first show reads.
-QString IndentTextPath(const QString &programFolder);             // data/tab.dat
-QString ProgramAutoCompletePath(const QString &programFolder);    // data/libraries/autocomplete_org.xml
+// Files of the program's data folder (ProgramFolder) that the first show reads.
+QString IndentTextPath(const QString &programFolder);             // tab.dat
+QString ProgramAutoCompletePath(const QString &programFolder);    // libraries/autocomplete_org.xml
 
 // When the user has no "autocomplete.xml" yet, copies the program's list
 // into it (as a list file). Missing when there was nothing to do.

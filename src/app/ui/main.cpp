@@ -23,12 +23,16 @@ int main(int argc, char *argv[])
     if (guard->AlreadyRunning(kMainFormClass, arguments))
         return 0;
 
+    // The embedded browser (loaded later, on first use) shares GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TKxApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix2007professional"));
     QApplication::setOrganizationName(QStringLiteral("Brentholm"));
     // No application display name: the desktop would append it to captions
     // that already name the program.
-    if (!guard->StartListening())
+    if (!guard->Unavailable().isEmpty())
+        LogError(QStringLiteral("instance guard"), guard->Unavailable());
+    else if (!guard->StartListening())
         LogError(QStringLiteral("instance guard"), QStringLiteral("cannot listen on %1").arg(guard->SocketPath()));
 
     auto *splash = new TSplash;

@@ -2,6 +2,7 @@
 
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
+#include "app/ui/codeintelsettings.h"
 #include "app/ui/kxapplication.h"
 #include "app/settings/secretstore.h"
 #include "app/settings/settingsfile.h"
@@ -12,10 +13,17 @@
 #include "app/ui/startpage.h"
 #include "app/ui/treeroutines.h"
 #include "app/ui/webhighlighters.h"
+#include "documents/ansicodepage.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
+#include "documents/newdocument.h"
+#include "documents/search/findinfiles.h"
+#include "documents/search/searchcenter.h"
 #include "documents/syntaxcolourspage.h"
+#include "codeintel/ui/codeintelview.h"
+#include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
+#include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
 #include "projects/projectsstartup.h"
@@ -24,6 +32,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -43,7 +52,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 namespace {
 
@@ -57,6 +65,21 @@ QTimer *singleShotTimer(QObject *parent, int ms)
     timer->setSingleShot(true);
     timer->setInterval(ms);
     return timer;
+}
+
+// Why a path given to open is no file to read; empty for a regular file.
+QString WhyNotAFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return {};
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("is a link that leads to no file");
+    if (!info.exists())
+        return QStringLiteral("does not exist");
+    if (info.isDir())
+        return QStringLiteral("is a folder");
+    return QStringLiteral("is not a regular file");
 }
 
 quint32 SettingRgb(const kx::SettingsData &settings, QStringView name)
@@ -79,7 +102,7 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
 {
     TDocumentSettings d;
     d.codec.autoEncoding = s.checked(u"chk_fileencoding");
-    d.codec.codePage = s.text(u"edtCodePages").toInt();
+    d.codec.codePage = codePageOfSetting(s.text(u"edtCodePages"));
     if (s.checked(u"rb_encoding_utf8"))
         d.newDocument.encoding = seUTF8;
     else if (s.checked(u"rb_encoding_utf16le"))
@@ -136,6 +159,10 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.cssVersion = SettingItemText(s, u"cbVersionCSS");
     d.xhtml = s.number(u"cbVersionHTML") >= 3;
     d.phpIniPath = s.text(u"editDebugPathIni");
+    d.phpErrorMark = s.checked(u"chk_realtimesyntaxcheck_mark");
+    d.phpErrorSilent = s.checked(u"chk_realtimesyntaxcheck_silent");
+    d.phpErrorHintDelay = SettingItemText(s, u"cb_realtimesyntaxcheck_timer").toInt();
+    d.phpErrorColor = SettingRgb(s, u"colEditorSyntaxErrorColorPanel");
     d.showFullPath = s.checked(u"chkFilesystemShowFile");
     d.detectOutsideChanges = s.checked(u"chk_automatic_detect_document_changes");
     d.autoCorrect.enabled = s.checked(u"chkEditorAutoCorrectEnabled");
@@ -160,7 +187,7 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
       m_settingsFile(std::make_unique<kx::SettingsFile>())
 {
     setObjectName(kMainFormClass);
-    setWindowTitle(QStringLiteral("Kestrix 2007 Professional"));
+    SetCaption(ApplicationTitle());
     setAcceptDrops(true);
     resize(1024, 720);
 
@@ -186,10 +213,10 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     statusBar()->addPermanentWidget(PositionLabel);
     statusBar()->addPermanentWidget(ModifiedLabel);
     statusBar()->addPermanentWidget(AttributeLabel);
-    m_highlighters = new THighlighterSet(this);
-    m_webHighlighters = new TWebHighlighters(*m_highlighters, this);
+    m_highlighters = std::make_unique<THighlighterSet>();
+    m_webHighlighters = std::make_unique<TWebHighlighters>(*m_highlighters);
 
-    m_codeManager = new TWebLexCodeManager(this);
+    CreateCodeIntelligence();
     m_ftp = new TFtpSeam(this);
 
     tParamReady = singleShotTimer(this, Timings().paramReadyMs);
@@ -210,6 +237,12 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    // Whatever uses the highlighters goes first (the documents went with
+    // FormDestroy, an open colour dialog goes now), then the web ones, which
+    // detach from the set, then the set.
+    qDeleteAll(findChildren<QDialog *>(Qt::FindDirectChildrenOnly));
+    m_webHighlighters.reset();
+    m_highlighters.reset();
 }
 
 void TMainForm::Step(const char *name, const std::function<void()> &step)
@@ -247,13 +280,18 @@ void TMainForm::FormCreate()
         // The settings are read here, before any user data file, so that a
         // custom user data folder holds for every read and write of the run.
         const kx::SettingsReadResult read = m_settingsFile->load();
+        m_settingsUnreadable = read.failed();
         if (read.failed())
             ReportStartupError(read.error);
         for (const QString &warning : read.warnings)
             LogError(QStringLiteral("settings"), warning);
         const kx::LoadResult<QString> folder = kx::UserDataFolder(Settings(), kx::AppDataFolder());
-        if (folder.failed())
-            throw std::runtime_error(folder.error.toStdString());
+        if (folder.failed()) {
+            // Shown now, and again at close, when nothing can be kept.
+            m_userFolderError = folder.error;
+            ReportStartupError(folder.error);
+            return;
+        }
         m_userFolder = folder.value;
         m_documentSettings = BuildDocumentSettings(Settings());
         SetErrorLogFolder(m_userFolder);
@@ -292,6 +330,8 @@ void TMainForm::FormCreate()
     Step("command line", [this] {
         // Every start-up path waits until the settings are restored, so it is
         // opened with the user's settings rather than the first-run ones.
+        if (m_guard && !m_guard->Unavailable().isEmpty())
+            ReportStartupError(m_guard->Unavailable());
         if (m_guard)
             m_guard->SetReceiver(kMainFormClass, [this](const QString &path) { QueueParamFile(path); });
         for (const QString &arg : std::as_const(m_arguments)) {
@@ -417,13 +457,15 @@ void TMainForm::StorageRestorePlacement()
         m_codeManager->SetCssVersion(Settings().number(u"cbVersionCSS"));
         m_codeManager->SetHtmlVersion(Settings().number(u"cbVersionHTML"));
     });
-    Step("actDetectPrograms", [] {});
+    Step("actDetectPrograms", [this] {
+        // Found paths would count as changes and replace an unreadable
+        // settings file that is to be kept.
+        if (!m_settingsUnreadable)
+            m_registry->Trigger(QStringLiteral("actDetectPrograms"));
+    });
     Step("syntax check settings", [this] {
-        TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
-        check.PhpSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck");
-        check.WebLexSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck_html_css");
         FLiveSyntaxPhpPath = Settings().text(u"edtLiveSyntaxPHP");
-        check.PhpPath = FLiveSyntaxPhpPath;
+        m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     });
     Step("actTodoPreview", [] {});
     Step("actLoadSyntax", [this] {
@@ -482,14 +524,84 @@ void TMainForm::actSetUpstartExecute()
     if (Settings().checked(u"rd_programstart_openedfiles")) {
         if (m_userData && m_userData->load(kx::UserFile::LastOpenedFiles).ok())
             openList(m_userData->data().lastOpenedFiles);
-    } else if (Settings().checked(u"rd_programstart_lastfile")) {
+        return;
+    }
+    if (Settings().checked(u"rd_programstart_lastfile")) {
         if (!recent.isEmpty())
             openList({recent.first()});
-    } else if (Settings().checked(u"rd_programstart_allfiles")) {
-        openList(recent);
+        return;
     }
-    // The new-document choices come with the File menu; the start page
-    // stays otherwise.
+    if (Settings().checked(u"rd_programstart_allfiles")) {
+        openList(recent);
+        return;
+    }
+    // A new document of the chosen kind; "Multi" starts as a PHP document.
+    // With none of them (the start page) nothing opens.
+    const bool intelligent = Settings().checked(u"cb_intelligent_highlighter");
+    const TSyntaxItem php = intelligent ? TSyntaxItem::Multi : TSyntaxItem::PHP;
+    const struct
+    {
+        const char16_t *setting;
+        TSyntaxItem item;
+        TNewDocumentText text;
+    } choices[] = {
+        {u"rd_programstart_php", php, TNewDocumentText::Php},
+        {u"rd_programstart_html", intelligent ? TSyntaxItem::Multi : TSyntaxItem::HTML, TNewDocumentText::Html},
+        {u"rd_programstart_css", TSyntaxItem::CSS, TNewDocumentText::Empty},
+        {u"rd_programstart_xml", TSyntaxItem::XML, TNewDocumentText::Empty},
+        {u"rd_programstart_js", TSyntaxItem::JS, TNewDocumentText::Empty},
+        {u"rd_programstart_vb", TSyntaxItem::VB, TNewDocumentText::Empty},
+        {u"rd_programstart_sql", TSyntaxItem::SQL, TNewDocumentText::Empty},
+        {u"rd_programstart_perl", TSyntaxItem::Perl, TNewDocumentText::Empty},
+        {u"rd_programstart_java", TSyntaxItem::Java, TNewDocumentText::Empty},
+        {u"rd_programstart_csharp", TSyntaxItem::CSharp, TNewDocumentText::Empty},
+        {u"rd_programstart_python", TSyntaxItem::Python, TNewDocumentText::Empty},
+        {u"rd_programstart_ruby", TSyntaxItem::Ruby, TNewDocumentText::Empty},
+        {u"rd_programstart_multi", php, TNewDocumentText::Php},
+        {u"rd_programstart_none", TSyntaxItem::None, TNewDocumentText::Empty},
+    };
+    for (const auto &choice : choices) {
+        if (Settings().checked(QStringView(choice.setting))) {
+            NewDocumentOfKind(choice.item, choice.text);
+            return;
+        }
+    }
+}
+
+TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text)
+{
+    TMainChildForm *form = NewDocument();
+    form->actUpdate();
+    form->EditMemo()->setModified(false);
+    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
+    const QString name = form->FileName();
+    m_codeManager->AddFile(name);
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
+    form->SetCodeManagerLinked(true);
+
+    if (form->SyntaxItem() != item)
+        form->SetSyntax(item);
+    TEditMemo *editor = form->EditMemo();
+    if (text == TNewDocumentText::Php) {
+        const QString templ = m_userData ? m_userData->data().templatePhp.text : kx::DefaultPhpTemplate();
+        const TFilledTemplate filled = FillPhpTemplate(
+            templ, {Settings().text(u"edtAuthorName"), Settings().text(u"edtAuthorEmail"),
+                    Settings().text(u"edtAuthorCompany")},
+            QDateTime::currentDateTime());
+        editor->setText(filled.text);
+        editor->setCaretIndex(filled.caretIndex);
+    } else if (text == TNewDocumentText::Html) {
+        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name,
+                                         HtmlCharsetOf(form->Encoding(), m_documentSettings.codec.codePage)));
+        form->SetDefaultExt(QStringLiteral("html"));
+        editor->setCaretXY({1, kHtmlTemplateCaretLine});
+    }
+    editor->setModified(false);
+    form->ApplyNewDocumentDefaults();
+    editor->ensureCaretVisible();
+    form->UpdateEditorStatus();
+    return form;
 }
 
 void TMainForm::ApplicationEvents1Activate()
@@ -521,10 +633,18 @@ void TMainForm::pFilesChange()
     if (!FStartupDone || pFiles.isEmpty())
         return;
     const QStringList lines = std::exchange(pFiles, {});
+    QStringList skipped;
     for (const QString &line : lines) {
-        if (QFileInfo(line).isFile())
+        // Only regular files are read: a pipe or a device would block the
+        // program or never end.
+        const QString why = WhyNotAFile(line);
+        if (why.isEmpty())
             OpenDocument(line, QFileInfo(line).suffix(), false);
+        else
+            skipped << QStringLiteral("%1 %2").arg(line, why);
     }
+    if (!skipped.isEmpty())
+        ShowStatusNotice(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
     QApplication::alert(this);
     showMaximized();
 }
@@ -606,8 +726,8 @@ void TMainForm::SetupDocument(TMainChildForm *form)
     form->UpdateEditorStatus();
     const QString name = form->FileName();
     m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, form->EditMemo());
-    m_codeManager->SetActiveEditor(form->EditMemo());
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
 }
 
@@ -645,6 +765,11 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     UpdateClientArea();
+    // Also while the main window is not active yet (a start with a file):
+    // the caption names the new document, and typing goes to its editor
+    // as soon as the window is activated.
+    ShowCaption(form);
+    form->EditMemo()->setFocus();
     return form;
 }
 
@@ -688,8 +813,15 @@ TMainChildForm *TMainForm::NewDocument()
 TMainChildForm *TMainForm::ActiveChild() const
 {
     QMdiSubWindow *window = m_mdiArea->activeSubWindow();
-    if (!window && !m_mdiArea->subWindowList().isEmpty())
+    if (!window)
         window = m_mdiArea->currentSubWindow();
+    if (!window) {
+        // The area activates nothing while its window is inactive: the
+        // window made active last (the newest one) is the active document.
+        const QList<QMdiSubWindow *> history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (!history.isEmpty())
+            window = history.last();
+    }
     return window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
 }
 
@@ -746,11 +878,12 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
     auto *form = window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
     if (!form) {
         if (m_mdiArea->subWindowList().isEmpty()) {
-            setWindowTitle(QStringLiteral("Kestrix 2007 Professional"));
+            SetCaption(ApplicationTitle());
             InfoLabel->clear();
             PositionLabel->clear();
             ModifiedLabel->clear();
             AttributeLabel->clear();
+            m_codeView->SetErrorLabel(QString(), QString());
         }
         return;
     }
@@ -760,7 +893,20 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
 
 void TMainForm::ShowCaption(TMainChildForm *form)
 {
-    setWindowTitle(QStringLiteral("Kestrix 2007 Professional - [") + form->Caption() + QLatin1Char(']'));
+    SetCaption(ApplicationTitle() + QStringLiteral(" - [") + form->Caption() + QLatin1Char(']'));
+}
+
+void TMainForm::SetCaption(const QString &caption)
+{
+    m_caption = caption;
+    setWindowTitle(caption);
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && !m_caption.isEmpty() && windowTitle() != m_caption)
+        setWindowTitle(m_caption);
 }
 
 void TMainForm::ShowDocumentStatus(TMainChildForm *form, const TDocumentStatus &status)
@@ -793,24 +939,44 @@ void TMainForm::AddRecentFile(const QString &path)
 
 void TMainForm::DocumentActivated(TMainChildForm *form)
 {
-    m_codeManager->SetActiveEditor(form->EditMemo());
+    m_codeView->DocumentActivated(form);
 }
 
 void TMainForm::DocumentEdited(TMainChildForm *form)
 {
-    m_codeManager->EditorChanged(form->EditMemo());
+    m_codeManager->EditorChanged(CodeEditorOf(form));
 }
 
 void TMainForm::DocumentRenamed(TMainChildForm *form, const QString &newName)
 {
-    m_codeManager->RenameFile(newName, form->EditMemo());
+    m_codeManager->RenameFile(newName, CodeEditorOf(form));
 }
 
 void TMainForm::DocumentClosing(TMainChildForm *form)
 {
-    m_codeManager->RemoveEditor(form->EditMemo());
-    // No project is loaded yet, so no closed file stays in the model.
-    m_codeManager->RemoveFile(form->FileName());
+    m_codeManager->RemoveEditor(CodeEditorOf(form));
+    // Project files stay in the model when their document closes.
+    if (!LocalPathLiesUnder(form->Location(), ProjectFolders()))
+        m_codeManager->RemoveFile(form->FileName());
+}
+
+void TMainForm::ShowSyntaxErrorLabel(const QString &caption, const QString &hint)
+{
+    m_codeView->SetErrorLabel(caption, hint);
+}
+
+bool TMainForm::IsCompletionVisible() const { return m_codeManager->IsCompletionVisible(); }
+
+void TMainForm::CreateCodeIntelligence()
+{
+    m_codeManager = new TWebLexCodeManager(this);
+    m_codeManager->setObjectName(QStringLiteral("WebLexCodeManager"));
+    m_codeManager->CatalogueFile = ProgramFolder() + QLatin1String(PhpCatalogueFileName);
+    m_codeView = new TCodeIntelligenceView(*m_codeManager, m_codeManager);
+    m_codeView->ActiveDocument = [this] { return ActiveChild(); };
+    m_codeView->Documents = [this] { return DocumentWindows(); };
+    m_codeView->ProjectLabelText = [] { return QStringLiteral("No project loaded"); };
+    // Its panel, commands and status labels come with RegisterSubsystems.
 }
 
 bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
@@ -852,6 +1018,7 @@ void TMainForm::actSetChanges()
 void TMainForm::LoadDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
+    m_documentSettings.indentText = m_indentText;
     m_documentSettings.autoCorrectItems = m_autoCorrectItems;
     m_documentSettings.codeTemplates = m_codeTemplates;
 }
@@ -859,6 +1026,7 @@ void TMainForm::LoadDocumentSettings()
 void TMainForm::ApplyDocumentSettings()
 {
     LoadDocumentSettings();
+    m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {
         if (auto *form = qobject_cast<TMainChildForm *>(window->widget()))
@@ -901,6 +1069,14 @@ void TMainForm::LoadUserDataFiles()
         return;
     for (const QString &error : m_userData->loadFirstShowFiles())
         ReportStartupError(error);
+    // The search history is the search commands' from here on.
+    if (auto *search = findChild<TSearchCenter *>()) {
+        search->SetSearchHistory(m_userData->data().searchHistory);
+        connect(search, &TSearchCenter::historyChanged, this, [this] {
+            if (m_userData)
+                m_userData->markChanged(kx::UserFile::SearchHistory);
+        });
+    }
     // The lists the panels show; a list that does not parse stays on disk
     // as it is until the user changes that list.
     m_bugList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Bugs, m_userFolder + QStringLiteral("bug.xml"));
@@ -912,6 +1088,25 @@ void TMainForm::LoadUserDataFiles()
             ReportStartupError(read.error);
     }
     MoveLegacyPasswords();
+
+    // The program's own files: the indentation text and the first
+    // auto-complete list of a new user.
+    const QString program = ProgramFolder();
+    const kx::CodePage codePage = kx::CodePage::fromSetting(Settings().text(u"edtCodePages"));
+    const auto indent = kx::ReadEditorText(kx::IndentTextPath(program), codePage);
+    if (indent.ok())
+        m_indentText = indent.value.text;
+    else if (indent.failed())
+        ReportStartupError(indent.error);
+    m_documentSettings.indentText = m_indentText;
+    const kx::LoadResult<int> seeded = kx::SeedAutoCompleteList(program, m_userFolder);
+    if (seeded.failed())
+        ReportStartupError(seeded.error);
+    const auto snapshots = kx::ReadFileBrowserSnapshots(m_userFolder, codePage);
+    if (snapshots.ok())
+        m_fileBrowserSnapshots = snapshots.value;  // for the file browser
+    else if (snapshots.failed())
+        ReportStartupError(snapshots.error);
 }
 
 void TMainForm::MoveLegacyPasswords()
@@ -949,11 +1144,25 @@ void TMainForm::MoveLegacyPasswords()
 
 void TMainForm::SaveUserDataFiles()
 {
-    if (!m_userData)
+    if (!m_userData) {
+        m_closeErrors << QStringLiteral("Nothing of this session could be kept in the user data folder: %1")
+                             .arg(m_userFolderError);
         return;
+    }
     m_userData->data().lastOpenedFiles = kx::DocumentsToReopen(m_openAtClose);
-    for (const QString &error : m_userData->saveCloseFiles())
+    if (auto *search = findChild<TSearchCenter *>())
+        m_userData->data().searchHistory = search->SearchHistory();
+    for (const QString &error : m_userData->saveCloseFiles()) {
         LogError(QStringLiteral("user data"), error);
+        m_closeErrors << error;
+    }
+}
+
+void TMainForm::ReportCloseErrors()
+{
+    if (m_closeErrors.isEmpty())
+        return;
+    TMainChildForm::Dialogs().error(this, std::exchange(m_closeErrors, {}).join(QStringLiteral("\n\n")));
 }
 
 void TMainForm::DeleteTempFiles()
@@ -974,10 +1183,20 @@ bool TMainForm::CloseQueryDocuments()
         else if (location.isRemote())
             m_openAtClose.append({kx::OpenDocumentInfo::Kind::Remote, location.path(), location.siteName()});
     }
-    // From the last window to the first, stopping at the first refusal.
+    // Every window is asked, from the last to the first, before any closes:
+    // one refusal keeps them all open.
     FCloseAborted = false;
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        auto *form = qobject_cast<TMainChildForm *>((*it)->widget());
+        if (form && !form->CloseQuery()) {
+            FCloseAborted = true;
+            return false;
+        }
+    }
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (auto *form = qobject_cast<TMainChildForm *>((*it)->widget()))
+            form->AgreeToClose();
         if (!(*it)->close()) {
             FCloseAborted = true;
             return false;
@@ -999,6 +1218,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     Step("FormCloseQuery", [this] { FormCloseQuery(); });
     Step("StorageSavePlacement", [this] { StorageSavePlacement(); });
     FormClose();
+    ReportCloseErrors();
     event->accept();
 }
 
@@ -1015,8 +1235,10 @@ void TMainForm::StorageSavePlacement()
     m_settingsStored = true;
     // Written now as well as at program end, so a crash later loses nothing.
     const kx::SaveResult saved = m_settingsFile->save();
-    if (!saved.ok)
+    if (!saved.ok) {
         LogError(QStringLiteral("settings"), saved.error);
+        m_closeErrors << saved.error;
+    }
 }
 
 void TMainForm::FormClose()
@@ -1049,6 +1271,8 @@ void TMainForm::FormDestroy()
         if (!saved.Ok)
             LogError(QStringLiteral("projects"), saved.Error);
     });
+    // A stopped Find in Files ends within one file; it must not outlive the program.
+    Step("search workers", [] { TFindInFilesJob::waitForAll(5000); });
     Step("clear search results", [this] {
         m_codeManager->ClearSearchResult(m_declarationResults1);
         m_codeManager->ClearSearchResult(m_declarationResults2);

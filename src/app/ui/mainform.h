@@ -7,6 +7,7 @@
 
 #include "app/settings/userdata.h"
 #include "app/ui/seams.h"
+#include "codeintel/codemanager.h"
 #include "documents/documentsettings.h"
 #include "documents/mainchildform.h"
 #include "documents/mainservices.h"
@@ -26,6 +27,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class THighlighterSet;
+class TWebHighlighters;
 class QStackedWidget;
 class QTimer;
 class TSingleInstanceGuard;
@@ -39,6 +41,7 @@ class XmlListFile;
 class SecretStore;
 }
 class TProjectFilterClass;
+class TCodeIntelligenceView;
 class TCodeFormatProgress;
 class TCommandRegistry;
 class TDocumentTabs;
@@ -75,6 +78,9 @@ public:
                                          const QString &remotePath, const QString &password, const QString &user);
     // A new untitled document with the defaults of the settings.
     TMainChildForm *NewDocument();
+    // The same with a highlighter item and the starting text of its kind.
+    enum class TNewDocumentText { Empty, Php, Html };
+    TMainChildForm *NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text);
     TMainChildForm *ActiveChild() const;
     // Document windows, the active one first.
     QList<TMainChildForm *> DocumentWindows() const;
@@ -106,6 +112,8 @@ public:
     bool SaveRemoteDocument(TMainChildForm *form) override;
     void OpenDroppedFile(const QString &path) override;
     void ConfigureHighlighters() override;
+    void ShowSyntaxErrorLabel(const QString &caption, const QString &hint) override;
+    bool IsCompletionVisible() const override;
 
     // IMainServices (beside OpenDocument, ActivateDocument, DocumentWindows,
     // NewDocument and AddTempFile above)
@@ -124,6 +132,7 @@ public:
     QLabel *StatusLabel(const QString &name) override;
     QString UserDataFolder() const override { return m_userFolder; }
     QString ProgramFolder() const override;
+    QString PhpTemplate() const override;
     QString MakeTempFileName(const QString &extension) override;
     bool ShellOpen(const QString &target) override;
     void ShowPreferences(const QString &page) override;
@@ -154,6 +163,7 @@ public:
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
     class TWebHighlighters &WebHighlighters() const { return *m_webHighlighters; }
+    TCodeIntelligenceView *CodeIntelligence() const { return m_codeView; }
     const kx::SettingsData &Settings() const;
     const QStringList &StartupErrors() const { return m_startupErrors; }
     // Writes the settings file when it changed since the close stored it.
@@ -180,6 +190,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -226,6 +237,8 @@ private:
     void SaveUserDataFiles();
     void MoveLegacyPasswords();
     void DeleteTempFiles();
+    // What could not be written at close, said once before the window goes.
+    void ReportCloseErrors();
     void ShowStatusNotice(const QString &text);
     void ReportStartupError(const QString &text);
     void RestorePlacement();
@@ -235,13 +248,20 @@ private:
     TSyntaxItem SyntaxOfFile(const QString &fileName) const;
     void SubWindowActivated(QMdiSubWindow *window);
     void ShowCaption(TMainChildForm *form);
+    // The window's caption; held against the MDI area, which appends the
+    // maximised document's title to it on its own.
+    void SetCaption(const QString &caption);
     void ApplyDocumentSettings();
+    void CreateCodeIntelligence();
+    // The loaded project's root and library folders (none yet).
+    QStringList ProjectFolders() const { return {}; }
 
     // Runs one start-up or shut-down step on its own, so a failing step is
     // reported and the later ones still run.
     void Step(const char *name, const std::function<void()> &step);
 
     TSingleInstanceGuard *m_guard;
+    QString m_caption;
     QStringList m_arguments;
 
     QStackedWidget *m_client = nullptr;
@@ -262,8 +282,11 @@ private:
     TAutoCorrectList m_autoCorrectItems;  // "AutoCorrect.dat"
 
     TWebLexCodeManager *m_codeManager = nullptr;
-    THighlighterSet *m_highlighters = nullptr;
-    class TWebHighlighters *m_webHighlighters = nullptr;
+    TCodeIntelligenceView *m_codeView = nullptr;
+    // Owned here, not by Qt parenting: the web highlighters must go before
+    // the set they are attached to (see the destructor).
+    std::unique_ptr<THighlighterSet> m_highlighters;
+    std::unique_ptr<TWebHighlighters> m_webHighlighters;
     TDocumentSettings m_documentSettings;
     QLabel *InfoLabel = nullptr;
     QLabel *PositionLabel = nullptr;
@@ -285,13 +308,17 @@ private:
     QTimer *TimerOnUpstart = nullptr;
 
     QString m_userFolder;
-    QStringList m_declarationResults1, m_declarationResults2;
+    TCodeSearchRecArray m_declarationResults1, m_declarationResults2;
     QStringList pFiles;        // paths waiting to be opened
     QStringList m_heldParams;  // hand-overs that came before paths were accepted
     QStringList FTempFiles;
     QList<kx::OpenDocumentInfo> m_openAtClose;
     QStringList m_failedSteps;
     QStringList m_startupErrors;
+    QStringList m_closeErrors;
+    QString m_indentText;                          // the program's "tab.dat"
+    kx::FileBrowserSnapshots m_fileBrowserSnapshots;  // read at first show
+    QString m_userFolderError;
     QString FLiveSyntaxPhpPath;
     QString FCursorMarker;
     bool FAcceptParams = false;
@@ -300,6 +327,7 @@ private:
     bool FCloseAborted = false;
     bool m_firstShowDone = false;
     bool m_settingsStored = false;
+    bool m_settingsUnreadable = false;
     int FUntitledCount = 0;
     int FLastProjectIndex = -1;
 };

@@ -8,6 +8,7 @@
 #include "app/prefs/preferencesdialog.h"
 #include "app/prefs/userlists.h"
 #include "app/settings/settingsfile.h"
+#include "app/ui/codeintelsettings.h"
 #include "app/ui/shellcommands.h"
 #include "app/ui/shellutils.h"
 #include "app/ui/webhighlighters.h"
@@ -116,11 +117,8 @@ void TMainForm::ApplyPreferences(const kx::SettingsData &values, const QString &
 
 void TMainForm::ApplyCodeManagerOptions()
 {
-    TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
-    check.PhpSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck");
-    check.WebLexSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck_html_css");
     FLiveSyntaxPhpPath = Settings().text(u"edtLiveSyntaxPHP");
-    check.PhpPath = FLiveSyntaxPhpPath;
+    m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
 }
 
 void TMainForm::actLoadAutoComplete()

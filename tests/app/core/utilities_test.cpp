@@ -1,3 +1,4 @@
+#include "app/core/appfolders.h"
 #include "app/core/utilities.h"
 
 #include <QDir>
@@ -98,4 +99,33 @@ TEST(Utilities, ShellOpenTargets)
     };
     for (const auto &c : cases)
         EXPECT_EQ(IsShellOpenTarget(c.target), c.allowed) << c.target.toStdString();
+}
+
+// The program's data folder of a build tree or an install, found from the
+// executable's folder; a folder without the program's files never counts.
+TEST(ProgramFolder, FoundBesideTheExecutable)
+{
+    QTemporaryDir root;
+    auto make = [&](const QString &relative, bool withFiles) {
+        QDir().mkpath(root.filePath(relative));
+        if (withFiles) {
+            QDir().mkpath(root.filePath(relative + "/res"));
+            QFile marker(root.filePath(relative + "/" + kProgramFolderMarker));
+            marker.open(QIODevice::WriteOnly);
+        }
+        return QDir(root.filePath(relative)).absolutePath() + "/";
+    };
+    const QString sourceData = QStringLiteral(KX_SOURCE_DIR "/data/");
+    QDir().mkpath(root.filePath("build/bin"));
+    make("build/data", false);  // a build tree's own, empty, folder
+    EXPECT_EQ(ProgramFolderFrom(root.filePath("build/bin")), sourceData);
+    const QString built = make("build/data", true);
+    EXPECT_EQ(ProgramFolderFrom(root.filePath("build/bin")), built);
+
+    QDir().mkpath(root.filePath("usr/bin"));
+    const QString installed = make("usr/share/kestrix", true);
+    make("usr/data", true);
+    EXPECT_EQ(ProgramFolderFrom(root.filePath("usr/bin")), installed);
+    // The source tree's folder itself is a program folder.
+    EXPECT_TRUE(QFileInfo::exists(sourceData + kProgramFolderMarker));
 }

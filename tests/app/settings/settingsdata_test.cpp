@@ -1,4 +1,5 @@
 #include "app/settings/settingsdata.h"
+#include "app/settings/textfiles.h"
 
 #include <QSet>
 
@@ -16,8 +17,8 @@ TEST(SettingsTable, HoldsEveryStoredSettingOnce)
         names.insert(QString::fromLatin1(info.elementName));
     }
     // 331 stored properties, the three author settings, the cipher key and
-    // the update address.
-    EXPECT_EQ(stored, 331 + 3 + 1 + 1);
+    // the update address and the HTML Tidy program.
+    EXPECT_EQ(stored, 331 + 3 + 1 + 2);
     EXPECT_FALSE(Setting(SettingId::ToDoOptionsGrid_Checked).stored);
 }
 
@@ -118,4 +119,29 @@ TEST(SettingsTable, ManualLanguageCodes)
     EXPECT_EQ(PhpManualLanguageIndex(u"pt_BR"), 1);
     EXPECT_EQ(PhpManualLanguageIndex(u"da"), 22);
     EXPECT_EQ(PhpManualLanguageIndex(u"xx"), -1);
+}
+
+// The code-page setting means the same page to the user's lists as to the
+// documents; what cannot be made current leaves the start-up page.
+TEST(CodePageSetting, OnlyPagesOfTheTableCount)
+{
+    const struct
+    {
+        const char *setting;
+        int number;
+        const char *converter;
+    } cases[] = {
+        {"0", 0, "windows-1252"},         {"3", 0, "windows-1252"},
+        {"437", 0, "windows-1252"},       {"x", 0, "windows-1252"},
+        {"", 0, "windows-1252"},          {"1251", 1251, "windows-1251"},
+        {" 28605 ", 28605, "ISO-8859-15"}, {"28591", 28591, "ISO-8859-1"},
+    };
+    for (const auto &c : cases) {
+        const CodePage page = CodePage::fromSetting(QString::fromLatin1(c.setting));
+        EXPECT_EQ(page.number(), c.number) << c.setting;
+        EXPECT_EQ(page.name(), QByteArray(c.converter)) << c.setting;
+    }
+    // "\xA4" is the euro sign in Latin 9 and the currency sign in Latin 1.
+    EXPECT_EQ(CodePage::fromSetting(u"28605").decode("\xA4"), QStringLiteral("\u20AC"));
+    EXPECT_EQ(CodePage::fromSetting(u"28591").decode("\xA4"), QStringLiteral("\u00A4"));
 }

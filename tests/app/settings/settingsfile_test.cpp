@@ -56,7 +56,7 @@ TEST(SettingsFile, FirstRunWritesEveryName)
         EXPECT_EQ(names.contains(QString::fromLatin1(info.elementName)), info.stored) << info.elementName;
     for (const char *extra : {"FormVersion", "ShowCmd", "Flags", "PixelsPerInch", "MinMaxPos", "NormPos", "LastProjectIdx"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(extra))) << extra;
-    EXPECT_EQ(names.size(), 336 + 7);
+    EXPECT_EQ(names.size(), 337 + 7);
     const QByteArray bytes = ReadBytes(path);
     EXPECT_TRUE(bytes.contains("<chkEditorWantTabs_Checked>TRUE</chkEditorWantTabs_Checked>"));
     EXPECT_TRUE(bytes.contains("<colEditorActiveLineColor_SelectedColor>clInfoBk</colEditorActiveLineColor_SelectedColor>"));
@@ -153,7 +153,15 @@ TEST(SettingsFile, MalformedFileGivesDefaultsAnErrorAndStaysUntouched)
         EXPECT_EQ(file.values(), SettingsData());
         EXPECT_EQ(ReadBytes(path), bad);
 
-        // The next write keeps the unreadable file as a backup first.
+        // Saving with nothing changed leaves the file as it is, at close
+        // as on Apply.
+        ASSERT_TRUE(file.save().ok);
+        ASSERT_TRUE(file.saveIfChanged().ok);
+        EXPECT_EQ(ReadBytes(path), bad);
+        EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+
+        // A changed setting is written, after a backup of the unreadable file.
+        file.values().setChecked(SettingId::chkAppUpdate_Checked, !SettingsData().checked(SettingId::chkAppUpdate_Checked));
         ASSERT_TRUE(file.save().ok);
         EXPECT_EQ(ReadBytes(path + ".bak"), bad);
         EXPECT_TRUE(ParseSettings(ReadBytes(path)).ok());

@@ -3,8 +3,10 @@
 #include "app/settings/settingsdata.h"
 #include "app/settings/testenv.h"
 #include "app/settings/xmllists.h"
+#include "common/fulldisk.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -42,12 +44,14 @@ TEST(UserDataFolder, DefaultCustomAndFallback)
 
 TEST(UserDataFolder, EnsureDataFoldersCreatesBothOnce)
 {
-    const QString program = FreshFolder();
+    const QString program = FreshFolder() + "/data";
     const QString user = FreshFolder();
     EXPECT_TRUE(EnsureDataFolders(program, user).isEmpty());
-    EXPECT_TRUE(QFileInfo(program + "/data").isDir());
+    EXPECT_TRUE(QFileInfo(program).isDir());
+    EXPECT_FALSE(QFileInfo::exists(program + "/data"));  // no second level inside the program's folder
     EXPECT_TRUE(QFileInfo(user + "/Syntax").isDir());
     EXPECT_TRUE(EnsureDataFolders(program, user).isEmpty());
+    EXPECT_TRUE(EnsureDataFolders(program, QString()).isEmpty());  // no user folder: nothing at the root
 }
 
 TEST(UserDataFiles, FreshUserWritesEveryFileInItsFormat)
@@ -161,6 +165,55 @@ TEST(UserDataFiles, AFileThatFailedToLoadIsNotWrittenBack)
     EXPECT_EQ(ReadEditorText(files.path(UserFile::FileBrowser), CodePage(0)).value.text, QStringLiteral("/srv"));
 }
 
+// Files holding NUL bytes are no text files of ours: reported, and kept as
+// they are at close, whichever of the three text forms they claim.
+TEST(UserDataFiles, FilesWithNulBytesAreReportedAndKept)
+{
+    const struct
+    {
+        UserFile file;
+        QByteArray bytes;
+    } cases[] = {
+        {UserFile::Mru, QByteArray("[MRU]\r\nMRU1=/a\0.php\r\n", 22)},
+        {UserFile::SearchHistory, QByteArray("\xEF\xBB\xBFneedle\0\r\n", 12)},
+        {UserFile::FileBrowser, QByteArray("\xFF\xFE/\0\0\0", 6)},
+        {UserFile::TemplatePhp, QByteArray("<?php\0", 6)},
+    };
+    for (const auto &c : cases) {
+        const QString folder = FreshFolder();
+        UserDataFiles files(folder, CodePage(0));
+        WriteBytes(files.path(c.file), c.bytes);
+        const LoadResult<bool> read = files.load(c.file);
+        EXPECT_TRUE(read.failed()) << UserFileName(c.file).toStdString();
+        EXPECT_TRUE(read.error.contains("NUL")) << read.error.toStdString();
+        EXPECT_TRUE(files.save(c.file).ok);
+        EXPECT_TRUE(ReadBytes(files.path(c.file)) == c.bytes) << UserFileName(c.file).toStdString();
+    }
+}
+
+// The close files on a full disk: every failure is reported and no file is
+// left emptied or cut short.
+TEST(UserDataFiles, AFullDiskAtCloseKeepsEveryOldFile)
+{
+    const QString folder = FreshFolder();
+    UserDataFiles files(folder, CodePage(0));
+    files.data().mru = {"/home/u/a.php"};
+    ASSERT_TRUE(files.saveCloseFiles().isEmpty());
+    QHash<QString, QByteArray> before;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        before.insert(name, ReadBytes(folder + "/" + name));
+
+    files.data().mru = {"/home/u/b.php", "/home/u/a.php"};
+    files.data().searchHistory = QStringList(400, QStringLiteral("a search text of some length"));
+    const int code = kxtest::RunWithFileSizeLimit(16, [&] {
+        const QStringList errors = files.saveCloseFiles();
+        return errors.size() >= 2 && errors.join(u' ').contains("mru.ini") ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_TRUE(ReadBytes(folder + "/" + it.key()) == it.value()) << it.key().toStdString();
+}
+
 TEST(UserDataFiles, DocumentsToReopenOrder)
 {
     using K = OpenDocumentInfo::Kind;
@@ -221,7 +274,7 @@ TEST(UserDataFiles, AutoCompleteIsSeededOnlyWhenMissing)
 {
     const QString program = FreshFolder();
     const QString user = FreshFolder();
-    QDir().mkpath(program + "/data/libraries");
+    QDir().mkpath(program + "/libraries");
     ASSERT_TRUE(WriteXmlList(XmlListKind::AutoComplete, ProgramAutoCompletePath(program), {{"fe", "foreach"}}).ok);
     const LoadResult<int> seeded = SeedAutoCompleteList(program, user);
     ASSERT_TRUE(seeded.ok());

@@ -1,10 +1,21 @@
+#include "app/prefs/preferencesdialog.h"
+#include "app/prefs/prefsprompts.h"
 #include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
+#include "codeintel/ui/codeintelview.h"
+#include "platform/commands/commandregistry.h"
+#include "codeintel/ui/syntaxcheckpanel.h"
+#include <QTreeWidget>
+#include <QStandardPaths>
+#include <QScreen>
+#include <QLabel>
+#include <QDockWidget>
 #include "documents/highlighters.h"
 #include "lexer/qsci/webLexQsciLexer.h"
 #include "lexer/webLexEngine.h"
 #include <Qsci/qsciscintilla.h>
 #include "app/ui/mainform.h"
+#include "codeintel/ui/codeintelview.h"
 #include "app/ui/startpage.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
@@ -12,7 +23,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
@@ -21,6 +35,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -30,6 +45,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -132,6 +149,105 @@ TEST_F(MainFormTest, StartupPathsOpenOnlyAfterTheSettingsAreRestored)
     form.close();
 }
 
+// A document opened at start, before the window was ever activated: its
+// editor has the focus the window will give, and the caption follows edits.
+TEST_F(MainFormTest, TheOpenedDocumentHasTheFocusAndTheCaption)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.css"), "p{}");
+    TMainForm form(nullptr, {a});
+    form.show();
+    QApplication::setActiveWindow(&form);  // the user activates the window
+    QCoreApplication::processEvents();
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(QApplication::focusWidget(), child->EditMemo()->scintilla());
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional - [" + a + "]");
+    child->EditMemo()->insertText("x");
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional - [" + a + " *]");
+
+    ASSERT_TRUE(form.OpenDocument(b, ".css", false));
+    EXPECT_EQ(form.ActiveChild()->FileName(), b);
+    EXPECT_EQ(form.focusWidget(), form.ActiveChild()->EditMemo()->scintilla());
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional - [" + b + "]");
+    form.ActivateDocument(child);
+    EXPECT_EQ(form.focusWidget(), child->EditMemo()->scintilla());
+    EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional - [" + a + " *]");
+    form.ActiveChild()->EditMemo()->setModified(false);
+    form.close();
+}
+
+// Every start-up choice of a new document opens one of its kind.
+TEST_F(MainFormTest, StartupChoicesOpenANewDocumentOfTheirKind)
+{
+    const struct
+    {
+        const char *setting;
+        TSyntaxItem item;
+        const char *textStart;  // the start of its text
+    } cases[] = {
+        {"rd_programstart_php", TSyntaxItem::Multi, "<?php\r\n\r\n/**\r\n * @author Ann Author\r\n * @copyright 20"},
+        {"rd_programstart_html", TSyntaxItem::Multi, "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\""},
+        {"rd_programstart_css", TSyntaxItem::CSS, ""},        {"rd_programstart_xml", TSyntaxItem::XML, ""},
+        {"rd_programstart_js", TSyntaxItem::JS, ""},          {"rd_programstart_vb", TSyntaxItem::VB, ""},
+        {"rd_programstart_sql", TSyntaxItem::SQL, ""},        {"rd_programstart_perl", TSyntaxItem::Perl, ""},
+        {"rd_programstart_java", TSyntaxItem::Java, ""},      {"rd_programstart_csharp", TSyntaxItem::CSharp, ""},
+        {"rd_programstart_python", TSyntaxItem::Python, ""},  {"rd_programstart_ruby", TSyntaxItem::Ruby, ""},
+        {"rd_programstart_multi", TSyntaxItem::Multi, "<?php"}, {"rd_programstart_none", TSyntaxItem::None, ""},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(home.filePath("kestrix2007_5_2.xml"));  // each run from the first-run settings
+        TMainForm form(nullptr, {});
+        kx::SettingsData &settings = form.EditSettings();
+        settings.setChecked(*kx::FindSetting(u"rd_programstart_startpage"), false);
+        settings.setChecked(*kx::FindSetting(QString::fromLatin1(c.setting)), true);
+        settings.setText(kx::SettingId::edtAuthorName_Text, "Ann Author");
+        form.show();
+        ASSERT_TRUE(WaitFor([&] { return form.MdiArea()->subWindowList().size() == 1; })) << c.setting;
+        TMainChildForm *child = form.ActiveChild();
+        EXPECT_EQ(child->FileName(), "Untitled 1") << c.setting;
+        EXPECT_EQ(child->SyntaxItem(), c.item) << c.setting;
+        const QString start = QString::fromLatin1(c.textStart);
+        EXPECT_EQ(child->EditMemo()->text().left(start.size()), start) << c.setting;
+        EXPECT_FALSE(child->EditMemo()->isModified()) << c.setting;
+        form.close();
+    }
+}
+
+// Arguments that are no files to read open nothing, block nothing, and are
+// named in the status line with the reason.
+TEST_F(MainFormTest, ArgumentsThatAreNoFilesAreNamed)
+{
+    const QString good = WriteFile(files.filePath("good.php"), "<?php");
+    const QString fifo = files.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString loop = files.filePath("loop");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    QDir().mkpath(files.filePath("folder"));
+    const QStringList arguments = {fifo, "/dev/zero", files.filePath("folder"), loop, files.filePath("missing.php"), good};
+    QElapsedTimer timer;
+    timer.start();
+    TMainForm form(nullptr, arguments);
+    form.show();
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_EQ(form.MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(form.ActiveChild()->FileName(), good);
+    const QString notice = form.statusBar()->currentMessage();
+    const struct
+    {
+        QString path;
+        const char *why;
+    } expected[] = {
+        {fifo, "is not a regular file"},      {"/dev/zero", "is not a regular file"},
+        {files.filePath("folder"), "is a folder"}, {loop, "is a link that leads to no file"},
+        {files.filePath("missing.php"), "does not exist"},
+    };
+    for (const auto &e : expected)
+        EXPECT_TRUE(notice.contains(e.path + " " + e.why)) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(good));
+    form.close();
+}
+
 TEST_F(MainFormTest, HandOversBeforeTheWindowIsReadyAreHeldNotDropped)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
@@ -229,9 +345,25 @@ TEST_F(MainFormTest, UnreadableSettingsAndListsAreReportedOnceAndKept)
         form.WriteSettingsAtEnd();
     }
     EXPECT_EQ(ReadFile(userFolder + "bug.xml"), badBugs);
-    // The settings are written again at close, but the unreadable file is
-    // kept beside them first.
+    // Nothing changed: the unreadable settings file is not replaced.
+    EXPECT_EQ(ReadFile(settingsPath), badSettings);
+    EXPECT_FALSE(QFile::exists(settingsPath + ".bak"));
+
+    // A recent-files list holding NUL bytes is reported and kept as well;
+    // a setting the user changes is written, the old file kept beside it.
+    const QByteArray binaryMru("[MRU]\r\nMRU1=/a.php\0\0\r\n", 23);
+    WriteFile(userFolder + "mru.ini", binaryMru);
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        EXPECT_TRUE(form.StartupErrors().join("\n").contains("mru.ini")) << form.StartupErrors().join(" | ").toStdString();
+        form.EditSettings().setChecked(kx::SettingId::chkAppUpdate_Checked, !form.Settings().checked(u"chkAppUpdate"));
+        ASSERT_TRUE(form.close());
+        form.WriteSettingsAtEnd();
+    }
+    EXPECT_EQ(ReadFile(userFolder + "mru.ini"), binaryMru);
     EXPECT_EQ(ReadFile(settingsPath + ".bak"), badSettings);
+    EXPECT_TRUE(ReadFile(settingsPath).contains("<MainForm>"));
 }
 
 // Documents opened, saved and closed through the main window.
@@ -276,8 +408,8 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
     EXPECT_EQ(child->Caption(), a);
     EXPECT_EQ(form.InfoText(), " " + files.path() + "/");
     EXPECT_EQ(form.PositionText(), "      Ln      1 : Col   1");
-    EXPECT_EQ(form.WebLexCodeManager()->ActiveEditor(), child->EditMemo());
-    ASSERT_EQ(form.WebLexCodeManager()->Files().size(), 1u);
+    EXPECT_EQ(form.WebLexCodeManager()->ActiveEditor(), CodeEditorOf(child));
+    ASSERT_EQ(form.WebLexCodeManager()->FileOrder(), QStringList{a});
 
     child->EditMemo()->setCaretXY({1, 2});
     child->EditMemo()->insertText("// ");
@@ -296,7 +428,8 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the running loop does
         return qobject_cast<TStartPage *>(client->currentWidget()) != nullptr;
     }, 2000));
-    EXPECT_TRUE(form.WebLexCodeManager()->Files().empty());
+    // A record the parser thread held is dropped once its result comes back.
+    EXPECT_TRUE(WaitFor([&] { return form.WebLexCodeManager()->FileOrder().isEmpty(); }));
     EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional");
     ASSERT_TRUE(form.close());
     EXPECT_TRUE(errors.isEmpty());
@@ -428,6 +561,125 @@ TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
     EXPECT_EQ(ReadFile(b), QByteArray("<?php"));
 }
 
+// A quit cancelled at one document leaves every document open, the ones
+// answered before included, and the reopen list whole.
+TEST_F(DocumentTest, ACancelledQuitClosesNoDocument)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php a");
+    const QString b = WriteFile(files.filePath("b.php"), "<?php b");
+    const QString c = WriteFile(files.filePath("c.php"), "<?php c");
+    TMainForm form(nullptr, {});
+    form.show();
+    for (const QString &path : {a, b, c})
+        ASSERT_TRUE(form.OpenDocument(path, ".php", false));
+    for (TMainChildForm *child : form.DocumentWindows())
+        child->EditMemo()->insertText("x");
+    // Asked from the last window to the first: c says No, b cancels.
+    QList<QMessageBox::StandardButton> answers = {QMessageBox::No, QMessageBox::Cancel};
+    TMainChildForm::Dialogs().ask = [&](QWidget *, const QString &text, QMessageBox::StandardButtons) {
+        questions << text;
+        return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+    };
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions.at(0).startsWith(c));
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 3);
+    for (TMainChildForm *child : form.DocumentWindows())
+        EXPECT_TRUE(child->EditMemo()->isModified()) << child->FileName().toStdString();
+    EXPECT_FALSE(QFile::exists(userFolder + "LastOpenedFiles.txt"));
+
+    // The next quit asks every document again and reopens all three.
+    questions.clear();
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(questions.size(), 3);
+    const QByteArray reopen = ReadFile(userFolder + "LastOpenedFiles.txt");
+    for (const QString &path : {a, b, c})
+        EXPECT_TRUE(reopen.contains(path.toUtf8())) << reopen.constData();
+    EXPECT_EQ(ReadFile(c), QByteArray("<?php c"));
+}
+
+// A code page the table does not offer (3 is what the Windows dialog wrote
+// for the start-up page) is ignored: files still open, in the start-up page.
+TEST_F(DocumentTest, ACodePageOutsideTheTableIsIgnored)
+{
+    const QString ascii = WriteFile(files.filePath("plain.php"), "<?php echo 1;");
+    const QString latin = WriteFile(files.filePath("latin.txt"), "caf\xE9");
+    TMainForm form(nullptr, {});
+    form.show();
+    for (const char *setting : {"3", "65001", "abc"}) {
+        form.EditSettings().setText(kx::SettingId::edtCodePages_Text, setting);
+        form.actSetChanges();
+        ASSERT_TRUE(form.OpenDocument(ascii, ".php", false)) << setting;
+        ASSERT_TRUE(form.OpenDocument(latin, ".txt", false)) << setting;
+        EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), QStringLiteral("caf\u00E9")) << setting;
+        form.MdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+    form.close();
+}
+
+// The first show reads the program's indentation text and gives a new user
+// the program's auto-complete list; the saved file-browser views are read
+// (a broken one is reported).
+TEST_F(MainFormTest, FirstShowReadsTheProgramsFiles)
+{
+    QDir().mkpath(userFolder);
+    WriteFile(userFolder + "filebrowsersnapshots_data.txt", "views");
+    WriteFile(userFolder + "filebrowsersnapshots_content.txt", QByteArray("Web\0", 4));
+    TMainForm form(nullptr, {});
+    form.show();
+    EXPECT_EQ(form.DocumentSettings().indentText, "\t");
+    const QByteArray seeded = ReadFile(userFolder + "autocomplete.xml");
+    EXPECT_TRUE(seeded.contains("<autocomplete>")) << seeded.constData();
+    EXPECT_TRUE(seeded.contains("name=\"foreach\"")) << seeded.constData();
+    EXPECT_TRUE(form.StartupErrors().join("\n").contains("filebrowsersnapshots_content.txt"))
+        << form.StartupErrors().join(" | ").toStdString();
+    form.close();
+}
+
+// Writes that fail are said, not just logged: the colour dialog stays open
+// when its files cannot be written, and a user data folder that cannot be
+// made is reported at start and again at close.
+TEST_F(DocumentTest, FailedWritesAreShown)
+{
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        ASSERT_TRUE(QFile::remove(userFolder + "Syntax/syntax_sql.dat"));
+        ASSERT_TRUE(QDir().mkpath(userFolder + "Syntax/syntax_sql.dat"));  // a folder where the file goes
+        // The colour editor is a page of the preferences, whose messages
+        // have their own hook.
+        const TPreferencePrompts prompts = PreferencePrompts();
+        PreferencePrompts().error = [this](QWidget *, const QString &, const QString &text) { errors << text; };
+        form.ConfigureHighlighters();
+        auto *dialog = qobject_cast<Tdlg_preferences *>(form.PreferencesDialog());
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->Apply());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains("syntax_sql.dat")) << errors.first().toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+        QDir(userFolder + "Syntax/syntax_sql.dat").removeRecursively();
+        EXPECT_TRUE(dialog->Apply());
+        EXPECT_EQ(errors.size(), 1);
+        EXPECT_FALSE(dialog->isVisible());
+        PreferencePrompts() = prompts;
+        form.close();
+    }
+    errors.clear();
+    WriteFile(home.filePath("blocked"), "a file where the folders should be");
+    qputenv("XDG_CONFIG_HOME", home.filePath("blocked/config").toUtf8());
+    TMainForm form(nullptr, {});
+    form.show();
+    EXPECT_TRUE(form.StartupErrors().contains("Cannot create a folder to store the settings"));
+    EXPECT_TRUE(form.FailedSteps().isEmpty()) << form.FailedSteps().join(", ").toStdString();
+    EXPECT_TRUE(form.close());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains("Cannot create a folder to store the settings")) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains("kestrix2007_5_2.xml")) << errors.first().toStdString();
+}
+
 TEST_F(DocumentTest, TheMainWindowCanGoWithDocumentsStillOpen)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
@@ -438,6 +690,88 @@ TEST_F(DocumentTest, TheMainWindowCanGoWithDocumentsStillOpen)
     form.reset();  // no close query: the program is ending
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(ReadFile(a), QByteArray("<?php"));
+}
+
+// The live syntax check through the real window. With KX_TEST_SHOTS set to
+// a folder and a real display, it also saves what the screen shows.
+TEST_F(DocumentTest, LiveSyntaxCheckMarksPhpErrorsAndListsWebErrors)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
+        GTEST_SKIP() << "php is not installed";
+    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+    auto shoot = [&](const char *name) {
+        if (shots.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QLatin1Char('/') + QLatin1String(name));
+    };
+    const QString a = WriteFile(files.filePath("broken.php"), "<?php\n$total = ;\necho $total;\n");
+    TMainForm form(nullptr, {});
+    form.resize(1000, 700);
+    form.show();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(WaitFor([&] { return child->PhpErrorLine() == 2; }, 3000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    auto *label = form.findChild<QLabel *>(QStringLiteral("lblSyntaxError"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("PHP error!"));
+    bool marked = false;
+    for (const TEditorMark &mark : child->EditMemo()->marks())
+        marked |= mark.imageIndex == TMainChildForm::PhpErrorImage && mark.line == 2;
+    EXPECT_TRUE(marked);
+    shoot("livecheck-php-error.png");
+
+    // Fixed: the mark goes with the edit and does not come back.
+    child->EditMemo()->setCaretXY({10, 2});
+    child->EditMemo()->insertText(QStringLiteral("1"));
+    EXPECT_EQ(child->PhpErrorLine(), 0);
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(child->PhpErrorLine(), 0);
+    EXPECT_TRUE(label->text().isEmpty());
+    shoot("livecheck-php-fixed.png");
+
+    const QString b = WriteFile(files.filePath("page.html"), "<html>\n<body>\n<p><foo>text</foo></p>\n</body>\n</html>\n");
+    ASSERT_TRUE(form.OpenDocument(b, ".html", false));
+    form.ShowPanel(QStringLiteral("PanelSyntaxCheck"));
+    auto *list = form.findChild<TWebLexSyntaxCheckList *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return list->topLevelItemCount() > 0; }, 3000));
+    const QTreeWidgetItem *row = list->topLevelItem(0);
+    EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2)}),
+              QStringList({"HTML", "Line 3 : Col 5", "Invalid tag \"foo\""}));
+    shoot("livecheck-html-row.png");
+    form.close();
+}
+
+TEST_F(DocumentTest, DeclarationAndPhpDocCommandsRunThroughTheRegistry)
+{
+    const QString a = WriteFile(files.filePath("doc.php"), "<?php\nfunction f(&$a, $b = -1) {\n}\nfunction g() {}\n");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    TEditMemo *memo = form.ActiveChild()->EditMemo();
+    TCommandRegistry &registry = form.Commands();
+    TCommand *next = registry.Find(QStringLiteral("aDeclarationNext"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->IsEnabled());
+    ASSERT_TRUE(next->Trigger());
+    EXPECT_EQ(memo->caretXY(), (TBufferCoord{10, 2}));
+    ASSERT_TRUE(next->Trigger());
+    EXPECT_EQ(memo->caretXY(), (TBufferCoord{10, 4}));
+
+    memo->setCaretXY({1, 3});
+    TCommand *doc = registry.Find(QStringLiteral("aFunctionDocumentation"));
+    ASSERT_NE(doc, nullptr);
+    doc->Update();   // as when its menu drops down
+    EXPECT_TRUE(doc->IsEnabled());
+    ASSERT_TRUE(doc->Trigger());
+    EXPECT_TRUE(memo->text().contains(QStringLiteral(" * @param integer $b\r\n * @return void\r\n */\r\nfunction f(")));
+    memo->undo();
+    EXPECT_FALSE(memo->text().contains(QStringLiteral("/**")));
+    form.close();
 }
 
 TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)

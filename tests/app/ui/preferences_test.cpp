@@ -74,9 +74,7 @@ QStringList Dump(const TMainForm &form, const QString &userFolder)
     lines << QStringLiteral("engine %1 %2 %3 %4 %5")
                  .arg(int(options.PhpVersion())).arg(int(options.CssVersion())).arg(int(options.HtmlVersion()))
                  .arg(options.PhpShortOpenTag()).arg(options.PhpAspTags());
-    lines << QStringLiteral("code manager %1 %2 %3")
-                 .arg(form.WebLexCodeManager()->PhpVersion()).arg(form.WebLexCodeManager()->CssVersion())
-                 .arg(form.WebLexCodeManager()->HtmlVersion());
+    lines << QStringLiteral("code manager %1").arg(form.WebLexCodeManager()->PhpVersion());
     QDirIterator files(userFolder, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();

@@ -1,0 +1,4 @@
+<?php
+if($a){b();}
+__halt_compiler();  raw {{ data }}
+  more   raw data ?> <?php if(x){}

@@ -1,0 +1,9 @@
+<?php
+class A {
+function f() {
+if ($x) {
+// note
+return 1;
+}
+}
+}
