@@ -28,6 +28,7 @@ public:
     void Load(const TAutoCorrectList &items, bool readFailed);
     const TAutoCorrectList &Items() const { return m_items; }
     bool NeedsSaving() const { return !m_readFailed || m_changed; }
+    bool ReadFailed() const { return m_readFailed; }
 
     void New();
     void Edit();

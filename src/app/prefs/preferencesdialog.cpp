@@ -512,7 +512,12 @@ bool Tdlg_preferences::Apply()
     }
     if (m_autoCorrect && m_autoCorrect->NeedsSaving()) {
         const kx::CodePage filePage(pageAfter == 0 ? codePages.StartupCodePage() : pageAfter);
-        const kx::SaveResult saved = SaveAutoCorrectFile(m_userFolder, m_autoCorrect->Items(), filePage);
+        // A file that could not be read is copied aside before it is replaced.
+        kx::SaveResult saved = m_autoCorrect->ReadFailed()
+                                   ? kx::BackUpUnreadableFile(AutoCorrectFilePath(m_userFolder))
+                                   : kx::SaveResult::success();
+        if (saved.ok)
+            saved = SaveAutoCorrectFile(m_userFolder, m_autoCorrect->Items(), filePage);
         if (!saved.ok) {
             PreferencePrompts().error(this, QStringLiteral("Error"), saved.error);
             return false;

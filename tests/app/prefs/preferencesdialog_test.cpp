@@ -454,6 +454,28 @@ TEST_F(PreferencesDialogTest, AutoCorrectionsAreWrittenOnlyWhenTheirPageWasOpene
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(PreferencesDialogTest, AnUnreadableAutoCorrectionFileIsKeptUntilTheListChanges)
+{
+    const QString path = AutoCorrectFilePath(host.userFolder);
+    const QByteArray damaged("teh\tthe\r\n\0\0", 11);
+    WriteBytes(path, damaged);
+    for (const bool edit : {false, true}) {
+        Tdlg_preferences dialog(host);
+        dialog.show();
+        dialog.SelectPage("Auto Corrections");
+        EXPECT_EQ(errors.size(), 1);
+        errors.clear();
+        EXPECT_TRUE(dialog.AutoCorrectList()->Items().isEmpty());
+        if (edit) {
+            inputs = {"adn", "and"};
+            dialog.AutoCorrectList()->New();
+        }
+        ASSERT_TRUE(dialog.Apply());
+        EXPECT_EQ(ReadBytes(path), edit ? QByteArray("adn\tand\r\n") : damaged);
+    }
+    EXPECT_EQ(ReadBytes(path + ".bak"), damaged);
+}
+
 TEST_F(PreferencesDialogTest, AutoCompletionsAreSavedAtOnceAndPutBackOnClose)
 {
     const QString path = AutoCompleteFilePath(host.userFolder);
