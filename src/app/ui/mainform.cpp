@@ -19,7 +19,7 @@
 #include "documents/newdocument.h"
 #include "documents/search/findinfiles.h"
 #include "documents/search/searchcenter.h"
-#include "documents/syntaxcolourspage.h"
+#include "documents/colourfile.h"
 #include "codeintel/ui/codeintelview.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -50,7 +49,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 
 namespace {
