@@ -19,7 +19,7 @@
 #include "documents/newdocument.h"
 #include "documents/search/findinfiles.h"
 #include "documents/search/searchcenter.h"
-#include "documents/syntaxcolourspage.h"
+#include "documents/colourfile.h"
 #include "codeintel/ui/codeintelview.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
@@ -32,7 +32,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -51,7 +50,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 
 namespace {
@@ -166,6 +164,10 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.phpErrorColor = SettingRgb(s, u"colEditorSyntaxErrorColorPanel");
     d.showFullPath = s.checked(u"chkFilesystemShowFile");
     d.detectOutsideChanges = s.checked(u"chk_automatic_detect_document_changes");
+    d.autoCorrect.enabled = s.checked(u"chkEditorAutoCorrectEnabled");
+    d.autoCorrect.ignoreCase = s.checked(u"chkEditorAutoCorrectIgnoreCase");
+    d.autoCorrect.maintainCase = s.checked(u"chkEditorAutoCorrectMaintainCase");
+    d.autoCorrect.correctOnMouseDown = s.checked(u"chkEditorAutoCorrectCorrectOnMouseDown");
     return d;
 }
 
@@ -445,7 +447,7 @@ void TMainForm::StorageRestorePlacement()
             m_shellCommands->StartUpdateCheck(true);
     });
     Step("actFindRecentProject", [] {});
-    Step("SetCodePage", [] {});
+    Step("SetCodePage", [this] { SetCodePageAtStartup(); });
     Step("actSettings", [] {});
     Step("file browser filter", [] {});
     Step("menu animation", [] {});
@@ -453,6 +455,8 @@ void TMainForm::StorageRestorePlacement()
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
     Step("panels and tab layout", [this] { ApplyTabLayout(); });
     Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
+    Step("actLoadAutoComplete", [this] { actLoadAutoComplete(); });
+    Step("AutoCorrect.dat", [this] { actLoadAutoCorrect(); });
     Step("FontBox", [] {});
     Step("template trees", [] {});
     Step("PanelToolbox layout", [] {});
@@ -506,13 +510,22 @@ void TMainForm::FormShow()
 void TMainForm::ApplyHighlighterOptions()
 {
     const kx::SettingsData &s = Settings();
-    m_webHighlighters->SetVersions(s.number(u"cbVersionPHP"), s.number(u"cbVersionCSS"), s.number(u"cbVersionHTML"));
-    m_codeManager->SetPhpVersion(s.number(u"cbVersionPHP"));
-    m_codeManager->SetCssVersion(s.number(u"cbVersionCSS"));
-    m_codeManager->SetHtmlVersion(s.number(u"cbVersionHTML"));
     m_webHighlighters->SetInactiveCode(s.checked(u"cb_intelligent_highlighter_color"),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorIntelligentHighlighter")),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorBackground")));
+    const int php = s.number(u"cbVersionPHP");
+    const int css = s.number(u"cbVersionCSS");
+    const int html = s.number(u"cbVersionHTML");
+    m_webHighlighters->SetVersions(php, css, html);
+    m_codeManager->SetPhpVersion(php);
+    m_codeManager->SetCssVersion(css);
+    m_codeManager->SetHtmlVersion(html);
+    TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
+    check.BugItemsPrefix1 = s.text(u"edt_bug_php_prefix");
+    check.BugItemsPrefix2 = s.text(u"edt_bug_html_prefix");
+    check.TodoItemsPrefix1 = s.text(u"edt_todo_php_prefix");
+    check.TodoItemsPrefix2 = s.text(u"edt_todo_html_prefix");
+    m_webHighlighters->SetPhpTags(s.checked(u"cb_tag_php1"), s.checked(u"cb_tag_php2"));
 }
 
 void TMainForm::TimerOnUpstartTimer()
@@ -1003,31 +1016,7 @@ bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
 
 void TMainForm::ConfigureHighlighters()
 {
-    // The colour page on its own until the preferences dialog holds it.
-    auto *dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Syntax Highlighters"));
-    auto *page = new TSyntaxColoursPage(*m_highlighters, m_userFolder, dialog);
-    page->inactiveForeground = [this] {
-        const quint32 rgb = m_documentSettings.intelligentHighlighterColor;
-        return colourValue(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
-    };
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, page] {
-        const TIoOutcome saved = page->SaveSyntaxToReg();
-        if (!saved.ok()) {
-            // The dialog stays, so the colours are not lost with it.
-            TMainChildForm::Dialogs().error(dialog, saved.error);
-            return;
-        }
-        dialog->accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(page);
-    layout->addWidget(buttons);
-    dialog->resize(720, 520);
-    dialog->open();
+    OpenPreferences(QStringLiteral("syntax highlighters"));
 }
 
 void TMainForm::OpenDroppedFile(const QString &path)
@@ -1051,10 +1040,17 @@ void TMainForm::actSetChanges()
     NotifySettingsWatchers();
 }
 
-void TMainForm::ApplyDocumentSettings()
+void TMainForm::LoadDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
     m_documentSettings.indentText = m_indentText;
+    m_documentSettings.autoCorrectItems = m_autoCorrectItems;
+    m_documentSettings.codeTemplates = m_codeTemplates;
+}
+
+void TMainForm::ApplyDocumentSettings()
+{
+    LoadDocumentSettings();
     m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {

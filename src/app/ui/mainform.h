@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -145,9 +146,14 @@ public:
     TProjectInfo CurrentProject() const override { return m_project; }
     void SetCurrentProject(const TProjectInfo &project) override { m_project = project; }
 
-    // The preferences page asked for by ShowPreferences, for the dialog to
-    // open at; taken once.
-    QString TakeRequestedPreferencesPage() { return std::exchange(m_preferencesPage, {}); }
+    // The preferences dialog at a page (as ShowPreferences names them);
+    // `skipDocumentRefresh` leaves the open documents alone on Apply (the
+    // print preview). An open dialog is brought to front instead.
+    QDialog *OpenPreferences(const QString &page, bool skipDocumentRefresh = false);
+    QDialog *PreferencesDialog() const { return m_preferencesDialog; }
+    // The user's lists as the documents get them.
+    const TCodeTemplateList &CodeTemplates() const { return m_codeTemplates; }
+    const TAutoCorrectList &AutoCorrectItems() const { return m_autoCorrectItems; }
     TShellChrome &Chrome() const { return *m_chrome; }
     TDocumentTabs &Tabs() const { return *m_tabs; }
     TShellCommands &ShellCommands() const { return *m_shellCommands; }
@@ -156,6 +162,7 @@ public:
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
+    class TWebHighlighters &WebHighlighters() const { return *m_webHighlighters; }
     TCodeIntelligenceView *CodeIntelligence() const { return m_codeView; }
     const kx::SettingsData &Settings() const;
     const QStringList &StartupErrors() const { return m_startupErrors; }
@@ -203,6 +210,16 @@ private:
     void StorageRestorePlacement();
     void FormShow();
     void ApplyHighlighterOptions();
+    // The preferences (mainformprefs.cpp).
+    friend class TMainFormPreferences;
+    void BindPreferencesCommands();
+    void ApplyPreferences(const kx::SettingsData &values, const QString &phpTemplate, bool refreshDocuments);
+    void ApplyCodeManagerOptions();
+    void actLoadAutoComplete();
+    void actLoadAutoCorrect();
+    void SetCodePageAtStartup();
+    // The document settings from the settings and the user's lists.
+    void LoadDocumentSettings();
     void TimerOnUpstartTimer();
     void actSetUpstartExecute();
     void ApplicationEvents1Activate();
@@ -261,7 +278,9 @@ private:
     QHash<QString, QPointer<QLabel>> m_statusLabels;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settingsWatchers;
     TProjectInfo m_project;
-    QString m_preferencesPage;
+    QPointer<QDialog> m_preferencesDialog;
+    TCodeTemplateList m_codeTemplates;    // "autocomplete.xml"
+    TAutoCorrectList m_autoCorrectItems;  // "AutoCorrect.dat"
 
     TWebLexCodeManager *m_codeManager = nullptr;
     TCodeIntelligenceView *m_codeView = nullptr;

@@ -61,6 +61,7 @@ void TMainForm::BuildChrome()
     m_shellCommands = new TShellCommands(*this, *m_registry, this);
     m_shellCommands->BindCommands();
     BindWindowCommands();
+    BindPreferencesCommands();
 
     RegisterSubsystems(*m_registry, *this);
 
@@ -360,11 +361,7 @@ bool TMainForm::ShellOpen(const QString &target)
 
 void TMainForm::ShowPreferences(const QString &page)
 {
-    m_preferencesPage = page;
-    if (!m_registry->Trigger(QStringLiteral("aPreferences"))) {
-        m_preferencesPage.clear();
-        ShowStatusMessage(QStringLiteral("The preferences are not available in this version."));
-    }
+    OpenPreferences(page);
 }
 
 void TMainForm::ShowPanel(const QString &id)
