@@ -13,6 +13,7 @@ packages=(
   php-cli tidy python3 w3c-sgml-lib
   python3-pyftpdlib python3-openssl openssl
   xvfb xauth
+  poppler-utils desktop-file-utils shared-mime-info
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then
