@@ -242,6 +242,18 @@ QString TDesktop::AssignShortcut(const QString &id, const QKeySequence &key)
 void TDesktop::aSetShortcut()
 {
     m_registry.ApplyShortcuts();
+    // Items of other commands that do what a customizable one does show its
+    // key too; on their own menu only, so the key stays unambiguous.
+    const std::pair<const char *, const char *> twins[] = {{"aFTP", "btn_tools_ftp"},
+                                                           {"aListProjectFiles", "btnProjectFiles"}};
+    for (const auto &[source, twin] : twins) {
+        const TCommand *command = m_registry.Find(QLatin1String(source));
+        TCommand *other = m_registry.Find(QLatin1String(twin));
+        if (!command || !other)
+            continue;
+        other->Action()->setShortcutContext(Qt::WidgetShortcut);
+        other->Action()->setShortcut(command->Action()->shortcut());
+    }
 }
 
 void TDesktop::ShowCustomizer()
@@ -379,6 +391,9 @@ void TDesktop::SetMenuAnimation(int style)
     default:
         break;
     }
+    // Qt draws no effect at all while its general switch is off.
+    if (animate || fade)
+        QApplication::setEffectEnabled(Qt::UI_General, true);
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, animate);
     QApplication::setEffectEnabled(Qt::UI_FadeMenu, fade);
 }
