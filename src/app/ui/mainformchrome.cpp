@@ -133,7 +133,7 @@ void TMainForm::ApplyTabLayout()
     const QColor bar = m_desktop ? m_desktop->Themes().Colours().toolbarBackground : QColor(Qt::lightGray);
     m_tabs->TabBar()->setStyleSheet(s.checked(u"btn_filetab_default")
                                         ? QStringLiteral("QTabBar { background: %1; }"
-                                                         " QTabBar::tab { background: white; border: 1px solid %1;"
+                                                         " QTabBar::tab { background: white; color: black; border: 1px solid %1;"
                                                          " padding: 2px 8px; }"
                                                          " QTabBar::tab:selected { font-weight: bold; }")
                                               .arg(bar.name())
