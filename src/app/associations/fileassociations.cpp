@@ -161,7 +161,7 @@ QString Run(const QString &program, const QStringList &arguments)
         return QStringLiteral("%1 was not found; the desktop learns of the new file types at its next update.").arg(program);
     QProcess process;
     process.start(path, arguments);
-    if (!process.waitForFinished(30000)) {
+    if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(1000);
         return QStringLiteral("%1 did not finish.").arg(program);
