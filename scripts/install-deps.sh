@@ -10,14 +10,14 @@ packages=(
   qt6-image-formats-plugins fonts-dejavu-core adwaita-icon-theme
   libgtest-dev libgmock-dev
   libicu-dev
-  php-cli tidy python3 w3c-sgml-lib
+  php-cli tidy python3 w3c-sgml-lib libxml2-utils
   python3-pyftpdlib python3-openssl openssl
   xvfb xauth
   poppler-utils desktop-file-utils shared-mime-info
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq curl)
+  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq curl time)
 fi
 
 missing=()

@@ -1,5 +1,6 @@
 #include "documents/editmemo.h"
 
+#include "documents/search/textsearch.h"
 #include "documents/textdocument.h"
 
 #include <Qsci/qscicommand.h>
@@ -267,6 +268,43 @@ void TEditMemo::onModified(int position, int type, const char* text, int length,
          !hasOnlyLineBreaks(QString::fromLatin1(inserted.data(), inserted.size()), lbfWindows)))
       m_uniformBreaks = false;
   }
+  if (!m_quiet)
+    emit changed();
+}
+
+void TEditMemo::replaceRanges(const QList<TTextReplacement>& ranges) {
+  if (ranges.isEmpty())
+    return;
+  QList<std::pair<long, long>> spans;
+  spans.reserve(ranges.size());
+  for (const TTextReplacement& r : ranges)
+    spans.append({positionFromIndex(r.start), positionFromIndex(r.end)});
+  const long first = spans.first().first;
+  const long oldLast = spans.last().second;
+  const long oldLines = sci(Base::SCI_LINEFROMPOSITION, oldLast) - sci(Base::SCI_LINEFROMPOSITION, first);
+  const long length = sci(Base::SCI_GETLENGTH);
+  const long mask = sci(Base::SCI_GETMODEVENTMASK);
+  sci(Base::SCI_SETMODEVENTMASK, 0);
+  beginUndoBlock();
+  // The last range first, so that the positions before it stay valid.
+  for (qsizetype i = ranges.size() - 1; i >= 0; --i)
+    replaceRange(spans[i].first, spans[i].second, ranges[i].text);
+  endUndoBlock();
+  sci(Base::SCI_SETMODEVENTMASK, mask);
+
+  const long newLast = oldLast + sci(Base::SCI_GETLENGTH) - length;
+  const long newLines = sci(Base::SCI_LINEFROMPOSITION, newLast) - sci(Base::SCI_LINEFROMPOSITION, first);
+  const int line = int(sci(Base::SCI_LINEFROMPOSITION, first));
+  const QByteArray inserted(reinterpret_cast<const char*>(sci(Base::SCI_GETRANGEPOINTER, first, newLast - first)),
+                            newLast - first);
+  // Everyone that follows the text (this facade, the lexer) hears of the
+  // whole stretch: taken out, and put in again.
+  m_quiet = true;
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_DELETETEXT | Base::SC_PERFORMED_USER, nullptr,
+                           int(oldLast - first), -int(oldLines), line, 0, 0, 0, 0);
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_INSERTTEXT | Base::SC_PERFORMED_USER, inserted.constData(),
+                           int(inserted.size()), int(newLines), line, 0, 0, 0, 0);
+  m_quiet = false;
   emit changed();
 }
 
@@ -447,13 +485,7 @@ void TEditMemo::clearSelection() { sci(Base::SCI_SETEMPTYSELECTION, sci(Base::SC
 
 void TEditMemo::selectAll() { sci(Base::SCI_SELECTALL); }
 
-bool TEditMemo::isWordBreakChar(QChar c) {
-  const char16_t u = c.unicode();
-  if (u <= 35 || (u >= 37 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 94) || u == 96 ||
-      (u >= 123 && u <= 126))
-    return true;
-  return u == 167 || u == 176 || u == 180;
-}
+bool TEditMemo::isWordBreakChar(QChar c) { return isSearchWordBreak(c); }
 
 QString TEditMemo::wordAtCaret() const {
   const QString line = currentLineText();
@@ -574,9 +606,10 @@ int TEditMemo::markerForImage(int imageIndex) {
   if (it != m_markerOfImage.end())
     return it.value();
   // Markers 25 and up belong to folding.
-  const int marker = int(m_markerOfImage.size());
+  const int marker = m_nextMarker;
   if (marker > 24)
     return -1;
+  ++m_nextMarker;
   m_sci->markerDefine(imageIndex <= 9 ? QsciScintilla::Bookmark : QsciScintilla::Circle, marker);
   m_markerOfImage.insert(imageIndex, marker);
   return marker;
@@ -588,19 +621,48 @@ void TEditMemo::setMarkImage(int imageIndex, const QImage& image) {
     m_sci->markerDefine(image, marker);
 }
 
-int TEditMemo::addMark(int line, int imageIndex, int column) {
+void TEditMemo::setMarkColours(int imageIndex, const QColor& foreground, const QColor& background) {
+  const int marker = markerForImage(imageIndex);
+  if (marker < 0)
+    return;
+  m_sci->setMarkerForegroundColor(foreground, marker);
+  m_sci->setMarkerBackgroundColor(background, marker);
+}
+
+int TEditMemo::addMark(int line, int imageIndex, int column, std::optional<QColor> lineColour) {
   const int marker = markerForImage(imageIndex);
   if (marker < 0)
     return -1;
-  const int handle = int(sci(Base::SCI_MARKERADD, qBound(0, line - 1, lineCount() - 1), marker));
-  if (handle >= 0)
-    m_marks.insert(handle, MarkRecord{column, imageIndex, -1});
+  const long line0 = qBound(0, line - 1, lineCount() - 1);
+  const int handle = int(sci(Base::SCI_MARKERADD, line0, marker));
+  if (handle < 0)
+    return handle;
+  MarkRecord record{column, imageIndex, -1, -1};
+  if (lineColour) {
+    auto it = m_lineMarkerOfImage.find(imageIndex);
+    int lineMarker = it != m_lineMarkerOfImage.end() ? it.value() : -1;
+    if (lineMarker < 0 && m_nextMarker <= 24) {
+      lineMarker = m_nextMarker++;
+      m_sci->markerDefine(QsciScintilla::Background, lineMarker);
+      m_lineMarkerOfImage.insert(imageIndex, lineMarker);
+    }
+    if (lineMarker >= 0) {
+      m_sci->setMarkerBackgroundColor(*lineColour, lineMarker);
+      record.lineHandle = int(sci(Base::SCI_MARKERADD, line0, lineMarker));
+    }
+  }
+  m_marks.insert(handle, record);
   return handle;
 }
 
 void TEditMemo::removeMark(int handle) {
-  if (m_marks.remove(handle))
-    sci(Base::SCI_MARKERDELETEHANDLE, handle);
+  const auto it = m_marks.constFind(handle);
+  if (it == m_marks.constEnd())
+    return;
+  if (it->lineHandle >= 0)
+    sci(Base::SCI_MARKERDELETEHANDLE, it->lineHandle);
+  m_marks.erase(it);
+  sci(Base::SCI_MARKERDELETEHANDLE, handle);
 }
 
 void TEditMemo::clearMarks(int imageIndex) {

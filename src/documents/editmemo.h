@@ -3,6 +3,7 @@
 #include "documents/encoding.h"
 #include "documents/result.h"
 
+#include <QColor>
 #include <QHash>
 #include <QKeyCombination>
 #include <QList>
@@ -36,6 +37,16 @@ struct TEditorMark {
   int imageIndex = 0;
   int bookmarkNumber = -1;
 };
+
+// One range of replaceRanges: character indexes as everywhere here.
+struct TTextReplacement {
+  int start = 0;
+  int end = 0;
+  QString text;
+};
+
+// The picture of the result marks of Find All and Replace All.
+inline constexpr int kResultMarkImage = 20;
 
 // The editing commands a command hook is told about.
 enum class TEditorCommand {
@@ -137,6 +148,12 @@ public:
   // ends after the new text.
   void setSelText(const QString& text);
   void insertText(const QString& text) { setSelText(text); }
+  // Replaces ranges (ascending, not overlapping) as one undoable step; the
+  // lines between them, with their marks, stay as they are. The change is
+  // reported once, as one stretch, however many ranges there are: the
+  // control's own report of each change costs time in proportion to its
+  // position in the text.
+  void replaceRanges(const QList<TTextReplacement>& ranges);
   void clearSelection();
   void selectAll();
   QString wordAtCaret() const;
@@ -185,11 +202,15 @@ public:
 
   // Marks.
   void setMarkImage(int imageIndex, const QImage& image);
-  int addMark(int line, int imageIndex, int column = 1);
+  void setMarkColours(int imageIndex, const QColor& foreground, const QColor& background);
+  // With a line colour the mark's whole line gets that background.
+  int addMark(int line, int imageIndex, int column = 1, std::optional<QColor> lineColour = std::nullopt);
   void removeMark(int handle);
   // Removes the marks (not the bookmarks), or only those with the picture.
   void clearMarks(int imageIndex = -1);
   QList<TEditorMark> marks() const;  // lines as they are now
+  // A result mark of Find All or Replace All on a line.
+  int markResultLine(int line) { return addMark(line, kResultMarkImage); }
   void setBookmark(int number, TBufferCoord coord);
   void clearBookmark(int number);
   std::optional<TBufferCoord> bookmark(int number) const;
@@ -266,14 +287,18 @@ private:
   std::optional<std::pair<long, long>> m_selectionToRestore;
   bool m_forwardingKey = false;
   bool m_loading = false;
+  bool m_quiet = false;  // changes are reported once at the end
 
   struct MarkRecord {
     int column = 1;
     int imageIndex = 0;
     int bookmarkNumber = -1;
+    int lineHandle = -1;  // the line-colour marker beside it
   };
   QHash<int, MarkRecord> m_marks;  // by the control's marker handle
   QHash<int, int> m_markerOfImage;
+  QHash<int, int> m_lineMarkerOfImage;
+  int m_nextMarker = 0;
 
   TKeyDownHandler m_keyDown;
   TKeyPressHandler m_keyPress;

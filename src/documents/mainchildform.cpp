@@ -9,7 +9,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QThread>
+#include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -102,6 +105,11 @@ TDocumentDialogs& TMainChildForm::Dialogs() {
   return dialogs;
 }
 
+TDocumentPreviewHooks& TMainChildForm::PreviewHooks() {
+  static TDocumentPreviewHooks hooks;
+  return hooks;
+}
+
 TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName(QStringLiteral("MainChildForm"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -112,7 +120,14 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
   layout->addWidget(findChild<QToolBar*>(QStringLiteral("EditorToolbar")));
   m_editMemo = new TEditMemo(this);
   m_editMemo->setObjectName(QStringLiteral("EditMemo"));
-  layout->addWidget(m_editMemo->widget());
+  m_pages = new QStackedWidget(this);
+  m_pages->addWidget(m_editMemo->widget());
+  panel_preview = new QWidget(m_pages);
+  panel_preview->setObjectName(QStringLiteral("panel_preview"));
+  auto* previewLayout = new QVBoxLayout(panel_preview);
+  previewLayout->setContentsMargins(0, 0, 0, 0);
+  m_pages->addWidget(panel_preview);
+  layout->addWidget(m_pages);
   setFocusProxy(m_editMemo->widget());
 
   QsciScintilla* sci = m_editMemo->scintilla();
@@ -125,6 +140,14 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
   actUpdate();
   m_editMemo->setModified(false);
   m_editMemo->setCaretXY({1, 1});
+
+  m_editMemo->setMarkColours(PhpErrorImage, Qt::darkRed, QColor(255, 80, 80));
+  tPhpErrorHint = new QTimer(this);
+  tPhpErrorHint->setSingleShot(true);
+  connect(tPhpErrorHint, &QTimer::timeout, this, [this] {
+    if (!m_host.IsCompletionVisible())
+      ShowPhpErrorHint();
+  });
 
   connect(m_editMemo, &TEditMemo::changed, this, [this] { EditMemoChange(); });
   connect(m_editMemo, &TEditMemo::statusChanged, this, [this] { EditMemoStatusChange(); });
@@ -174,6 +197,7 @@ void TMainChildForm::BuildToolbar() {
   auto* toolbar = new QToolBar(this);
   toolbar->setObjectName(QStringLiteral("EditorToolbar"));
   toolbar->setIconSize(QSize(16, 16));
+  BuildViewButtons(toolbar);
   btn_syntax = new QToolButton(toolbar);
   btn_syntax->setObjectName(QStringLiteral("btn_syntax"));
   btn_syntax->setText(QStringLiteral("Highlighters"));
@@ -214,6 +238,98 @@ void TMainChildForm::BuildToolbar() {
   connect(configure, &QAction::triggered, this, [this] { m_host.ConfigureHighlighters(); });
   btn_syntax->setMenu(PopupEditorHighlighters);
   toolbar->addWidget(btn_syntax);
+}
+
+// ---------------------------------------------------------------- pages
+
+void TMainChildForm::BuildViewButtons(QToolBar* toolbar) {
+  struct Button {
+    const char* name;
+    const char* caption;
+    const char* menu;
+  };
+  static const Button buttons[] = {{"btn_edit", "Edit", nullptr},
+                                   {"btn_internalpreview", "HTML Preview", "PopupEditorPreview"},
+                                   {"btn_preview", "PHP Debug | Run", "PopupEditorDebug"},
+                                   {"btn_localhost", "Localhost", "PopupEditorLocalhost"}};
+  for (int i = 0; i < 4; ++i) {
+    const TDocumentView view = TDocumentView(i);
+    auto* button = new QToolButton(toolbar);
+    button->setObjectName(QString::fromLatin1(buttons[i].name));
+    button->setText(QString::fromLatin1(buttons[i].caption));
+    button->setToolTip(button->text());
+    button->setCheckable(true);
+    button->setChecked(view == TDocumentView::Edit);
+    connect(button, &QToolButton::clicked, this, [this, view] { ClickViewButton(view); });
+    if (buttons[i].menu) {
+      auto* menu = new QMenu(button);
+      menu->setObjectName(QString::fromLatin1(buttons[i].menu));
+      connect(menu, &QMenu::aboutToShow, this, [this, view, menu] {
+        menu->clear();
+        if (PreviewHooks().menuAboutToShow)
+          PreviewHooks().menuAboutToShow(*this, view, *menu);
+      });
+      button->setMenu(menu);
+      button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    if (view == TDocumentView::Edit) {
+      QFont font = button->font();
+      font.setBold(true);
+      button->setFont(font);
+    }
+    m_viewButtons[i] = button;
+    toolbar->addWidget(button);
+  }
+  toolbar->addSeparator();
+  EnableViewButtons();
+}
+
+bool TMainChildForm::IsViewEnabled(TDocumentView view) const {
+  return m_viewButtons[int(view)]->isEnabled();
+}
+
+void TMainChildForm::EnableViewButtons() {
+  // Only the web languages run or go through the local server.
+  const bool web = m_syntax == TSyntaxItem::Multi || m_syntax == TSyntaxItem::PHP || m_syntax == TSyntaxItem::HTML;
+  m_viewButtons[int(TDocumentView::Localhost)]->setEnabled(web);
+  m_viewButtons[int(TDocumentView::Run)]->setEnabled(web || m_syntax == TSyntaxItem::XML);
+}
+
+void TMainChildForm::ClickViewButton(TDocumentView view) {
+  if (view == TDocumentView::Edit || !PreviewHooks().viewClicked) {
+    ShowView(TDocumentView::Edit);
+    return;
+  }
+  // The tool decides which page shows; until then the button keeps its state.
+  m_viewButtons[int(view)]->setChecked(m_view == view);
+  PreviewHooks().viewClicked(*this, view);
+}
+
+void TMainChildForm::ShowView(TDocumentView view) {
+  m_view = view;
+  for (int i = 0; i < 4; ++i) {
+    QToolButton* button = m_viewButtons[i];
+    button->setChecked(i == int(view));
+    QFont font = button->font();
+    font.setBold(i == int(view));
+    button->setFont(font);
+  }
+  if (view == TDocumentView::Edit) {
+    m_pages->setCurrentIndex(0);
+    m_editMemo->setFocus();
+  } else {
+    PreviewPage();
+    m_pages->setCurrentWidget(panel_preview);
+  }
+}
+
+QWidget* TMainChildForm::PreviewPage() {
+  if (!m_previewContent && PreviewHooks().createPreviewPage) {
+    m_previewContent = PreviewHooks().createPreviewPage(*this, panel_preview);
+    if (m_previewContent)
+      panel_preview->layout()->addWidget(m_previewContent);
+  }
+  return m_previewContent;
 }
 
 // ---------------------------------------------------------------- naming
@@ -305,9 +421,7 @@ void TMainChildForm::SetLineBreakFormat(TLineBreakFormat format) {
 // ---------------------------------------------------------------- saving
 
 bool TMainChildForm::WriteTo(const QString& path) {
-  TTextDocument copy = m_document;
-  copy.setText(m_editMemo->documentText());
-  const TIoOutcome written = copy.saveToFile(path, Settings().codec);
+  const TIoOutcome written = SaveDocumentToFile(path);
   if (!written.ok()) {
     Dialogs().error(this, written.error.isEmpty()
                               ? QStringLiteral("The file %1 could not be saved.").arg(path)
@@ -315,6 +429,12 @@ bool TMainChildForm::WriteTo(const QString& path) {
     return false;
   }
   return true;
+}
+
+TIoOutcome TMainChildForm::SaveDocumentToFile(const QString& path) const {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  return copy.saveToFile(path, Settings().codec);
 }
 
 bool TMainChildForm::actSave() {
@@ -378,6 +498,10 @@ bool TMainChildForm::actSaveAs() {
 
 void TMainChildForm::SetSyntax(TSyntaxItem item) {
   m_syntax = item;
+  if (item != TSyntaxItem::Multi && item != TSyntaxItem::PHP && item != TSyntaxItem::HTML &&
+      item != TSyntaxItem::XML && m_view != TDocumentView::Edit)
+    ShowView(TDocumentView::Edit);
+  EnableViewButtons();
   m_iniLexer = item == TSyntaxItem::None && m_document.location().isLocal() &&
                isPhpIniFile(FileName(), Settings().phpIniPath);
   for (QAction* action : m_syntaxGroup->actions()) {
@@ -545,7 +669,72 @@ void TMainChildForm::UpdateEditorStatus() {
 void TMainChildForm::EditMemoChange() {
   if (FCodeManagerLinked)
     m_host.DocumentEdited(this);
+  ShowPhpError(0, QString());
   UpdateEditorStatus();
+}
+
+// ---------------------------------------------------------------- PHP error mark
+
+void TMainChildForm::ShowPhpError(int line, const QString& message) {
+  if (m_phpErrorLine > 0) {
+    if (m_phpErrorHandle >= 0)
+      m_editMemo->removeMark(m_phpErrorHandle);
+    m_phpErrorHandle = -1;
+    m_phpErrorLine = 0;
+    tPhpErrorHint->stop();
+  }
+  if (line <= 0) {
+    m_phpErrorMessage.clear();
+    m_host.ShowSyntaxErrorLabel(QString(), QString());
+    return;
+  }
+  m_phpErrorMessage = message;
+  // The hint is a parameter hint whose second parameter is the message.
+  const QString shown = QStringLiteral("\"\",") + message;
+  const TDocumentSettings& s = Settings();
+  tPhpErrorHint->setInterval(s.phpErrorHintDelay > 0 ? s.phpErrorHintDelay : 10);
+  m_phpErrorLine = line;
+  if (m_syntax != TSyntaxItem::Multi && m_syntax != TSyntaxItem::PHP && m_syntax != TSyntaxItem::HTML) {
+    m_phpErrorLine = 0;
+    m_host.ShowSyntaxErrorLabel(QString(), QString());
+    return;
+  }
+  if (!s.phpErrorSilent) {
+    std::optional<QColor> colour;
+    if (s.phpErrorMark)
+      colour = QColor(QRgb(s.phpErrorColor));
+    m_phpErrorHandle = m_editMemo->addMark(line, PhpErrorImage, 1, colour);
+    tPhpErrorHint->start();
+  }
+  m_host.ShowSyntaxErrorLabel(QStringLiteral("PHP error!"), QStringLiteral("Line %1 :: %2").arg(line).arg(shown));
+}
+
+void TMainChildForm::ShowPhpErrorHint() {
+  if (m_phpErrorLine <= 0 || !m_editMemo->widget()->isVisible())
+    return;
+  const QPoint local = m_editMemo->rowColumnToPixels({1, m_phpErrorLine + 1});
+  QToolTip::showText(m_editMemo->widget()->mapToGlobal(local), m_phpErrorMessage, m_editMemo->widget(), QRect(),
+                     5000);
+}
+
+void TMainChildForm::actClearMarks() {
+  m_editMemo->clearMarks(ResultMarkImage);
+}
+
+void TMainChildForm::ResetEditorCaret() {
+  m_editMemo->setFocus();
+  m_editMemo->ensureCaretVisible();
+}
+
+TIoOutcome TMainChildForm::SaveDocumentToStream(QIODevice& stream) const {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  const TIoResult<QByteArray> bytes = copy.encode(Settings().codec);
+  if (!bytes.ok())
+    return TIoOutcome::failure(bytes.status, bytes.error);
+  if (stream.write(bytes.value) != bytes.value.size())
+    return TIoOutcome::failure(TIoStatus::WriteError, stream.errorString());
+  return {};
 }
 
 void TMainChildForm::EditMemoStatusChange() {

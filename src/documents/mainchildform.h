@@ -15,7 +15,11 @@
 #include <functional>
 
 class QActionGroup;
+class QIODevice;
+class QTimer;
 class QMenu;
+class QStackedWidget;
+class QToolBar;
 class QToolButton;
 class QsciLexer;
 class TEditMemo;
@@ -61,6 +65,26 @@ public:
   virtual void OpenDroppedFile(const QString& path) = 0;
   // Uploads a remote document; false when it did not reach the server.
   virtual bool SaveRemoteDocument(TMainChildForm* form) = 0;
+  // The error label of the status area (empty texts clear it).
+  virtual void ShowSyntaxErrorLabel(const QString& caption, const QString& hint) {
+    Q_UNUSED(caption);
+    Q_UNUSED(hint);
+  }
+  // A completion list is open: the error hint stays closed.
+  virtual bool IsCompletionVisible() const { return false; }
+};
+
+// The window's pages: the editor, or the preview page that one of the three
+// preview buttons shows.
+enum class TDocumentView { Edit, HtmlPreview, Run, Localhost };
+
+// What the run and preview tools put into every document window: they run
+// the view buttons and their drop-down menus, and make the preview page's
+// content the first time it is shown.
+struct TDocumentPreviewHooks {
+  std::function<void(TMainChildForm& form, TDocumentView view)> viewClicked;
+  std::function<void(TMainChildForm& form, TDocumentView view, QMenu& menu)> menuAboutToShow;
+  std::function<QWidget*(TMainChildForm& form, QWidget* parent)> createPreviewPage;
 };
 
 // The questions and messages of the document windows; tests answer them.
@@ -82,6 +106,7 @@ public:
   ~TMainChildForm() override;
 
   static TDocumentDialogs& Dialogs();
+  static TDocumentPreviewHooks& PreviewHooks();
 
   TEditMemo* EditMemo() const { return m_editMemo; }
 
@@ -125,6 +150,19 @@ public:
   bool CodeManagerLinked() const { return FCodeManagerLinked; }
   void AddTempFile(const QString& path) { FTempFiles << path; }
   void DeleteTempFiles();
+  const QStringList& TempFiles() const { return FTempFiles; }
+  // Writes the editor's text to a file with the document's encoding, mark
+  // and line breaks; the document's own name and state stay.
+  TIoOutcome SaveDocumentToFile(const QString& path) const;
+
+  // The view buttons: a click runs its tool (the Edit button shows the
+  // editor); ShowView only switches the page and marks the button.
+  void ClickViewButton(TDocumentView view);
+  void ShowView(TDocumentView view);
+  TDocumentView View() const { return m_view; }
+  bool IsViewEnabled(TDocumentView view) const;
+  // The preview page's content, made on the first call.
+  QWidget* PreviewPage();
 
   // Save and Save As: false when nothing was written (the document then
   // stays modified).
@@ -142,6 +180,23 @@ public:
   // Offers to reload the file when another program changed it.
   void CheckFileChanged();
 
+  // The PHP error mark: line 0 removes it; a line above 0 marks it with the
+  // message as the hint.
+  void ShowPhpError(int line, const QString& message);
+  int PhpErrorLine() const { return m_phpErrorLine; }
+  QString PhpErrorHint() const { return m_phpErrorMessage; }
+  // Opens the hint at the start of the line below the error line.
+  void ShowPhpErrorHint();
+  // Removes the result marks of Find All and Replace All.
+  void actClearMarks();
+  // The editor takes the focus back after a command.
+  void ResetEditorCaret();
+  // The same into a stream (an upload).
+  TIoOutcome SaveDocumentToStream(QIODevice& stream) const;
+
+  // Mark pictures of the editor.
+  static constexpr int PhpErrorImage = 13;
+  static constexpr int ResultMarkImage = 20;
   // Asks whether the window may close (saving it when the user says so),
   // without closing it; a refusal is told to the host.
   bool CloseQuery();
@@ -156,6 +211,8 @@ protected:
 
 private:
   void BuildToolbar();
+  void BuildViewButtons(QToolBar* toolbar);
+  void EnableViewButtons();
   void ApplyLexer();
   void EditMemoChange();
   void EditMemoStatusChange();
@@ -175,10 +232,20 @@ private:
   bool m_iniLexer = false;
   QString m_caption;
 
+  QStackedWidget* m_pages = nullptr;
+  QWidget* panel_preview = nullptr;
+  QWidget* m_previewContent = nullptr;
+  TDocumentView m_view = TDocumentView::Edit;
+  QToolButton* m_viewButtons[4] = {};
   QToolButton* btn_syntax = nullptr;
   QMenu* PopupEditorHighlighters = nullptr;
   QActionGroup* m_syntaxGroup = nullptr;
   QActionGroup* m_dialectGroup = nullptr;
+
+  QTimer* tPhpErrorHint = nullptr;
+  int m_phpErrorHandle = -1;
+  int m_phpErrorLine = 0;
+  QString m_phpErrorMessage;
 
   bool FCodeManagerLinked = false;
   bool FCheckingChange = false;

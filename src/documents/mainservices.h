@@ -16,6 +16,7 @@ class QLabel;
 class QObject;
 class QWidget;
 class TCommandRegistry;
+class THighlighterSet;
 class TMainChildForm;
 
 // The loaded project as far as others read it (the project subsystem sets it).
@@ -93,6 +94,11 @@ public:
   // Folders, each ending with "/".
   virtual QString UserDataFolder() const = 0;
   virtual QString ProgramFolder() const = 0;
+  // The text new PHP documents start from (the user's template, as the
+  // preferences last changed it).
+  virtual QString PhpTemplate() const = 0;
+  // The documents' highlighters: their colours and the shared SQL dialect.
+  virtual THighlighterSet& Highlighters() = 0;
   // Temporary files: a new empty one ("kx" + unique + ".tmp" + extension,
   // empty on failure), and registering a file to delete at program end.
   virtual QString MakeTempFileName(const QString& extension) = 0;

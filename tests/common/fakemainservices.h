@@ -95,6 +95,7 @@ public:
     }
     QString UserDataFolder() const override { return userFolder; }
     QString ProgramFolder() const override { return programFolder; }
+    QString PhpTemplate() const override { return phpTemplate; }
     QString MakeTempFileName(const QString &extension) override
     {
         const QString path = temp.path() + QStringLiteral("/kx%1.tmp").arg(++tempCount) + extension;
@@ -162,7 +163,7 @@ public:
     QSet<QString> visiblePanels;
     QString activePage;
     TProjectInfo project;
-    QString userFolder, programFolder;
+    QString userFolder, programFolder, phpTemplate;
     QStringList opened, statusMessages, tempFiles, shellOpened, preferencePages;
     bool openResult = true;
     int tempCount = 0;

@@ -7,6 +7,7 @@
 
 #include "app/settings/userdata.h"
 #include "app/ui/seams.h"
+#include "codeintel/codemanager.h"
 #include "documents/documentsettings.h"
 #include "documents/mainchildform.h"
 #include "documents/mainservices.h"
@@ -39,6 +40,7 @@ class XmlListFile;
 class SecretStore;
 }
 class TProjectFilterClass;
+class TCodeIntelligenceView;
 class TCodeFormatProgress;
 class TCommandRegistry;
 class TDocumentTabs;
@@ -127,6 +129,8 @@ public:
     bool SaveRemoteDocument(TMainChildForm *form) override;
     void OpenDroppedFile(const QString &path) override;
     void ConfigureHighlighters() override;
+    void ShowSyntaxErrorLabel(const QString &caption, const QString &hint) override;
+    bool IsCompletionVisible() const override;
 
     // IMainServices (beside OpenDocument, ActivateDocument, DocumentWindows,
     // NewDocument and AddTempFile above)
@@ -145,6 +149,7 @@ public:
     QLabel *StatusLabel(const QString &name) override;
     QString UserDataFolder() const override { return m_userFolder; }
     QString ProgramFolder() const override;
+    QString PhpTemplate() const override;
     QString MakeTempFileName(const QString &extension) override;
     bool ShellOpen(const QString &target) override;
     void ShowPreferences(const QString &page) override;
@@ -169,6 +174,7 @@ public:
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
+    TCodeIntelligenceView *CodeIntelligence() const { return m_codeView; }
     const kx::SettingsData &Settings() const;
     const QStringList &StartupErrors() const { return m_startupErrors; }
     // Writes the settings file when it changed since the close stored it.
@@ -246,6 +252,9 @@ private:
     // maximised document's title to it on its own.
     void SetCaption(const QString &caption);
     void ApplyDocumentSettings();
+    void CreateCodeIntelligence();
+    // The loaded project's root and library folders (none yet).
+    QStringList ProjectFolders() const { return {}; }
 
     // Runs one start-up or shut-down step on its own, so a failing step is
     // reported and the later ones still run.
@@ -274,6 +283,7 @@ private:
     QString m_preferencesPage;
 
     TWebLexCodeManager *m_codeManager = nullptr;
+    TCodeIntelligenceView *m_codeView = nullptr;
     // Owned here, not by Qt parenting: the web highlighters must go before
     // the set they are attached to (see the destructor).
     std::unique_ptr<THighlighterSet> m_highlighters;
@@ -299,7 +309,7 @@ private:
     QTimer *TimerOnUpstart = nullptr;
 
     QString m_userFolder;
-    QStringList m_declarationResults1, m_declarationResults2;
+    TCodeSearchRecArray m_declarationResults1, m_declarationResults2;
     QStringList pFiles;        // paths waiting to be opened
     QStringList m_heldParams;  // hand-overs that came before paths were accepted
     QStringList FTempFiles;
@@ -318,6 +328,7 @@ private:
     bool FCloseAborted = false;
     bool m_firstShowDone = false;
     bool m_settingsStored = false;
+    bool m_settingsUnreadable = false;
     int FUntitledCount = 0;
     int FLastProjectIndex = -1;
 };

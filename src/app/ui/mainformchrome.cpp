@@ -11,6 +11,7 @@
 #include "app/layouts/desktop.h"
 #include "app/print/printcommands.h"
 #include "app/settings/settingsfile.h"
+#include "app/settings/userdata.h"
 #include "app/ui/documenttabs.h"
 #include "app/ui/dockpanel.h"
 #include "app/ui/filecommands.h"
@@ -384,6 +385,11 @@ QLabel *TMainForm::StatusLabel(const QString &name)
 QString TMainForm::ProgramFolder() const
 {
     return ::ProgramFolder();
+}
+
+QString TMainForm::PhpTemplate() const
+{
+    return m_userData ? m_userData->data().templatePhp.text : kx::DefaultPhpTemplate();
 }
 
 QString TMainForm::MakeTempFileName(const QString &extension)
