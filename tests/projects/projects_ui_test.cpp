@@ -267,3 +267,22 @@ TEST(EditProjectDialog, OkStateAndEmptyFilterQuestion)
     EXPECT_EQ(tree->currentItem()->text(1), QStringLiteral("Parser"));
     ProjectsUiHooks() = {};
 }
+
+// A real tree: KX_WORDPRESS names an extracted WordPress (the folder that
+// holds wp-includes); bench/run.sh knows how to fetch Debian's package.
+TEST_F(ProjectsCenterTest, WordPressFunctionIsFoundAfterTheLoad)
+{
+    const QString tree = qEnvironmentVariable("KX_WORDPRESS");
+    if (tree.isEmpty() || !QFileInfo(tree + QStringLiteral("/wp-includes/post.php")).isFile())
+        GTEST_SKIP() << "KX_WORDPRESS is not set to a WordPress tree";
+    const IXMLProjectType project = center->Projects().Add();
+    project.SetTitle(QStringLiteral("WordPress"));
+    project.SetRootFolder(tree);
+    AddDefaultFilters(project);
+    ASSERT_TRUE(LoadAndWait(center->Projects().Count() - 1));
+    EXPECT_EQ(center->LabelText(), QStringLiteral("WordPress"));
+    QStringList files;
+    manager->GetFileNames(files);
+    EXPECT_GT(files.size(), 500);
+    EXPECT_TRUE(FindFunction(*manager, QStringLiteral("wp_insert_post"), 120000));
+}
