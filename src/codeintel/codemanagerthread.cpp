@@ -380,6 +380,7 @@ void TCodeManagerThread::HandOver(const Job &job, std::unique_ptr<TCodeFileConta
                 return;
             }
             std::swap(record->Container, *box);
+            ++owner.FModelGeneration;
             record->Container->FileName = record->FileName;
             owner.SetState(record, cfsParsed);
             if (record->Reparse) {
@@ -398,9 +399,10 @@ void TCodeManagerThread::HandOver(const Job &job, std::unique_ptr<TCodeFileConta
                 showCompletion = true;
             }
         }
+        // The hint's candidates may point into the declarations replaced.
+        owner.FCompletion->ClearLastHintName();
         if (!active)
             return;
-        owner.FCompletion->ClearLastHintName();
         if (owner.FExplorer) {
             owner.FExplorer->BeginUpdate();
             owner.FExplorer->ShowContainer(*record->Container);
@@ -422,7 +424,7 @@ void TCodeManagerThread::HandOver(const Job &job, std::unique_ptr<TCodeFileConta
 
 void TCodeManagerThread::FreeGraveyard()
 {
-    std::vector<std::unique_ptr<TCodeFileContainer>> graveyard;
+    std::vector<std::unique_ptr<TCodeContainer>> graveyard;
     {
         std::lock_guard lock(FOwner.FListLock);
         graveyard.swap(FOwner.FGraveyard);
