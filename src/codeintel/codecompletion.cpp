@@ -204,7 +204,6 @@ void TCodeCompletion::TimerStep()
     const TCodePosition caret = editor->Caret();
     if (caret.Line != FArmedCaret.Line || caret.Column != FArmedCaret.Column + 1)
         return;
-    FAutoTriggered = true;
     OpenCompletion(editor, CompletionTriggerTimer, false);
 }
 
@@ -212,6 +211,7 @@ bool TCodeCompletion::OpenCompletion(TCodeEditor *editor, int trigger, bool isEx
 {
     DisarmAutoTrigger();
     FManager.CancelPhpCompletion();
+    FAutoTriggered = trigger == CompletionTriggerTimer;
     const TWebLexBase *like = editor ? editor->WebHighlighter() : nullptr;
     TWebLexLineSource *lines = editor ? editor->WebLines() : nullptr;
     if (!like || !lines || !like->Engine())
@@ -225,9 +225,10 @@ bool TCodeCompletion::OpenCompletion(TCodeEditor *editor, int trigger, bool isEx
             return false;
         FRequestLine = caret.Line;
         FManager.ReleaseCompletionItems();
-        FManager.RequestPhpCompletion(caret);
+        // The edits so far go into the caret parse rather than a parse of their own.
         FManager.EditorChanged(editor);
         FManager.FileChangeTimerStep();
+        FManager.RequestPhpCompletion(caret);
         return true;
     }
     TCodeInsight *provider = nullptr;
