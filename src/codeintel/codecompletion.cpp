@@ -53,7 +53,7 @@ void ForEachItem(const TCodeItemSortedList &list, Fn fn)
 } // namespace
 
 TCodeCompletion::TCodeCompletion(TWebLexCodeManager &manager, QObject *parent)
-    : QObject(parent), Hints(manager), FManager(manager)
+    : QObject(parent), Hints(manager), FManager(manager), FManagerAlive(&manager)
 {
     FTimer = new QTimer(this);
     FTimer->setSingleShot(true);
@@ -66,6 +66,8 @@ TCodeCompletion::~TCodeCompletion()
 {
     if (FEditor)
         FEditor->SetHooks(nullptr);
+    if (!FManagerAlive)
+        return;   // the manager took back what the list held when it went
     FManager.ReleaseCompletionItems();
     FManager.SetCompletion(nullptr);
 }
@@ -132,7 +134,7 @@ void TCodeCompletion::UpdateParamHint()
     TCodeParamHint hint;
     if (Hints.Request(editor, hint)) {
         if (FPopup && FPopup->PlacedAbove())
-            hint.CallPosition = {};   // the pop-up is above the line: the hint stays where it is
+            hint.BelowCaret = true;
         FHintView->ShowHint(editor, hint);
     }
 }

@@ -106,6 +106,7 @@ private:
     bool Usable(const TCodeItem *classItem);
 
     TWebLexCodeManager &FManager;
+    QPointer<TWebLexCodeManager> FManagerAlive;   // a child of it may go after it
     TCodeCompletionPopup *FPopup = nullptr;
     TCodeParamHintView *FHintView = nullptr;
     QPointer<TCodeEditor> FEditor;

@@ -48,6 +48,7 @@ struct TCodeParamHint {
     QList<TCodeParamHintLine> Lines;
     int CurrentIndex = 0;          // the parameter drawn bold
     TCodePosition CallPosition;    // just after the call's opening parenthesis
+    bool BelowCaret = false;       // the completion list is above the line: keep clear of it
     // The lines as rich text: class name navy, function name green, the
     // current parameter bold, optional ones in brackets, descriptions grey.
     QString RichText() const;
