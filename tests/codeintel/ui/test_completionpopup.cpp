@@ -29,7 +29,7 @@
 
 namespace {
 
-const auto *const kApp = kxtest::AddQtApplication();
+// The binary's QApplication comes with the navigator tests.
 
 bool WaitFor(const std::function<bool()> &done, int ms = 5000)
 {
@@ -46,7 +46,7 @@ class Base {
     public $name;
     protected $size;
     private $secret;
-    protected function grow(by) {}
+    protected function grow($by) {}
 }
 class Shape extends Base {
     /**
