@@ -462,14 +462,18 @@ void TWebLexParamHint::ShowHint(TCodeEditor *editor, const TCodeParamHint &hint)
     setText(hint.RichText());
     adjustSize();
     if (auto *e = qobject_cast<TEditMemoCodeEditor *>(editor)) {
-        if (hint.BelowCaret) {
-            const QRect cell = e->ScreenCell(e->Caret());
-            move(cell.left(), cell.bottom() + 2);
-        } else {
-            // Above the call's line, starting at its opening parenthesis.
-            const QRect cell = e->ScreenCell(hint.CallPosition);
-            move(cell.left() - 1, cell.top() - height() - 2);
-        }
+        const QRect caret = e->ScreenCell(e->Caret());
+        // Above the call's line, starting at its opening parenthesis; below
+        // the caret's line when the list is above it or the screen ends.
+        const QRect call = e->ScreenCell(hint.CallPosition);
+        QPoint at(call.left() - 1, call.top() - height() - 2);
+        QScreen *screen = QGuiApplication::screenAt(caret.center());
+        const QRect work = screen ? screen->availableGeometry() : QRect();
+        if (hint.BelowCaret || (work.isValid() && at.y() < work.top()))
+            at = QPoint(call.left() - 1, caret.bottom() + 2);
+        if (work.isValid())
+            at.setX(std::clamp(at.x(), work.left(), std::max(work.left(), work.right() - width())));
+        move(at);
     }
     show();
     raise();

@@ -68,7 +68,7 @@ protected:
         Manager.CatalogueFile = QStringLiteral(KX_SOURCE_DIR "/data/php-catalogue.xml");
         Manager.SetWaitAfterFileChange(0);
         View = std::make_unique<TCodeIntelligenceView>(Manager);
-        Window.resize(900, 520);
+        Window.setGeometry(120, 160, 900, 520);
         auto *layout = new QVBoxLayout(&Window);
         Memo = new TEditMemo(&Window);
         layout->addWidget(Memo->widget());
