@@ -289,6 +289,17 @@ TWebLexCodeCompletion::TWebLexCodeCompletion(TCodeCompletion &completion)
         if (!FList.AcceptSelected())
             FList.Close();
     });
+    // The focus follows the view when the list is scrolled.
+    connect(FView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (FUpdateLock > 0 || FList.Focused() < 0)
+            return;
+        const int first = FView->indexAt(QPoint(1, 1)).row();
+        const int last = FView->indexAt(QPoint(1, FView->viewport()->height() - 2)).row();
+        if (first >= 0 && FList.Focused() < first)
+            FList.SetFocused(first);
+        else if (last >= 0 && FList.Focused() > last)
+            FList.SetFocused(last);
+    });
     FList.Changed = [this] { Refresh(); };
     FList.ShownChanged = [this](bool shown) { Shown(shown); };
     FList.UpdateParamHint = [this] { FCompletion.UpdateParamHint(); };
