@@ -52,3 +52,21 @@ QString TDocumentLocation::fileName() const {
     return m_path;
   return m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1);
 }
+
+bool LocalPathLiesUnder(const TDocumentLocation& location, const QStringList& folders) {
+  if (!location.isLocal())
+    return false;
+  const QString path = location.path();
+  for (const QString& folder : folders) {
+    if (folder.isEmpty())
+      continue;
+    QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+      continue;
+    if (!root.endsWith(QLatin1Char('/')))
+      root += QLatin1Char('/');
+    if (path.startsWith(root))
+      return true;
+  }
+  return false;
+}

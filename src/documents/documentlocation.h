@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where a document lives. The kind is stored, never guessed from the text:
 // every local path on Linux begins with "/", just like a remote one.
@@ -43,3 +44,8 @@ private:
   QString m_site;
   QString m_path;
 };
+
+// A local document lies in one of the folders (a project's root and
+// library folders): both sides canonical, compared case-sensitively, and
+// only at a folder boundary ("/p/ab" is not under "/p/a").
+bool LocalPathLiesUnder(const TDocumentLocation& location, const QStringList& folders);

@@ -53,6 +53,12 @@ struct TDocumentSettings {
   bool xhtml = false;           // the HTML version is an XHTML one
   QString phpIniPath;           // the interpreter's configured configuration file
 
+  // The PHP error mark of the live syntax check.
+  bool phpErrorMark = true;       // colour the error line
+  bool phpErrorSilent = false;    // no visible mark and no hint, only the label
+  int phpErrorHintDelay = 0;      // ms before the hint opens (0: 10 ms)
+  quint32 phpErrorColor = 0xFFC0C0;
+
   // Status and change check.
   bool showFullPath = true;     // the caption shows the full path
   bool detectOutsideChanges = false;

@@ -574,9 +574,10 @@ int TEditMemo::markerForImage(int imageIndex) {
   if (it != m_markerOfImage.end())
     return it.value();
   // Markers 25 and up belong to folding.
-  const int marker = int(m_markerOfImage.size());
+  const int marker = m_nextMarker;
   if (marker > 24)
     return -1;
+  ++m_nextMarker;
   m_sci->markerDefine(imageIndex <= 9 ? QsciScintilla::Bookmark : QsciScintilla::Circle, marker);
   m_markerOfImage.insert(imageIndex, marker);
   return marker;
@@ -588,19 +589,48 @@ void TEditMemo::setMarkImage(int imageIndex, const QImage& image) {
     m_sci->markerDefine(image, marker);
 }
 
-int TEditMemo::addMark(int line, int imageIndex, int column) {
+void TEditMemo::setMarkColours(int imageIndex, const QColor& foreground, const QColor& background) {
+  const int marker = markerForImage(imageIndex);
+  if (marker < 0)
+    return;
+  m_sci->setMarkerForegroundColor(foreground, marker);
+  m_sci->setMarkerBackgroundColor(background, marker);
+}
+
+int TEditMemo::addMark(int line, int imageIndex, int column, std::optional<QColor> lineColour) {
   const int marker = markerForImage(imageIndex);
   if (marker < 0)
     return -1;
-  const int handle = int(sci(Base::SCI_MARKERADD, qBound(0, line - 1, lineCount() - 1), marker));
-  if (handle >= 0)
-    m_marks.insert(handle, MarkRecord{column, imageIndex, -1});
+  const long line0 = qBound(0, line - 1, lineCount() - 1);
+  const int handle = int(sci(Base::SCI_MARKERADD, line0, marker));
+  if (handle < 0)
+    return handle;
+  MarkRecord record{column, imageIndex, -1, -1};
+  if (lineColour) {
+    auto it = m_lineMarkerOfImage.find(imageIndex);
+    int lineMarker = it != m_lineMarkerOfImage.end() ? it.value() : -1;
+    if (lineMarker < 0 && m_nextMarker <= 24) {
+      lineMarker = m_nextMarker++;
+      m_sci->markerDefine(QsciScintilla::Background, lineMarker);
+      m_lineMarkerOfImage.insert(imageIndex, lineMarker);
+    }
+    if (lineMarker >= 0) {
+      m_sci->setMarkerBackgroundColor(*lineColour, lineMarker);
+      record.lineHandle = int(sci(Base::SCI_MARKERADD, line0, lineMarker));
+    }
+  }
+  m_marks.insert(handle, record);
   return handle;
 }
 
 void TEditMemo::removeMark(int handle) {
-  if (m_marks.remove(handle))
-    sci(Base::SCI_MARKERDELETEHANDLE, handle);
+  const auto it = m_marks.constFind(handle);
+  if (it == m_marks.constEnd())
+    return;
+  if (it->lineHandle >= 0)
+    sci(Base::SCI_MARKERDELETEHANDLE, it->lineHandle);
+  m_marks.erase(it);
+  sci(Base::SCI_MARKERDELETEHANDLE, handle);
 }
 
 void TEditMemo::clearMarks(int imageIndex) {

@@ -3,6 +3,7 @@
 #include "documents/encoding.h"
 #include "documents/result.h"
 
+#include <QColor>
 #include <QHash>
 #include <QKeyCombination>
 #include <QList>
@@ -185,7 +186,9 @@ public:
 
   // Marks.
   void setMarkImage(int imageIndex, const QImage& image);
-  int addMark(int line, int imageIndex, int column = 1);
+  void setMarkColours(int imageIndex, const QColor& foreground, const QColor& background);
+  // With a line colour the mark's whole line gets that background.
+  int addMark(int line, int imageIndex, int column = 1, std::optional<QColor> lineColour = std::nullopt);
   void removeMark(int handle);
   // Removes the marks (not the bookmarks), or only those with the picture.
   void clearMarks(int imageIndex = -1);
@@ -271,9 +274,12 @@ private:
     int column = 1;
     int imageIndex = 0;
     int bookmarkNumber = -1;
+    int lineHandle = -1;  // the line-colour marker beside it
   };
   QHash<int, MarkRecord> m_marks;  // by the control's marker handle
   QHash<int, int> m_markerOfImage;
+  QHash<int, int> m_lineMarkerOfImage;
+  int m_nextMarker = 0;
 
   TKeyDownHandler m_keyDown;
   TKeyPressHandler m_keyPress;

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QThread>
+#include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -125,6 +127,14 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
   actUpdate();
   m_editMemo->setModified(false);
   m_editMemo->setCaretXY({1, 1});
+
+  m_editMemo->setMarkColours(PhpErrorImage, Qt::darkRed, QColor(255, 80, 80));
+  tPhpErrorHint = new QTimer(this);
+  tPhpErrorHint->setSingleShot(true);
+  connect(tPhpErrorHint, &QTimer::timeout, this, [this] {
+    if (!m_host.IsCompletionVisible())
+      ShowPhpErrorHint();
+  });
 
   connect(m_editMemo, &TEditMemo::changed, this, [this] { EditMemoChange(); });
   connect(m_editMemo, &TEditMemo::statusChanged, this, [this] { EditMemoStatusChange(); });
@@ -305,9 +315,7 @@ void TMainChildForm::SetLineBreakFormat(TLineBreakFormat format) {
 // ---------------------------------------------------------------- saving
 
 bool TMainChildForm::WriteTo(const QString& path) {
-  TTextDocument copy = m_document;
-  copy.setText(m_editMemo->documentText());
-  const TIoOutcome written = copy.saveToFile(path, Settings().codec);
+  const TIoOutcome written = SaveDocumentToFile(path);
   if (!written.ok()) {
     Dialogs().error(this, written.error.isEmpty()
                               ? QStringLiteral("The file %1 could not be saved.").arg(path)
@@ -545,7 +553,78 @@ void TMainChildForm::UpdateEditorStatus() {
 void TMainChildForm::EditMemoChange() {
   if (FCodeManagerLinked)
     m_host.DocumentEdited(this);
+  ShowPhpError(0, QString());
   UpdateEditorStatus();
+}
+
+// ---------------------------------------------------------------- PHP error mark
+
+void TMainChildForm::ShowPhpError(int line, const QString& message) {
+  if (m_phpErrorLine > 0) {
+    if (m_phpErrorHandle >= 0)
+      m_editMemo->removeMark(m_phpErrorHandle);
+    m_phpErrorHandle = -1;
+    m_phpErrorLine = 0;
+    tPhpErrorHint->stop();
+  }
+  if (line <= 0) {
+    m_phpErrorMessage.clear();
+    m_host.ShowSyntaxErrorLabel(QString(), QString());
+    return;
+  }
+  m_phpErrorMessage = message;
+  // The hint is a parameter hint whose second parameter is the message.
+  const QString shown = QStringLiteral("\"\",") + message;
+  const TDocumentSettings& s = Settings();
+  tPhpErrorHint->setInterval(s.phpErrorHintDelay > 0 ? s.phpErrorHintDelay : 10);
+  m_phpErrorLine = line;
+  if (m_syntax != TSyntaxItem::Multi && m_syntax != TSyntaxItem::PHP && m_syntax != TSyntaxItem::HTML) {
+    m_phpErrorLine = 0;
+    m_host.ShowSyntaxErrorLabel(QString(), QString());
+    return;
+  }
+  if (!s.phpErrorSilent) {
+    std::optional<QColor> colour;
+    if (s.phpErrorMark)
+      colour = QColor(QRgb(s.phpErrorColor));
+    m_phpErrorHandle = m_editMemo->addMark(line, PhpErrorImage, 1, colour);
+    tPhpErrorHint->start();
+  }
+  m_host.ShowSyntaxErrorLabel(QStringLiteral("PHP error!"), QStringLiteral("Line %1 :: %2").arg(line).arg(shown));
+}
+
+void TMainChildForm::ShowPhpErrorHint() {
+  if (m_phpErrorLine <= 0 || !m_editMemo->widget()->isVisible())
+    return;
+  const QPoint local = m_editMemo->rowColumnToPixels({1, m_phpErrorLine + 1});
+  QToolTip::showText(m_editMemo->widget()->mapToGlobal(local), m_phpErrorMessage, m_editMemo->widget(), QRect(),
+                     5000);
+}
+
+void TMainChildForm::actClearMarks() {
+  m_editMemo->clearMarks(ResultMarkImage);
+}
+
+void TMainChildForm::ResetEditorCaret() {
+  m_editMemo->setFocus();
+  m_editMemo->ensureCaretVisible();
+}
+
+TIoOutcome TMainChildForm::SaveDocumentToFile(const QString& fileName) const {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  return copy.saveToFile(fileName, Settings().codec);
+}
+
+TIoOutcome TMainChildForm::SaveDocumentToStream(QIODevice& stream) const {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  const TIoResult<QByteArray> bytes = copy.encode(Settings().codec);
+  if (!bytes.ok())
+    return TIoOutcome::failure(bytes.status, bytes.error);
+  if (stream.write(bytes.value) != bytes.value.size())
+    return TIoOutcome::failure(TIoStatus::WriteError, stream.errorString());
+  return {};
 }
 
 void TMainChildForm::EditMemoStatusChange() {

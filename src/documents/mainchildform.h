@@ -15,6 +15,8 @@
 #include <functional>
 
 class QActionGroup;
+class QIODevice;
+class QTimer;
 class QMenu;
 class QToolButton;
 class QsciLexer;
@@ -61,6 +63,13 @@ public:
   virtual void OpenDroppedFile(const QString& path) = 0;
   // Uploads a remote document; false when it did not reach the server.
   virtual bool SaveRemoteDocument(TMainChildForm* form) = 0;
+  // The error label of the status area (empty texts clear it).
+  virtual void ShowSyntaxErrorLabel(const QString& caption, const QString& hint) {
+    Q_UNUSED(caption);
+    Q_UNUSED(hint);
+  }
+  // A completion list is open: the error hint stays closed.
+  virtual bool IsCompletionVisible() const { return false; }
 };
 
 // The questions and messages of the document windows; tests answer them.
@@ -148,6 +157,26 @@ public:
   // The next close skips the question: the caller asked it already.
   void AgreeToClose() { FCloseAgreed = true; }
 
+  // The PHP error mark: line 0 removes it; a line above 0 marks it with the
+  // message as the hint.
+  void ShowPhpError(int line, const QString& message);
+  int PhpErrorLine() const { return m_phpErrorLine; }
+  QString PhpErrorHint() const { return m_phpErrorMessage; }
+  // Opens the hint at the start of the line below the error line.
+  void ShowPhpErrorHint();
+  // Removes the result marks of Find All and Replace All.
+  void actClearMarks();
+  // The editor takes the focus back after a command.
+  void ResetEditorCaret();
+  // The editor's text with the document's encoding, mark and line breaks;
+  // the document's own name and state stay as they are.
+  TIoOutcome SaveDocumentToFile(const QString& fileName) const;
+  TIoOutcome SaveDocumentToStream(QIODevice& stream) const;
+
+  // Mark pictures of the editor.
+  static constexpr int PhpErrorImage = 13;
+  static constexpr int ResultMarkImage = 20;
+
 signals:
   void captionChanged();
 
@@ -179,6 +208,11 @@ private:
   QMenu* PopupEditorHighlighters = nullptr;
   QActionGroup* m_syntaxGroup = nullptr;
   QActionGroup* m_dialectGroup = nullptr;
+
+  QTimer* tPhpErrorHint = nullptr;
+  int m_phpErrorHandle = -1;
+  int m_phpErrorLine = 0;
+  QString m_phpErrorMessage;
 
   bool FCodeManagerLinked = false;
   bool FCheckingChange = false;

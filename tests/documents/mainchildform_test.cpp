@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -41,12 +42,17 @@ public:
   bool SaveRemoteDocument(TMainChildForm*) override { return false; }
   void OpenDroppedFile(const QString& path) override { reports << "dropped " + path; }
   void ConfigureHighlighters() override { reports << "configure"; }
+  void ShowSyntaxErrorLabel(const QString& caption, const QString& hint) override {
+    label = caption;
+    labelHint = hint;
+  }
 
   TDocumentSettings settings;
   THighlighterSet highlighters;
   QString userFolder;
   TDocumentStatus status;
   QStringList openElsewhere, recent, reports;
+  QString label, labelHint;
   int refusals = 0;
 };
 
@@ -431,3 +437,95 @@ TEST_F(ChildFormTest, ColourFilesColourTheirLexers) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- PHP error mark
+
+namespace {
+QList<int> markLines(TEditMemo* memo, int image) {
+  QList<int> lines;
+  for (const TEditorMark& mark : memo->marks())
+    if (mark.imageIndex == image)
+      lines << mark.line;
+  return lines;
+}
+}  // namespace
+
+TEST_F(ChildFormTest, PhpErrorMarkLabelAndRemoval) {
+  auto form = open(file("a.php", "<?php\n$x = ;\n$y = 1;\n"));
+  form->SetSyntax(TSyntaxItem::Multi);
+  TEditMemo* memo = form->EditMemo();
+  form->ShowPhpError(2, QStringLiteral("syntax error, unexpected token \";\""));
+  EXPECT_EQ(markLines(memo, TMainChildForm::PhpErrorImage), QList<int>{2});
+  EXPECT_EQ(form->PhpErrorLine(), 2);
+  EXPECT_EQ(host.label, QStringLiteral("PHP error!"));
+  EXPECT_EQ(host.labelHint, QStringLiteral("Line 2 :: \"\",syntax error, unexpected token \";\""));
+
+  // A newer result replaces the mark; line 0 removes it.
+  form->ShowPhpError(3, QStringLiteral("other"));
+  EXPECT_EQ(markLines(memo, TMainChildForm::PhpErrorImage), QList<int>{3});
+  form->ShowPhpError(0, QString());
+  EXPECT_TRUE(markLines(memo, TMainChildForm::PhpErrorImage).isEmpty());
+  EXPECT_TRUE(host.label.isEmpty());
+
+  // Every edit removes it.
+  form->ShowPhpError(2, QStringLiteral("again"));
+  memo->setCaretXY({1, 3});
+  memo->insertText(QStringLiteral("//"));
+  EXPECT_TRUE(markLines(memo, TMainChildForm::PhpErrorImage).isEmpty());
+  EXPECT_EQ(form->PhpErrorLine(), 0);
+  EXPECT_TRUE(host.label.isEmpty());
+
+  // Bookmarks and other marks stay where they are.
+  memo->setBookmark(1, {1, 1});
+  form->ShowPhpError(2, QStringLiteral("x"));
+  form->ShowPhpError(0, QString());
+  EXPECT_TRUE(memo->bookmark(1).has_value());
+}
+
+TEST_F(ChildFormTest, PhpErrorMarkFollowsTheHighlighterAndSilentMode) {
+  auto form = open(file("a.css", "p { }\n"));
+  form->SetSyntax(TSyntaxItem::CSS);
+  form->ShowPhpError(1, QStringLiteral("x"));
+  EXPECT_TRUE(markLines(form->EditMemo(), TMainChildForm::PhpErrorImage).isEmpty());
+  EXPECT_TRUE(host.label.isEmpty());
+
+  host.settings.phpErrorSilent = true;
+  auto php = open(file("b.php", "<?php\n$x = ;\n"));
+  php->SetSyntax(TSyntaxItem::PHP);
+  php->ShowPhpError(2, QStringLiteral("x"));
+  EXPECT_TRUE(markLines(php->EditMemo(), TMainChildForm::PhpErrorImage).isEmpty());
+  EXPECT_EQ(host.label, QStringLiteral("PHP error!"));
+  EXPECT_EQ(php->PhpErrorLine(), 2);
+}
+
+TEST_F(ChildFormTest, SaveToFileAndStreamKeepTheDocumentAsItIs) {
+  const QString path = file("a.php", "\xEF\xBB\xBF<?php\r\n");
+  auto form = open(path);
+  form->EditMemo()->setCaretXY({6, 1});
+  form->EditMemo()->insertText(QStringLiteral(" echo 1;"));
+  const QString copy = dir.filePath(QStringLiteral("copy.php"));
+  ASSERT_TRUE(form->SaveDocumentToFile(copy).ok());
+  EXPECT_EQ(readFile(copy), QByteArray("\xEF\xBB\xBF<?php echo 1;\r\n"));
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(form->SaveDocumentToStream(buffer).ok());
+  EXPECT_EQ(buffer.data(), readFile(copy));
+  EXPECT_EQ(form->FileName(), path);
+  EXPECT_TRUE(form->EditMemo()->isModified());
+}
+
+TEST(DocumentLocation, LiesUnderCanonicalFoldersOnly) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath("p/a"));
+  QDir().mkpath(dir.filePath("p/ab"));
+  writeFile(dir.filePath("p/a/x.php"), "");
+  writeFile(dir.filePath("p/ab/y.php"), "");
+  QFile::link(dir.filePath("p"), dir.filePath("link"));
+  const auto x = TDocumentLocation::local(dir.filePath("p/a/x.php"));
+  const auto y = TDocumentLocation::local(dir.filePath("p/ab/y.php"));
+  EXPECT_TRUE(LocalPathLiesUnder(x, {dir.filePath("p/a")}));
+  EXPECT_TRUE(LocalPathLiesUnder(x, {dir.filePath("link/a/")}));
+  EXPECT_FALSE(LocalPathLiesUnder(y, {dir.filePath("p/a")}));
+  EXPECT_FALSE(LocalPathLiesUnder(x, {dir.filePath("P/a")}));
+  EXPECT_FALSE(LocalPathLiesUnder(TDocumentLocation::untitled(1), {dir.path()}));
+}

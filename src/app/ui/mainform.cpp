@@ -152,6 +152,10 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.cssVersion = SettingItemText(s, u"cbVersionCSS");
     d.xhtml = s.number(u"cbVersionHTML") >= 3;
     d.phpIniPath = s.text(u"editDebugPathIni");
+    d.phpErrorMark = s.checked(u"chk_realtimesyntaxcheck_mark");
+    d.phpErrorSilent = s.checked(u"chk_realtimesyntaxcheck_silent");
+    d.phpErrorHintDelay = SettingItemText(s, u"cb_realtimesyntaxcheck_timer").toInt();
+    d.phpErrorColor = SettingRgb(s, u"colEditorSyntaxErrorColorPanel");
     d.showFullPath = s.checked(u"chkFilesystemShowFile");
     d.detectOutsideChanges = s.checked(u"chk_automatic_detect_document_changes");
     return d;
