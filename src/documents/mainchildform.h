@@ -23,6 +23,11 @@ class QsciLexer;
 class TEditMemo;
 class THighlighterSet;
 class TMainChildForm;
+class IMainServices;
+class TBraceMatcher;
+class TCodeTemplateExpander;
+class TDocumentMarks;
+class TDocumentPopup;
 
 // What the main window shows about the active document.
 struct TDocumentStatus {
@@ -70,6 +75,9 @@ public:
   }
   // A completion list is open: the error hint stays closed.
   virtual bool IsCompletionVisible() const { return false; }
+  // The main window's services (commands and their keys, settings by name,
+  // opening files, the project); null where there is no main window.
+  virtual IMainServices* MainServices() { return nullptr; }
 };
 
 // The questions and messages of the document windows; tests answer them.
@@ -93,6 +101,20 @@ public:
   static TDocumentDialogs& Dialogs();
 
   TEditMemo* EditMemo() const { return m_editMemo; }
+  IMainServices* MainServices() const { return m_host.MainServices(); }
+  const TDocumentSettings& DocumentSettings() const { return Settings(); }
+  // Bookmarks and marks, matching brackets and automatic closing, the
+  // Ctrl+J templates and the editor's pop-up menu.
+  TDocumentMarks* Marks() const { return m_marks; }
+  TBraceMatcher* Braces() const { return m_braces; }
+  TCodeTemplateExpander* Templates() const { return m_templates; }
+  TDocumentPopup* Popup() const { return m_popup; }
+  bool WordWrap() const;
+  void SetWordWrap(bool on);
+  // The editor toolbar above or below the editor.
+  enum class TToolbarDock { Top, Bottom };
+  void SetToolbarDock(TToolbarDock dock);
+  TToolbarDock ToolbarDock() const { return m_toolbarDock; }
 
   // Puts a loaded document into the window (its text, encoding, mark,
   // line breaks, location and file time).
@@ -185,6 +207,8 @@ protected:
 
 private:
   void BuildToolbar();
+  void BuildEditing();
+  void ApplyGutter(bool visible);
   void ApplyLexer();
   void EditMemoChange();
   void EditMemoStatusChange();
@@ -205,6 +229,11 @@ private:
   QString m_caption;
 
   QToolButton* btn_syntax = nullptr;
+  TDocumentMarks* m_marks = nullptr;
+  TBraceMatcher* m_braces = nullptr;
+  TCodeTemplateExpander* m_templates = nullptr;
+  TDocumentPopup* m_popup = nullptr;
+  TToolbarDock m_toolbarDock = TToolbarDock::Top;
   QMenu* PopupEditorHighlighters = nullptr;
   QActionGroup* m_syntaxGroup = nullptr;
   QActionGroup* m_dialectGroup = nullptr;

@@ -108,6 +108,7 @@ public:
     void CloseRefused() override { FCloseAborted = true; }
     bool SaveRemoteDocument(TMainChildForm *form) override;
     void OpenDroppedFile(const QString &path) override;
+    IMainServices *MainServices() override { return this; }
     void ConfigureHighlighters() override;
 
     // IMainServices (beside OpenDocument, ActivateDocument, DocumentWindows,

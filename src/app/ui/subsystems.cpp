@@ -1,5 +1,7 @@
 #include "app/ui/subsystems.h"
 
+#include "app/core/utilities.h"
+#include "documents/documentcommands.h"
 #include "documents/mainservices.h"
 #include "insert/insertregistration.h"
 #include "platform/commands/commandregistry.h"
@@ -8,5 +10,6 @@
 // src/app/ui/CMakeLists.txt.
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
+    RegisterDocumentCommands(registry, services, {CharsToHtmlEntities, HtmlEntitiesToChars});
     kx::RegisterInsertCommands(registry, services);
 }
