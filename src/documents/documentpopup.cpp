@@ -251,7 +251,7 @@ void TDocumentPopup::BuildMenu() {
   Add(m_menu, QStringLiteral("EditPopupSelectAll"), QStringLiteral("Select &All"), [editor] { editor->selectAll(); });
   QAction* wrap = Add(m_menu, QStringLiteral("itemWordwrap"), QStringLiteral("Wordwrap"), nullptr);
   wrap->setCheckable(true);
-  connect(wrap, &QAction::triggered, this, [this](bool on) { m_form.SetWordWrap(on); });
+  connect(wrap, &QAction::triggered, this, [this] { m_form.SetWordWrap(!m_form.WordWrap()); });
   QAction* keyLock = Add(m_menu, QStringLiteral("Edit_Keylock"), QStringLiteral("Key Lock"), nullptr);
   keyLock->setCheckable(true);
   connect(keyLock, &QAction::toggled, this, [editor](bool on) { editor->setReadOnly(on); });

@@ -84,12 +84,13 @@ QString CapitalizeText(const QString& text) {
     if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
       c = QChar(char16_t(c.unicode() + 32));
   }
+  const QString lowered = out;
   for (qsizetype i = 0; i < out.size(); ++i) {
-    if (!isAsciiLower(out[i]))
+    if (!isAsciiLower(lowered[i]))
       continue;
-    const bool wordStart = i == 0 || (!isAsciiLower(out[i - 1]) && out[i - 1] != QLatin1Char('\''));
+    const bool wordStart = i == 0 || (!isAsciiLower(lowered[i - 1]) && lowered[i - 1] != QLatin1Char('\''));
     if (wordStart)
-      out[i] = QChar(char16_t(out[i].unicode() - 32));
+      out[i] = QChar(char16_t(lowered[i].unicode() - 32));
   }
   return out;
 }

@@ -698,6 +698,14 @@ int TEditMemo::lineColourMarker(QRgb colour) {
   return marker;
 }
 
+std::optional<QColor> TEditMemo::markLineColour(int line) const {
+  const long mask = sci(Base::SCI_MARKERGET, line - 1);
+  for (auto it = m_lineColourMarkers.begin(); it != m_lineColourMarkers.end(); ++it)
+    if (mask & (1L << it.value()))
+      return QColor(it.key());
+  return std::nullopt;
+}
+
 void TEditMemo::updateMarkLines() {
   if (!m_sci)
     return;

@@ -207,6 +207,8 @@ public:
   void setMarkLineColours(TMarkLineColour rule);
   // After settings that the rule reads changed.
   void updateMarkLines();
+  // The background the marks give a line; none when it is not special.
+  std::optional<QColor> markLineColour(int line) const;
 
   // Key hooks. Key-down sees every key first and returns true to take it;
   // key-press may change a typed character or swallow it (set it to null);

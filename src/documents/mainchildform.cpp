@@ -595,7 +595,7 @@ void TMainChildForm::actUpdate() {
   sci->setAutoIndent(s.autoIndent);
   sci->setWhitespaceVisibility(s.showSpecialChars ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
   sci->setEolVisibility(s.showSpecialChars);
-  SetWrapMode(sci, s.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+  SetWordWrap(s.wordWrap);
   sci->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
                      s.scrollPastEol ? QsciScintillaBase::SCVS_USERACCESSIBLE : QsciScintillaBase::SCVS_NONE);
   // The control draws a block or a line caret (not a half block, nor a
