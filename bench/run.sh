@@ -250,6 +250,42 @@ step_lexer() {
     "$(gbench_field "$qjson" qsci/keystroke_100000_lines/weblex median lines_lexed | awk 'NF { printf "%d", $1 }')" lines
 }
 
+# Find in Files (case-insensitive plain text, every file, recursive) over
+# the WordPress tree with kestrix-find, beside `grep -rniF` over the same
+# tree; the runs of the two alternate. Both write their rows to a file:
+# grep stops at the first hit of a file when its output is /dev/null.
+# KX_BENCH_SEARCH_TEXT picks the text (get_option by default).
+step_search() {
+  local tree text="${KX_BENCH_SEARCH_TEXT:-get_option}"
+  local kxfind="$build_dir/src/documents/kestrix-find"
+  tree=$(fetch_wordpress) || { figure search_corpus "" ""; return; }
+  local kx_times=() grep_times=() start end i
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s%N)
+    "$kxfind" "$text" "$tree" >"$results/search-kestrix.txt" || true
+    end=$(date +%s%N)
+    kx_times+=($((end - start)))
+    start=$(date +%s%N)
+    grep -rniF -- "$text" "$tree" >"$results/search-grep.txt" || true
+    end=$(date +%s%N)
+    grep_times+=($((end - start)))
+  done
+  median_seconds() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", v[int((NR + 1) / 2)] / 1e9 }'; }
+  local kx grep_s rss largest
+  kx=$(median_seconds "${kx_times[@]}")
+  grep_s=$(median_seconds "${grep_times[@]}")
+  rss=$(/usr/bin/time -f %M "$kxfind" "$text" "$tree" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')
+  largest=$(find "$tree" -type f -printf '%s\n' | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1048576 }')
+  figure search_text "$text" ""
+  figure search_kestrix_summary "$(tail -1 "$results/search-kestrix.txt")" ""
+  figure search_grep_lines "$(wc -l <"$results/search-grep.txt")" lines
+  figure search_kestrix_median "$kx" s
+  figure search_grep_median "$grep_s" s
+  figure search_ratio_kestrix_to_grep "$(ratio "$kx" "$grep_s")" x
+  figure search_kestrix_peak_rss "$rss" MiB
+  figure search_largest_file "$largest" MiB
+}
+
 # FTP: a 200 MB get and put and a 2,000-file folder upload through a local
 # pyftpdlib server, Kestrix's client beside curl in the same run (runs of
 # the two interleaved). KX_BENCH_FTP_MB and KX_BENCH_FTP_FILES change the sizes.
@@ -275,6 +311,34 @@ step_ftp() {
   figure ftp_upload_tree_curl "$theirs" s
   # Throughput ratio: curl's time over ours.
   figure ftp_upload_tree_ratio_kestrix_to_curl "$(ratio "$theirs" "$ours")" x
+}
+
+# Code intelligence: the WordPress tree loaded as a project through the
+# real code manager and parser thread, with the event loop running: time
+# until every file is parsed (and beside it the same files parsed on one
+# thread, the parser step's way), the model's memory, the longest stall of
+# the main thread meanwhile, and one keystroke in a 5,000-line document
+# until its declarations are handed over.
+step_codeintel() {
+  local json="$results/codeintel.json" tree
+  if ! tree=$(fetch_wordpress); then
+    echo "could not fetch the wordpress package" >&2
+    figure codeintel_wordpress_parsed_seconds "" s
+    return
+  fi
+  "$bench_bin/kx_bench_codeintel" --tree="$tree" \
+    --benchmark_repetitions=3 --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json || failed=1
+  local mib='NF { printf "%.1f", $1 / 1048576 }' num='NF { printf "%.3f", $1 }'
+  figure codeintel_wordpress_files "$(gbench_counter "$json" codeintel/load median files | awk 'NF { printf "%d", $1 }')" files
+  figure codeintel_wordpress_parsed_seconds "$(gbench_counter "$json" codeintel/load median parsed_seconds | awk "$num")" s
+  figure codeintel_wordpress_one_thread_seconds "$(gbench_counter "$json" codeintel/load median one_thread_seconds | awk "$num")" s
+  figure codeintel_ratio_to_one_thread_parse "$(gbench_counter "$json" codeintel/load median ratio_to_one_thread | awk 'NF { printf "%.2f", $1 }')" x
+  figure codeintel_model_heap "$(gbench_counter "$json" codeintel/load median model_heap_bytes | awk "$mib")" MiB
+  figure codeintel_peak_rss "$(gbench_counter "$json" codeintel/load median peak_rss_bytes | awk "$mib")" MiB
+  figure codeintel_longest_main_thread_stall "$(gbench_counter "$json" codeintel/load median longest_stall_ms | awk "$num")" ms
+  figure codeintel_keystroke_5000_lines_median "$(gbench_field "$json" codeintel/keystroke median real_time | awk "$num")" ms
+  figure codeintel_keystroke_5000_lines_worst "$(gbench_counter "$json" codeintel/keystroke median worst_ms | awk "$num")" ms
 }
 
 # The PHP beautifier over every PHP file of the WordPress tree: throughput
@@ -319,7 +383,7 @@ step_beautifier() {
   beautifier_figures "$results/beautifier-settings" _settings
 }
 
-steps=(startup parser lexer ftp beautifier)
+steps=(startup parser lexer ftp beautifier search codeintel)
 
 # ---------------------------------------------------------------------------
 

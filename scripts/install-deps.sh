@@ -16,7 +16,7 @@ packages=(
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq curl)
+  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq curl time)
 fi
 
 missing=()

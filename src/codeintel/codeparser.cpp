@@ -127,6 +127,12 @@ TCodeSource TCodeSource::FromText(const QString &text)
     return source;
 }
 
+void TCodeSource::AssignText(const QString &text)
+{
+    Text.assign(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+    SplitLines();
+}
+
 TCodeSource TCodeSource::FromUtf8(QByteArrayView bytes)
 {
     TCodeSource source;

@@ -41,7 +41,10 @@ struct TCodeSource {
     // dropped; nothing stops the parse.
     static TCodeSource FromUtf8(QByteArrayView bytes);
     // The same into this object's buffers, which are reused from file to file.
+    // (Assign rather than move one in: the lines point into Text, and a short
+    // text lives inside the string object itself.)
     void AssignUtf8(QByteArrayView bytes);
+    void AssignText(const QString &text);
 
 private:
     void SplitLines();

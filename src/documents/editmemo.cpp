@@ -1,5 +1,6 @@
 #include "documents/editmemo.h"
 
+#include "documents/search/textsearch.h"
 #include "documents/textdocument.h"
 
 #include <Qsci/qscicommand.h>
@@ -273,6 +274,43 @@ void TEditMemo::onModified(int position, int type, const char* text, int length,
   // decided again.
   if (linesAdded < 0 && !m_marks.isEmpty())
     updateMarkLines();
+  if (!m_quiet)
+    emit changed();
+}
+
+void TEditMemo::replaceRanges(const QList<TTextReplacement>& ranges) {
+  if (ranges.isEmpty())
+    return;
+  QList<std::pair<long, long>> spans;
+  spans.reserve(ranges.size());
+  for (const TTextReplacement& r : ranges)
+    spans.append({positionFromIndex(r.start), positionFromIndex(r.end)});
+  const long first = spans.first().first;
+  const long oldLast = spans.last().second;
+  const long oldLines = sci(Base::SCI_LINEFROMPOSITION, oldLast) - sci(Base::SCI_LINEFROMPOSITION, first);
+  const long length = sci(Base::SCI_GETLENGTH);
+  const long mask = sci(Base::SCI_GETMODEVENTMASK);
+  sci(Base::SCI_SETMODEVENTMASK, 0);
+  beginUndoBlock();
+  // The last range first, so that the positions before it stay valid.
+  for (qsizetype i = ranges.size() - 1; i >= 0; --i)
+    replaceRange(spans[i].first, spans[i].second, ranges[i].text);
+  endUndoBlock();
+  sci(Base::SCI_SETMODEVENTMASK, mask);
+
+  const long newLast = oldLast + sci(Base::SCI_GETLENGTH) - length;
+  const long newLines = sci(Base::SCI_LINEFROMPOSITION, newLast) - sci(Base::SCI_LINEFROMPOSITION, first);
+  const int line = int(sci(Base::SCI_LINEFROMPOSITION, first));
+  const QByteArray inserted(reinterpret_cast<const char*>(sci(Base::SCI_GETRANGEPOINTER, first, newLast - first)),
+                            newLast - first);
+  // Everyone that follows the text (this facade, the lexer) hears of the
+  // whole stretch: taken out, and put in again.
+  m_quiet = true;
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_DELETETEXT | Base::SC_PERFORMED_USER, nullptr,
+                           int(oldLast - first), -int(oldLines), line, 0, 0, 0, 0);
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_INSERTTEXT | Base::SC_PERFORMED_USER, inserted.constData(),
+                           int(inserted.size()), int(newLines), line, 0, 0, 0, 0);
+  m_quiet = false;
   emit changed();
 }
 
@@ -453,13 +491,7 @@ void TEditMemo::clearSelection() { sci(Base::SCI_SETEMPTYSELECTION, sci(Base::SC
 
 void TEditMemo::selectAll() { sci(Base::SCI_SELECTALL); }
 
-bool TEditMemo::isWordBreakChar(QChar c) {
-  const char16_t u = c.unicode();
-  if (u <= 35 || (u >= 37 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 94) || u == 96 ||
-      (u >= 123 && u <= 126))
-    return true;
-  return u == 167 || u == 176 || u == 180;
-}
+bool TEditMemo::isWordBreakChar(QChar c) { return isSearchWordBreak(c); }
 
 QString TEditMemo::wordAtCaret() const {
   const QString line = currentLineText();

@@ -39,6 +39,16 @@ struct TEditorMark {
   int bookmarkNumber = -1;
 };
 
+// One range of replaceRanges: character indexes as everywhere here.
+struct TTextReplacement {
+  int start = 0;
+  int end = 0;
+  QString text;
+};
+
+// The picture of the result marks of Find All and Replace All.
+inline constexpr int kResultMarkImage = 20;
+
 // The editing commands a command hook is told about.
 enum class TEditorCommand {
   Char,            // a typed character
@@ -142,6 +152,12 @@ public:
   // ends after the new text.
   void setSelText(const QString& text);
   void insertText(const QString& text) { setSelText(text); }
+  // Replaces ranges (ascending, not overlapping) as one undoable step; the
+  // lines between them, with their marks, stay as they are. The change is
+  // reported once, as one stretch, however many ranges there are: the
+  // control's own report of each change costs time in proportion to its
+  // position in the text.
+  void replaceRanges(const QList<TTextReplacement>& ranges);
   void clearSelection();
   void selectAll();
   QString wordAtCaret() const;
@@ -197,6 +213,8 @@ public:
   // Removes the marks (not the bookmarks), or only those with the picture.
   void clearMarks(int imageIndex = -1);
   QList<TEditorMark> marks() const;  // lines as they are now
+  // A result mark of Find All or Replace All on a line.
+  int markResultLine(int line) { return addMark(line, kResultMarkImage); }
   void setBookmark(int number, TBufferCoord coord);
   void clearBookmark(int number);
   std::optional<TBufferCoord> bookmark(int number) const;
@@ -312,6 +330,7 @@ private:
   std::optional<std::pair<long, long>> m_selectionToRestore;
   bool m_forwardingKey = false;
   bool m_loading = false;
+  bool m_quiet = false;  // changes are reported once at the end
 
   struct MarkRecord {
     int column = 1;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -111,6 +112,11 @@ TDocumentDialogs& TMainChildForm::Dialogs() {
   return dialogs;
 }
 
+TDocumentPreviewHooks& TMainChildForm::PreviewHooks() {
+  static TDocumentPreviewHooks hooks;
+  return hooks;
+}
+
 TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName(QStringLiteral("MainChildForm"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -121,7 +127,14 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
   layout->addWidget(findChild<QToolBar*>(QStringLiteral("EditorToolbar")));
   m_editMemo = new TEditMemo(this);
   m_editMemo->setObjectName(QStringLiteral("EditMemo"));
-  layout->addWidget(m_editMemo->widget());
+  m_pages = new QStackedWidget(this);
+  m_pages->addWidget(m_editMemo->widget());
+  panel_preview = new QWidget(m_pages);
+  panel_preview->setObjectName(QStringLiteral("panel_preview"));
+  auto* previewLayout = new QVBoxLayout(panel_preview);
+  previewLayout->setContentsMargins(0, 0, 0, 0);
+  m_pages->addWidget(panel_preview);
+  layout->addWidget(m_pages);
   setFocusProxy(m_editMemo->widget());
 
   QsciScintilla* sci = m_editMemo->scintilla();
@@ -191,6 +204,7 @@ void TMainChildForm::BuildToolbar() {
   auto* toolbar = new QToolBar(this);
   toolbar->setObjectName(QStringLiteral("EditorToolbar"));
   toolbar->setIconSize(QSize(16, 16));
+  BuildViewButtons(toolbar);
   btn_syntax = new QToolButton(toolbar);
   btn_syntax->setObjectName(QStringLiteral("btn_syntax"));
   btn_syntax->setText(QStringLiteral("Highlighters"));
@@ -353,6 +367,98 @@ void TMainChildForm::SetToolbarDock(TToolbarDock dock) {
                                dock == TToolbarDock::Top ? QStringLiteral("Top") : QStringLiteral("Bottom"));
 }
 
+// ---------------------------------------------------------------- pages
+
+void TMainChildForm::BuildViewButtons(QToolBar* toolbar) {
+  struct Button {
+    const char* name;
+    const char* caption;
+    const char* menu;
+  };
+  static const Button buttons[] = {{"btn_edit", "Edit", nullptr},
+                                   {"btn_internalpreview", "HTML Preview", "PopupEditorPreview"},
+                                   {"btn_preview", "PHP Debug | Run", "PopupEditorDebug"},
+                                   {"btn_localhost", "Localhost", "PopupEditorLocalhost"}};
+  for (int i = 0; i < 4; ++i) {
+    const TDocumentView view = TDocumentView(i);
+    auto* button = new QToolButton(toolbar);
+    button->setObjectName(QString::fromLatin1(buttons[i].name));
+    button->setText(QString::fromLatin1(buttons[i].caption));
+    button->setToolTip(button->text());
+    button->setCheckable(true);
+    button->setChecked(view == TDocumentView::Edit);
+    connect(button, &QToolButton::clicked, this, [this, view] { ClickViewButton(view); });
+    if (buttons[i].menu) {
+      auto* menu = new QMenu(button);
+      menu->setObjectName(QString::fromLatin1(buttons[i].menu));
+      connect(menu, &QMenu::aboutToShow, this, [this, view, menu] {
+        menu->clear();
+        if (PreviewHooks().menuAboutToShow)
+          PreviewHooks().menuAboutToShow(*this, view, *menu);
+      });
+      button->setMenu(menu);
+      button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    if (view == TDocumentView::Edit) {
+      QFont font = button->font();
+      font.setBold(true);
+      button->setFont(font);
+    }
+    m_viewButtons[i] = button;
+    toolbar->addWidget(button);
+  }
+  toolbar->addSeparator();
+  EnableViewButtons();
+}
+
+bool TMainChildForm::IsViewEnabled(TDocumentView view) const {
+  return m_viewButtons[int(view)]->isEnabled();
+}
+
+void TMainChildForm::EnableViewButtons() {
+  // Only the web languages run or go through the local server.
+  const bool web = m_syntax == TSyntaxItem::Multi || m_syntax == TSyntaxItem::PHP || m_syntax == TSyntaxItem::HTML;
+  m_viewButtons[int(TDocumentView::Localhost)]->setEnabled(web);
+  m_viewButtons[int(TDocumentView::Run)]->setEnabled(web || m_syntax == TSyntaxItem::XML);
+}
+
+void TMainChildForm::ClickViewButton(TDocumentView view) {
+  if (view == TDocumentView::Edit || !PreviewHooks().viewClicked) {
+    ShowView(TDocumentView::Edit);
+    return;
+  }
+  // The tool decides which page shows; until then the button keeps its state.
+  m_viewButtons[int(view)]->setChecked(m_view == view);
+  PreviewHooks().viewClicked(*this, view);
+}
+
+void TMainChildForm::ShowView(TDocumentView view) {
+  m_view = view;
+  for (int i = 0; i < 4; ++i) {
+    QToolButton* button = m_viewButtons[i];
+    button->setChecked(i == int(view));
+    QFont font = button->font();
+    font.setBold(i == int(view));
+    button->setFont(font);
+  }
+  if (view == TDocumentView::Edit) {
+    m_pages->setCurrentIndex(0);
+    m_editMemo->setFocus();
+  } else {
+    PreviewPage();
+    m_pages->setCurrentWidget(panel_preview);
+  }
+}
+
+QWidget* TMainChildForm::PreviewPage() {
+  if (!m_previewContent && PreviewHooks().createPreviewPage) {
+    m_previewContent = PreviewHooks().createPreviewPage(*this, panel_preview);
+    if (m_previewContent)
+      panel_preview->layout()->addWidget(m_previewContent);
+  }
+  return m_previewContent;
+}
+
 // ---------------------------------------------------------------- naming
 
 QString TMainChildForm::RemoteDocumentUrl() const {
@@ -452,6 +558,12 @@ bool TMainChildForm::WriteTo(const QString& path) {
   return true;
 }
 
+TIoOutcome TMainChildForm::SaveDocumentToFile(const QString& path) const {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  return copy.saveToFile(path, Settings().codec);
+}
+
 bool TMainChildForm::actSave() {
   bool saved = false;
   if (IsRemote()) {
@@ -513,6 +625,10 @@ bool TMainChildForm::actSaveAs() {
 
 void TMainChildForm::SetSyntax(TSyntaxItem item) {
   m_syntax = item;
+  if (item != TSyntaxItem::Multi && item != TSyntaxItem::PHP && item != TSyntaxItem::HTML &&
+      item != TSyntaxItem::XML && m_view != TDocumentView::Edit)
+    ShowView(TDocumentView::Edit);
+  EnableViewButtons();
   m_iniLexer = item == TSyntaxItem::None && m_document.location().isLocal() &&
                isPhpIniFile(FileName(), Settings().phpIniPath);
   for (QAction* action : m_syntaxGroup->actions()) {
@@ -736,12 +852,6 @@ void TMainChildForm::actClearMarks() {
 void TMainChildForm::ResetEditorCaret() {
   m_editMemo->setFocus();
   m_editMemo->ensureCaretVisible();
-}
-
-TIoOutcome TMainChildForm::SaveDocumentToFile(const QString& fileName) const {
-  TTextDocument copy = m_document;
-  copy.setText(m_editMemo->documentText());
-  return copy.saveToFile(fileName, Settings().codec);
 }
 
 TIoOutcome TMainChildForm::SaveDocumentToStream(QIODevice& stream) const {

@@ -18,6 +18,8 @@ class QActionGroup;
 class QIODevice;
 class QTimer;
 class QMenu;
+class QStackedWidget;
+class QToolBar;
 class QToolButton;
 class QsciLexer;
 class TEditMemo;
@@ -80,6 +82,19 @@ public:
   virtual IMainServices* MainServices() { return nullptr; }
 };
 
+// The window's pages: the editor, or the preview page that one of the three
+// preview buttons shows.
+enum class TDocumentView { Edit, HtmlPreview, Run, Localhost };
+
+// What the run and preview tools put into every document window: they run
+// the view buttons and their drop-down menus, and make the preview page's
+// content the first time it is shown.
+struct TDocumentPreviewHooks {
+  std::function<void(TMainChildForm& form, TDocumentView view)> viewClicked;
+  std::function<void(TMainChildForm& form, TDocumentView view, QMenu& menu)> menuAboutToShow;
+  std::function<QWidget*(TMainChildForm& form, QWidget* parent)> createPreviewPage;
+};
+
 // The questions and messages of the document windows; tests answer them.
 struct TDocumentDialogs {
   std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons)>
@@ -99,6 +114,7 @@ public:
   ~TMainChildForm() override;
 
   static TDocumentDialogs& Dialogs();
+  static TDocumentPreviewHooks& PreviewHooks();
 
   TEditMemo* EditMemo() const { return m_editMemo; }
   IMainServices* MainServices() const { return m_host.MainServices(); }
@@ -156,6 +172,19 @@ public:
   bool CodeManagerLinked() const { return FCodeManagerLinked; }
   void AddTempFile(const QString& path) { FTempFiles << path; }
   void DeleteTempFiles();
+  const QStringList& TempFiles() const { return FTempFiles; }
+  // Writes the editor's text to a file with the document's encoding, mark
+  // and line breaks; the document's own name and state stay.
+  TIoOutcome SaveDocumentToFile(const QString& path) const;
+
+  // The view buttons: a click runs its tool (the Edit button shows the
+  // editor); ShowView only switches the page and marks the button.
+  void ClickViewButton(TDocumentView view);
+  void ShowView(TDocumentView view);
+  TDocumentView View() const { return m_view; }
+  bool IsViewEnabled(TDocumentView view) const;
+  // The preview page's content, made on the first call.
+  QWidget* PreviewPage();
 
   // Save and Save As: false when nothing was written (the document then
   // stays modified).
@@ -173,12 +202,6 @@ public:
   // Offers to reload the file when another program changed it.
   void CheckFileChanged();
 
-  // Asks whether the window may close (saving it when the user says so),
-  // without closing it; a refusal is told to the host.
-  bool CloseQuery();
-  // The next close skips the question: the caller asked it already.
-  void AgreeToClose() { FCloseAgreed = true; }
-
   // The PHP error mark: line 0 removes it; a line above 0 marks it with the
   // message as the hint.
   void ShowPhpError(int line, const QString& message);
@@ -190,14 +213,17 @@ public:
   void actClearMarks();
   // The editor takes the focus back after a command.
   void ResetEditorCaret();
-  // The editor's text with the document's encoding, mark and line breaks;
-  // the document's own name and state stay as they are.
-  TIoOutcome SaveDocumentToFile(const QString& fileName) const;
+  // The same into a stream (an upload).
   TIoOutcome SaveDocumentToStream(QIODevice& stream) const;
 
   // Mark pictures of the editor.
   static constexpr int PhpErrorImage = 13;
   static constexpr int ResultMarkImage = 20;
+  // Asks whether the window may close (saving it when the user says so),
+  // without closing it; a refusal is told to the host.
+  bool CloseQuery();
+  // The next close skips the question: the caller asked it already.
+  void AgreeToClose() { FCloseAgreed = true; }
 
 signals:
   void captionChanged();
@@ -209,6 +235,8 @@ private:
   void BuildToolbar();
   void BuildEditing();
   void ApplyGutter(bool visible);
+  void BuildViewButtons(QToolBar* toolbar);
+  void EnableViewButtons();
   void ApplyLexer();
   void EditMemoChange();
   void EditMemoStatusChange();
@@ -228,6 +256,11 @@ private:
   bool m_iniLexer = false;
   QString m_caption;
 
+  QStackedWidget* m_pages = nullptr;
+  QWidget* panel_preview = nullptr;
+  QWidget* m_previewContent = nullptr;
+  TDocumentView m_view = TDocumentView::Edit;
+  QToolButton* m_viewButtons[4] = {};
   QToolButton* btn_syntax = nullptr;
   TDocumentMarks* m_marks = nullptr;
   TBraceMatcher* m_braces = nullptr;

@@ -34,6 +34,8 @@ public:
       : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool), m_done(std::move(done)) {
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
+    // A modal dialog that starts the pick must not block the clicks.
+    setWindowModality(Qt::ApplicationModal);
   }
 
   void start() {

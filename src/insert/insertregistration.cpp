@@ -5,6 +5,7 @@
 #include "documents/mainservices.h"
 #include "documents/textdocument.h"
 #include "insert/colorwidgets.h"
+#include "insert/insertdialogs.h"
 #include "insert/inserttexts.h"
 #include "platform/commands/commandregistry.h"
 
@@ -30,13 +31,8 @@ const QString kPaletteId = QStringLiteral("HTMLColorPalette");
 class InsertController : public QObject {
 public:
   InsertController(TCommandRegistry& registry, IMainServices& services)
-      : QObject(services.MainWindow()), m_registry(registry), m_services(services) {
-    const TIoResult<QString> indent = ReadIndentText(m_services.ProgramFolder() + QStringLiteral("tab.dat"), {});
-    if (indent)
-      m_indent = indent.value;
-    else
-      qWarning("Indent text not read: %s", qPrintable(indent.error));
-  }
+      : QObject(services.MainWindow()), m_registry(registry), m_services(services),
+        m_indent(ReadInsertIndentText(services)) {}
 
   void run(const TInsertCommand& c) {
     switch (c.action) {
@@ -329,6 +325,12 @@ void addPaletteToMenu(QMenu& menu, QPointer<InsertController> controller) {
 
 }  // namespace
 
+QString ReadInsertIndentText(IMainServices& services) {
+  const TIoResult<QString> indent = ReadIndentText(services.ProgramFolder() + QStringLiteral("tab.dat"), {});
+  if (!indent) qWarning("Indent text not read: %s", qPrintable(indent.error));
+  return indent.value;
+}
+
 TInsertPrompts& InsertPrompts() {
   static TInsertPrompts prompts{
       [](QWidget* parent) {
@@ -399,6 +401,7 @@ void RegisterInsertCommands(TCommandRegistry& registry, IMainServices& services)
       placeMenu(registry, layout);
   }
   controller->setPaletteColor(Qt::black);
+  RegisterInsertDialogs(registry, services);
 }
 
 void ProvideInsertDialog(TCommandRegistry& registry, IMainServices& services, const QString& dialog,

@@ -21,9 +21,12 @@ namespace kx {
 // Registers every insert command with its handler and places the menus,
 // sub-menus, toolbar items and boxes that are not declared yet; entries the
 // main window's own tables already hold are left where they are. Commands
-// that open a dialog stay without a handler (shown, disabled) until the
-// dialog is provided with ProvideInsertDialog.
+// that open a dialog get it (RegisterInsertDialogs).
 void RegisterInsertCommands(TCommandRegistry& registry, IMainServices& services);
+
+// The indent text of the skeletons, read from "tab.dat" in the program
+// folder; empty when it cannot be read.
+QString ReadInsertIndentText(IMainServices& services);
 
 // What a dialog command hands its dialog.
 struct TInsertDialogRequest {
@@ -35,7 +38,8 @@ struct TInsertDialogRequest {
 using TInsertDialogShow = std::function<void(const TInsertDialogRequest& request)>;
 
 // Gives every command that opens `dialog` (a class name such as
-// "Tdlg_hyperlink") a handler that calls `show`, which enables them. The
+// "Tdlg_hyperlink") a handler that calls `show`, which enables them; a later
+// call replaces the handler. The
 // dialog inserts its result itself, through IMainServices::MemoInsert.
 void ProvideInsertDialog(TCommandRegistry& registry, IMainServices& services, const QString& dialog,
                          TInsertDialogShow show);

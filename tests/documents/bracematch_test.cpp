@@ -2,13 +2,10 @@
 // typing over, end tags, brace indentation) key by key, which pair lights up
 // and in which colour, and jumping and selecting to the partner.
 
-#include "common/qtapplication.h"
 #include "documents/bracematch.h"
 #include "editingfixture.h"
 
 namespace {
-
-const auto* const kApp = kxtest::AddQtApplication();
 
 using kxtest::EditingTest;
 

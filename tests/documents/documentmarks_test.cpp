@@ -1,7 +1,6 @@
 // Bookmarks and marks in the gutter, the editor's pop-up menu with its small
 // commands, and the main window's commands on the active document.
 
-#include "common/qtapplication.h"
 #include "documents/bracematch.h"
 #include "documents/documentcommands.h"
 #include "documents/documentmarks.h"
@@ -18,8 +17,6 @@
 #include <QToolTip>
 
 namespace {
-
-const auto* const kApp = kxtest::AddQtApplication();
 
 using kxtest::EditingTest;
 

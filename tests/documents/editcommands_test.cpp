@@ -1,7 +1,6 @@
 // The editing commands: the text routines as tables, then each command on a
 // real editor, where one undo must bring the text back.
 
-#include "common/qtapplication.h"
 #include "documents/documentcommands.h"
 #include "documents/documentmarks.h"
 #include "documents/documentpopup.h"
@@ -12,8 +11,6 @@
 #include <QFileInfo>
 
 namespace {
-
-const auto* const kApp = kxtest::AddQtApplication();
 
 using kxtest::EditingTest;
 

@@ -4,6 +4,7 @@
 // and texts written with "|" where the caret stands.
 
 #include "common/fakemainservices.h"
+#include "common/qtapplication.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
 #include "lexer/qsci/webLexQsciLexer.h"
@@ -26,6 +27,9 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
 }
 
 namespace kxtest {
+
+// One application for the test binary, however many files include this.
+inline const auto* const kEditingApp = AddQtApplication();
 
 class EditingTest : public ::testing::Test {
 protected:

@@ -214,11 +214,12 @@ TEST_F(InsertCommandsUi, ImportBodyInsertsTheTagOrSaysThereIsNone) {
   EXPECT_EQ(memo.text(), "<body class=\"x\" onload=\"go()\">");
 }
 
-TEST_F(InsertCommandsUi, DialogCommandsWaitForTheirDialog) {
+// A dialog's show function gets what the command hands it; providing one
+// replaces the dialog the command had.
+TEST_F(InsertCommandsUi, DialogCommandsHandTheirDialogTheSelection) {
   TEditMemo& memo = open("a link");
   memo.selectAll();
-  EXPECT_FALSE(trigger("aHyperlink"));
-  EXPECT_FALSE(fake.registry.Find("aHyperlink")->IsEnabled());
+  EXPECT_TRUE(fake.registry.Find("aHyperlink")->IsEnabled());
 
   QList<TInsertDialogRequest> requests;
   const auto show = [&](const TInsertDialogRequest& r) { requests << r; };

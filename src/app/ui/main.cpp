@@ -23,6 +23,8 @@ int main(int argc, char *argv[])
     if (guard->AlreadyRunning(kMainFormClass, arguments))
         return 0;
 
+    // The embedded browser (loaded later, on first use) shares GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TKxApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix2007professional"));
     QApplication::setOrganizationName(QStringLiteral("Brentholm"));

@@ -2,6 +2,7 @@
 
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
+#include "app/ui/codeintelsettings.h"
 #include "app/ui/kxapplication.h"
 #include "app/settings/secretstore.h"
 #include "app/settings/settingsfile.h"
@@ -16,8 +17,13 @@
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
 #include "documents/newdocument.h"
+#include "documents/search/findinfiles.h"
+#include "documents/search/searchcenter.h"
 #include "documents/syntaxcolourspage.h"
+#include "codeintel/ui/codeintelview.h"
+#include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
+#include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
 #include "projects/projectsstartup.h"
@@ -26,6 +32,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -229,7 +236,7 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     m_highlighters = std::make_unique<THighlighterSet>();
     m_webHighlighters = std::make_unique<TWebHighlighters>(*m_highlighters);
 
-    m_codeManager = new TWebLexCodeManager(this);
+    CreateCodeIntelligence();
     m_ftp = new TFtpSeam(this);
 
     tParamReady = singleShotTimer(this, Timings().paramReadyMs);
@@ -293,6 +300,7 @@ void TMainForm::FormCreate()
         // The settings are read here, before any user data file, so that a
         // custom user data folder holds for every read and write of the run.
         const kx::SettingsReadResult read = m_settingsFile->load();
+        m_settingsUnreadable = read.failed();
         if (read.failed())
             ReportStartupError(read.error);
         for (const QString &warning : read.warnings)
@@ -467,13 +475,15 @@ void TMainForm::StorageRestorePlacement()
         m_codeManager->SetCssVersion(Settings().number(u"cbVersionCSS"));
         m_codeManager->SetHtmlVersion(Settings().number(u"cbVersionHTML"));
     });
-    Step("actDetectPrograms", [] {});
+    Step("actDetectPrograms", [this] {
+        // Found paths would count as changes and replace an unreadable
+        // settings file that is to be kept.
+        if (!m_settingsUnreadable)
+            m_registry->Trigger(QStringLiteral("actDetectPrograms"));
+    });
     Step("syntax check settings", [this] {
-        TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
-        check.PhpSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck");
-        check.WebLexSyntaxCheck = Settings().checked(u"chk_realtimesyntaxcheck_html_css");
         FLiveSyntaxPhpPath = Settings().text(u"edtLiveSyntaxPHP");
-        check.PhpPath = FLiveSyntaxPhpPath;
+        m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     });
     Step("actTodoPreview", [] {});
     Step("actLoadSyntax", [this] {
@@ -498,6 +508,9 @@ void TMainForm::ApplyHighlighterOptions()
 {
     const kx::SettingsData &s = Settings();
     m_webHighlighters->SetVersions(s.number(u"cbVersionPHP"), s.number(u"cbVersionCSS"), s.number(u"cbVersionHTML"));
+    m_codeManager->SetPhpVersion(s.number(u"cbVersionPHP"));
+    m_codeManager->SetCssVersion(s.number(u"cbVersionCSS"));
+    m_codeManager->SetHtmlVersion(s.number(u"cbVersionHTML"));
     m_webHighlighters->SetInactiveCode(s.checked(u"cb_intelligent_highlighter_color"),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorIntelligentHighlighter")),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorBackground")));
@@ -572,8 +585,8 @@ TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText 
     form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
     const QString name = form->FileName();
     m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, form->EditMemo());
-    m_codeManager->SetActiveEditor(form->EditMemo());
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
 
     if (form->SyntaxItem() != item)
@@ -721,8 +734,8 @@ void TMainForm::SetupDocument(TMainChildForm *form)
     form->UpdateEditorStatus();
     const QString name = form->FileName();
     m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, form->EditMemo());
-    m_codeManager->SetActiveEditor(form->EditMemo());
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
 }
 
@@ -878,6 +891,7 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
             PositionLabel->clear();
             ModifiedLabel->clear();
             AttributeLabel->clear();
+            m_codeView->SetErrorLabel(QString(), QString());
         }
         return;
     }
@@ -933,24 +947,44 @@ void TMainForm::AddRecentFile(const QString &path)
 
 void TMainForm::DocumentActivated(TMainChildForm *form)
 {
-    m_codeManager->SetActiveEditor(form->EditMemo());
+    m_codeView->DocumentActivated(form);
 }
 
 void TMainForm::DocumentEdited(TMainChildForm *form)
 {
-    m_codeManager->EditorChanged(form->EditMemo());
+    m_codeManager->EditorChanged(CodeEditorOf(form));
 }
 
 void TMainForm::DocumentRenamed(TMainChildForm *form, const QString &newName)
 {
-    m_codeManager->RenameFile(newName, form->EditMemo());
+    m_codeManager->RenameFile(newName, CodeEditorOf(form));
 }
 
 void TMainForm::DocumentClosing(TMainChildForm *form)
 {
-    m_codeManager->RemoveEditor(form->EditMemo());
-    // No project is loaded yet, so no closed file stays in the model.
-    m_codeManager->RemoveFile(form->FileName());
+    m_codeManager->RemoveEditor(CodeEditorOf(form));
+    // Project files stay in the model when their document closes.
+    if (!LocalPathLiesUnder(form->Location(), ProjectFolders()))
+        m_codeManager->RemoveFile(form->FileName());
+}
+
+void TMainForm::ShowSyntaxErrorLabel(const QString &caption, const QString &hint)
+{
+    m_codeView->SetErrorLabel(caption, hint);
+}
+
+bool TMainForm::IsCompletionVisible() const { return m_codeManager->IsCompletionVisible(); }
+
+void TMainForm::CreateCodeIntelligence()
+{
+    m_codeManager = new TWebLexCodeManager(this);
+    m_codeManager->setObjectName(QStringLiteral("WebLexCodeManager"));
+    m_codeManager->CatalogueFile = ProgramFolder() + QLatin1String(PhpCatalogueFileName);
+    m_codeView = new TCodeIntelligenceView(*m_codeManager, m_codeManager);
+    m_codeView->ActiveDocument = [this] { return ActiveChild(); };
+    m_codeView->Documents = [this] { return DocumentWindows(); };
+    m_codeView->ProjectLabelText = [] { return QStringLiteral("No project loaded"); };
+    // Its panel, commands and status labels come with RegisterSubsystems.
 }
 
 bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
@@ -1017,6 +1051,7 @@ void TMainForm::ApplyDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
     m_documentSettings.indentText = m_indentText;
+    m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {
         if (auto *form = qobject_cast<TMainChildForm *>(window->widget()))
@@ -1059,6 +1094,14 @@ void TMainForm::LoadUserDataFiles()
         return;
     for (const QString &error : m_userData->loadFirstShowFiles())
         ReportStartupError(error);
+    // The search history is the search commands' from here on.
+    if (auto *search = findChild<TSearchCenter *>()) {
+        search->SetSearchHistory(m_userData->data().searchHistory);
+        connect(search, &TSearchCenter::historyChanged, this, [this] {
+            if (m_userData)
+                m_userData->markChanged(kx::UserFile::SearchHistory);
+        });
+    }
     // The lists the panels show; a list that does not parse stays on disk
     // as it is until the user changes that list.
     m_bugList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Bugs, m_userFolder + QStringLiteral("bug.xml"));
@@ -1132,6 +1175,8 @@ void TMainForm::SaveUserDataFiles()
         return;
     }
     m_userData->data().lastOpenedFiles = kx::DocumentsToReopen(m_openAtClose);
+    if (auto *search = findChild<TSearchCenter *>())
+        m_userData->data().searchHistory = search->SearchHistory();
     for (const QString &error : m_userData->saveCloseFiles()) {
         LogError(QStringLiteral("user data"), error);
         m_closeErrors << error;
@@ -1251,6 +1296,8 @@ void TMainForm::FormDestroy()
         if (!saved.Ok)
             LogError(QStringLiteral("projects"), saved.Error);
     });
+    // A stopped Find in Files ends within one file; it must not outlive the program.
+    Step("search workers", [] { TFindInFilesJob::waitForAll(5000); });
     Step("clear search results", [this] {
         m_codeManager->ClearSearchResult(m_declarationResults1);
         m_codeManager->ClearSearchResult(m_declarationResults2);

@@ -7,6 +7,7 @@
 
 #include "app/settings/userdata.h"
 #include "app/ui/seams.h"
+#include "codeintel/codemanager.h"
 #include "documents/documentsettings.h"
 #include "documents/mainchildform.h"
 #include "documents/mainservices.h"
@@ -39,6 +40,7 @@ class XmlListFile;
 class SecretStore;
 }
 class TProjectFilterClass;
+class TCodeIntelligenceView;
 class TCodeFormatProgress;
 class TCommandRegistry;
 class TDocumentTabs;
@@ -110,6 +112,8 @@ public:
     void OpenDroppedFile(const QString &path) override;
     IMainServices *MainServices() override { return this; }
     void ConfigureHighlighters() override;
+    void ShowSyntaxErrorLabel(const QString &caption, const QString &hint) override;
+    bool IsCompletionVisible() const override;
 
     // IMainServices (beside OpenDocument, ActivateDocument, DocumentWindows,
     // NewDocument and AddTempFile above)
@@ -152,6 +156,7 @@ public:
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
+    TCodeIntelligenceView *CodeIntelligence() const { return m_codeView; }
     const kx::SettingsData &Settings() const;
     const QStringList &StartupErrors() const { return m_startupErrors; }
     // Writes the settings file when it changed since the close stored it.
@@ -230,6 +235,9 @@ private:
     // maximised document's title to it on its own.
     void SetCaption(const QString &caption);
     void ApplyDocumentSettings();
+    void CreateCodeIntelligence();
+    // The loaded project's root and library folders (none yet).
+    QStringList ProjectFolders() const { return {}; }
 
     // Runs one start-up or shut-down step on its own, so a failing step is
     // reported and the later ones still run.
@@ -255,6 +263,7 @@ private:
     QString m_preferencesPage;
 
     TWebLexCodeManager *m_codeManager = nullptr;
+    TCodeIntelligenceView *m_codeView = nullptr;
     // Owned here, not by Qt parenting: the web highlighters must go before
     // the set they are attached to (see the destructor).
     std::unique_ptr<THighlighterSet> m_highlighters;
@@ -280,7 +289,7 @@ private:
     QTimer *TimerOnUpstart = nullptr;
 
     QString m_userFolder;
-    QStringList m_declarationResults1, m_declarationResults2;
+    TCodeSearchRecArray m_declarationResults1, m_declarationResults2;
     QStringList pFiles;        // paths waiting to be opened
     QStringList m_heldParams;  // hand-overs that came before paths were accepted
     QStringList FTempFiles;
@@ -299,6 +308,7 @@ private:
     bool FCloseAborted = false;
     bool m_firstShowDone = false;
     bool m_settingsStored = false;
+    bool m_settingsUnreadable = false;
     int FUntitledCount = 0;
     int FLastProjectIndex = -1;
 };

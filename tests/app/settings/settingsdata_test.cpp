@@ -17,8 +17,8 @@ TEST(SettingsTable, HoldsEveryStoredSettingOnce)
         names.insert(QString::fromLatin1(info.elementName));
     }
     // 331 stored properties, the three author settings, the cipher key and
-    // the update address.
-    EXPECT_EQ(stored, 331 + 3 + 1 + 1);
+    // the update address and the HTML Tidy program.
+    EXPECT_EQ(stored, 331 + 3 + 1 + 2);
     EXPECT_FALSE(Setting(SettingId::ToDoOptionsGrid_Checked).stored);
 }
 

@@ -56,7 +56,7 @@ TEST(SettingsFile, FirstRunWritesEveryName)
         EXPECT_EQ(names.contains(QString::fromLatin1(info.elementName)), info.stored) << info.elementName;
     for (const char *extra : {"FormVersion", "ShowCmd", "Flags", "PixelsPerInch", "MinMaxPos", "NormPos", "LastProjectIdx"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(extra))) << extra;
-    EXPECT_EQ(names.size(), 336 + 7);
+    EXPECT_EQ(names.size(), 337 + 7);
     const QByteArray bytes = ReadBytes(path);
     EXPECT_TRUE(bytes.contains("<chkEditorWantTabs_Checked>TRUE</chkEditorWantTabs_Checked>"));
     EXPECT_TRUE(bytes.contains("<colEditorActiveLineColor_SelectedColor>clInfoBk</colEditorActiveLineColor_SelectedColor>"));

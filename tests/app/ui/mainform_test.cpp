@@ -1,10 +1,19 @@
 #include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
+#include "codeintel/ui/codeintelview.h"
+#include "platform/commands/commandregistry.h"
+#include "codeintel/ui/syntaxcheckpanel.h"
+#include <QTreeWidget>
+#include <QStandardPaths>
+#include <QScreen>
+#include <QLabel>
+#include <QDockWidget>
 #include "documents/highlighters.h"
 #include "lexer/qsci/webLexQsciLexer.h"
 #include "lexer/webLexEngine.h"
 #include <Qsci/qsciscintilla.h>
 #include "app/ui/mainform.h"
+#include "codeintel/ui/codeintelview.h"
 #include "app/ui/startpage.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
@@ -397,8 +406,8 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
     EXPECT_EQ(child->Caption(), a);
     EXPECT_EQ(form.InfoText(), " " + files.path() + "/");
     EXPECT_EQ(form.PositionText(), "      Ln      1 : Col   1");
-    EXPECT_EQ(form.WebLexCodeManager()->ActiveEditor(), child->EditMemo());
-    ASSERT_EQ(form.WebLexCodeManager()->Files().size(), 1u);
+    EXPECT_EQ(form.WebLexCodeManager()->ActiveEditor(), CodeEditorOf(child));
+    ASSERT_EQ(form.WebLexCodeManager()->FileOrder(), QStringList{a});
 
     child->EditMemo()->setCaretXY({1, 2});
     child->EditMemo()->insertText("// ");
@@ -417,7 +426,8 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the running loop does
         return qobject_cast<TStartPage *>(client->currentWidget()) != nullptr;
     }, 2000));
-    EXPECT_TRUE(form.WebLexCodeManager()->Files().empty());
+    // A record the parser thread held is dropped once its result comes back.
+    EXPECT_TRUE(WaitFor([&] { return form.WebLexCodeManager()->FileOrder().isEmpty(); }));
     EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional");
     ASSERT_TRUE(form.close());
     EXPECT_TRUE(errors.isEmpty());
@@ -673,6 +683,88 @@ TEST_F(DocumentTest, TheMainWindowCanGoWithDocumentsStillOpen)
     form.reset();  // no close query: the program is ending
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(ReadFile(a), QByteArray("<?php"));
+}
+
+// The live syntax check through the real window. With KX_TEST_SHOTS set to
+// a folder and a real display, it also saves what the screen shows.
+TEST_F(DocumentTest, LiveSyntaxCheckMarksPhpErrorsAndListsWebErrors)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
+        GTEST_SKIP() << "php is not installed";
+    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+    auto shoot = [&](const char *name) {
+        if (shots.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QLatin1Char('/') + QLatin1String(name));
+    };
+    const QString a = WriteFile(files.filePath("broken.php"), "<?php\n$total = ;\necho $total;\n");
+    TMainForm form(nullptr, {});
+    form.resize(1000, 700);
+    form.show();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(WaitFor([&] { return child->PhpErrorLine() == 2; }, 3000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    auto *label = form.findChild<QLabel *>(QStringLiteral("lblSyntaxError"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("PHP error!"));
+    bool marked = false;
+    for (const TEditorMark &mark : child->EditMemo()->marks())
+        marked |= mark.imageIndex == TMainChildForm::PhpErrorImage && mark.line == 2;
+    EXPECT_TRUE(marked);
+    shoot("livecheck-php-error.png");
+
+    // Fixed: the mark goes with the edit and does not come back.
+    child->EditMemo()->setCaretXY({10, 2});
+    child->EditMemo()->insertText(QStringLiteral("1"));
+    EXPECT_EQ(child->PhpErrorLine(), 0);
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(child->PhpErrorLine(), 0);
+    EXPECT_TRUE(label->text().isEmpty());
+    shoot("livecheck-php-fixed.png");
+
+    const QString b = WriteFile(files.filePath("page.html"), "<html>\n<body>\n<p><foo>text</foo></p>\n</body>\n</html>\n");
+    ASSERT_TRUE(form.OpenDocument(b, ".html", false));
+    form.ShowPanel(QStringLiteral("PanelSyntaxCheck"));
+    auto *list = form.findChild<TWebLexSyntaxCheckList *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return list->topLevelItemCount() > 0; }, 3000));
+    const QTreeWidgetItem *row = list->topLevelItem(0);
+    EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2)}),
+              QStringList({"HTML", "Line 3 : Col 5", "Invalid tag \"foo\""}));
+    shoot("livecheck-html-row.png");
+    form.close();
+}
+
+TEST_F(DocumentTest, DeclarationAndPhpDocCommandsRunThroughTheRegistry)
+{
+    const QString a = WriteFile(files.filePath("doc.php"), "<?php\nfunction f(&$a, $b = -1) {\n}\nfunction g() {}\n");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    TEditMemo *memo = form.ActiveChild()->EditMemo();
+    TCommandRegistry &registry = form.Commands();
+    TCommand *next = registry.Find(QStringLiteral("aDeclarationNext"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->IsEnabled());
+    ASSERT_TRUE(next->Trigger());
+    EXPECT_EQ(memo->caretXY(), (TBufferCoord{10, 2}));
+    ASSERT_TRUE(next->Trigger());
+    EXPECT_EQ(memo->caretXY(), (TBufferCoord{10, 4}));
+
+    memo->setCaretXY({1, 3});
+    TCommand *doc = registry.Find(QStringLiteral("aFunctionDocumentation"));
+    ASSERT_NE(doc, nullptr);
+    doc->Update();   // as when its menu drops down
+    EXPECT_TRUE(doc->IsEnabled());
+    ASSERT_TRUE(doc->Trigger());
+    EXPECT_TRUE(memo->text().contains(QStringLiteral(" * @param integer $b\r\n * @return void\r\n */\r\nfunction f(")));
+    memo->undo();
+    EXPECT_FALSE(memo->text().contains(QStringLiteral("/**")));
+    form.close();
 }
 
 TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)

@@ -1,0 +1,260 @@
+// The code manager on a whole PHP tree, with its real parser thread and the
+// Qt event loop on the main thread.
+//
+//   kx_bench_codeintel --tree=DIR [benchmark flags]
+//
+// codeintel/load: loads DIR as a project (*.php files) on a project-load
+// thread and runs the event loop until every file is parsed. Counters:
+// files, seconds until parsed, the same files parsed one after another on
+// one thread (the parser step's way) and the ratio of the two, the model's
+// heap bytes, the peak process memory, and the longest gap of a 5 ms timer
+// on the main thread meanwhile (its longest stall).
+// codeintel/keystroke: a 5,000-line document is the active one; one typed
+// character is reported and the time until its new declarations are
+// handed over is taken (the pause after typing, WaitAfterFileChange, is set
+// to 0 here: it is a setting, not work).
+
+#include "codeintel/codemanager.h"
+#include "codeintel/codeparser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string g_tree;
+
+double PeakRss()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) * 1024.0;
+    return 0;
+}
+
+double HeapInUse() { return double(mallinfo2().uordblks); }
+
+// Largest gap between two ticks of a 5 ms timer while it runs.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const qint64 now = FClock.nsecsElapsed();
+            FLongest = std::max(FLongest, now - FLast);
+            FLast = now;
+        });
+        FClock.start();
+        FLast = 0;
+        FTimer.start();
+    }
+    double LongestMs() const { return double(FLongest) / 1e6; }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0;
+    qint64 FLongest = 0;
+};
+
+// Runs the event loop until pred holds (checked every millisecond).
+template<class Pred>
+bool RunUntil(Pred pred, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (pred() || clock.elapsed() > limitMs)
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
+    return pred();
+}
+
+// As the parser step does it: one container per file, all kept.
+double ParseOneByOne(const QStringList &files)
+{
+    TCodeItemManager items;
+    std::vector<std::unique_ptr<TCodeFileContainer>> model;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        TCodeParser parser(items);
+        TCodeSource source;
+        for (const QString &path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            source.AssignUtf8(file.readAll());
+            auto container = std::make_unique<TCodeFileContainer>(items);
+            parser.Parse(source.Lines, *container);
+            model.push_back(std::move(container));
+        }
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    model.clear();
+    return seconds;
+}
+
+void LoadTree(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double heapBefore = HeapInUse();
+        auto manager = std::make_unique<TWebLexCodeManager>();
+        TCodeProjectScan project;
+        project.RootFolder = QString::fromStdString(g_tree);
+        project.MatchFile = [](const QString &name) { return name.endsWith(QLatin1String(".php")); };
+        StallMeter stalls;
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<bool> loaded{false};
+        std::atomic<qint64> scanNs{0};
+        std::thread loader([&] {
+            QElapsedTimer scan;
+            scan.start();
+            manager->LoadProject(project);
+            scanNs = scan.nsecsElapsed();
+            loaded = true;
+        });
+        const bool done = RunUntil([&] { return loaded && !manager->Working(); }, 600000);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        loader.join();
+        if (!done) {
+            state.SkipWithError("the tree was not parsed within 10 minutes");
+            return;
+        }
+        const QStringList files = manager->FileOrder();
+        double modelHeap = 0;
+        {
+            std::lock_guard parse(manager->ParseLock());
+            modelHeap = HeapInUse() - heapBefore;
+        }
+        const double oneByOne = ParseOneByOne(files);
+        state.counters["files"] = double(files.size());
+        state.counters["parsed_seconds"] = seconds;
+        state.counters["one_thread_seconds"] = oneByOne;
+        state.counters["scan_seconds"] = double(scanNs) / 1e9;
+        state.counters["ratio_to_one_thread"] = oneByOne > 0 ? seconds / oneByOne : 0;
+        state.counters["model_heap_bytes"] = modelHeap;
+        state.counters["peak_rss_bytes"] = PeakRss();
+        state.counters["longest_stall_ms"] = stalls.LongestMs();
+    }
+}
+
+class TextEditor : public TCodeEditor {
+public:
+    QString Content;
+    QString Text() const override { return Content; }
+    int LineCount() const override { return int(Content.count(u'\n')) + 1; }
+    QString LineText(int line) const override { return Content.section(u'\n', line - 1, line - 1); }
+    TCodePosition Caret() const override { return {1, 1}; }
+    void SetCaret(TCodePosition) override {}
+    void GotoLineAndCenter(int) override {}
+    void InsertText(TCodePosition, const QString &) override {}
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void BeginUndoBlock() override {}
+    void EndUndoBlock() override {}
+    void AddGroupBreak() override {}
+};
+
+QString FiveThousandLines()
+{
+    QString text = QStringLiteral("<?php\n");
+    int line = 1;
+    for (int c = 0; line < 5000; ++c) {
+        text += QStringLiteral("/**\n * Class %1\n */\nclass Shape%1 extends Base {\n  var $width = %1;\n").arg(c);
+        line += 5;
+        for (int m = 0; m < 8 && line < 4990; ++m) {
+            text += QStringLiteral("  public function area%1($scale = 1, $name = 'x') {\n"
+                                   "    $result = $this->width * $scale;\n"
+                                   "    return $result;\n  }\n")
+                        .arg(m);
+            line += 4;
+        }
+        text += QStringLiteral("}\n");
+        ++line;
+    }
+    return text;
+}
+
+void Keystroke(benchmark::State &state)
+{
+    TWebLexCodeManager manager;
+    manager.SetWaitAfterFileChange(0);
+    TextEditor editor;
+    editor.Content = FiveThousandLines();
+    int parsed = 0;
+    QObject::connect(&manager, &TWebLexCodeManager::Process, [&](const QString &, TCodeProcessState s) {
+        parsed += s == cpsEnd;
+    });
+    manager.AddFile(QStringLiteral("Untitled 1"));
+    manager.SetFileEditor(QStringLiteral("Untitled 1"), &editor);
+    manager.SetActiveEditor(&editor);
+    if (!RunUntil([&] { return parsed >= 1 && !manager.Working(); }, 60000)) {
+        state.SkipWithError("the document was not parsed");
+        return;
+    }
+    double worst = 0;
+    for (auto _ : state) {
+        const int before = parsed;
+        QElapsedTimer clock;
+        clock.start();
+        editor.Content.insert(editor.Content.size() - 3, QLatin1Char('x'));
+        manager.EditorChanged(&editor);
+        RunUntil([&] { return parsed > before; }, 60000);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["lines"] = double(editor.LineCount());
+    state.counters["worst_ms"] = worst;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--tree=", 7) == 0)
+            g_tree = argv[i] + 7;
+        else
+            rest.push_back(argv[i]);
+    }
+    if (g_tree.empty()) {
+        std::fprintf(stderr, "kx_bench_codeintel: --tree=DIR is required\n");
+        return 2;
+    }
+    int qtArgc = 1;
+    QCoreApplication app(qtArgc, argv);
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RegisterBenchmark("codeintel/load", LoadTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("codeintel/keystroke", Keystroke)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(20);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

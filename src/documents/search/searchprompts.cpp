@@ -1,0 +1,29 @@
+#include "documents/search/searchprompts.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+
+TSearchPrompts& TSearchPrompts::instance() {
+  static TSearchPrompts prompts{
+      [](QWidget* parent, const QString& text) {
+        return QMessageBox::question(parent, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No);
+      },
+      [](QWidget* parent, const QString& text, bool warning) {
+        if (warning)
+          QMessageBox::warning(parent, QStringLiteral("Warning"), text);
+        else
+          QMessageBox::information(parent, QStringLiteral("Information"), text);
+      },
+      [](QDialog& dialog) { return dialog.exec(); },
+      [](QWidget* parent, const QString& caption, const QString& prompt,
+         const QString& value) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+        return ok ? std::optional<QString>(answer) : std::nullopt;
+      },
+      [](QWidget* parent, const QString& title) {
+        return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+      }};
+  return prompts;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The search result list: one row per hit of Find All, Replace All and Find
+// in Files, with where the hit is so that a double-click can go there.
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+// How a jump reads the rows of the last run.
+enum class TSearchResultMode {
+  Hits = 0,            // plain Find All and Find in Files: line and column
+  ReplacedLines = 1,   // plain Replace All: the line only
+  RegexHits = 2,       // regular-expression Find All: line and column
+  RegexReplaced = 3,   // regular-expression Replace All: the line only
+};
+
+struct TSearchResultRow {
+  int line = 1;    // 1-based
+  int column = 1;  // 1-based character column of the hit's first character
+  QString fileName;    // shown in "Filename"
+  QString reopenPath;  // what opens the file again when its window is gone; empty: nothing can
+  quint64 document = 0;  // the document window's search id, 0 for a file that was not open
+};
+
+class TSearchResultModel : public QAbstractTableModel {
+  Q_OBJECT
+
+public:
+  enum Column { LineColumn = 0, FileColumn = 1 };
+
+  explicit TSearchResultModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void sort(int column, Qt::SortOrder order) override;
+
+  void clear();
+  void append(const TSearchResultRow& row);
+  void append(const QList<TSearchResultRow>& rows);
+  const TSearchResultRow& row(int index) const { return m_rows.at(index); }
+  const QList<TSearchResultRow>& rows() const { return m_rows; }
+
+  TSearchResultMode mode() const { return m_mode; }
+  void setMode(TSearchResultMode mode) { m_mode = mode; }
+
+  // A click on a column header: sorts by that column's text, compared
+  // case-insensitively in the user's locale (so "10" comes before "9");
+  // clicking the column that sorted last turns the order round.
+  void columnClicked(int column);
+  int sortColumn() const { return m_sortColumn; }
+  bool sortAscending() const { return m_sortAscending; }
+
+private:
+  QString cellText(const TSearchResultRow& row, int column) const;
+
+  QList<TSearchResultRow> m_rows;
+  TSearchResultMode m_mode = TSearchResultMode::Hits;
+  int m_sortColumn = -1;
+  bool m_sortAscending = true;
+};

@@ -1,0 +1,128 @@
+#include "tools/ui/webview.h"
+
+#include "tools/ui/webpage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPluginLoader>
+#include <QVBoxLayout>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString kPluginName = QStringLiteral("libkestrix_webengine.so");
+
+struct Loaded {
+  IWebPageFactory* factory = nullptr;
+  QString error;
+};
+
+// Where the plugin may be: $KESTRIX_PLUGIN_DIR, beside an installed or
+// built program (<bin>/../lib/kestrix), and the build tree.
+QStringList pluginFolders() {
+  QStringList folders;
+  if (qEnvironmentVariableIsSet("KESTRIX_PLUGIN_DIR"))
+    folders << qEnvironmentVariable("KESTRIX_PLUGIN_DIR");
+  folders << QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/kestrix");
+#ifdef KX_PLUGIN_BUILD_DIR
+  folders << QStringLiteral(KX_PLUGIN_BUILD_DIR);
+#endif
+  return folders;
+}
+
+Loaded& loaded() {
+  static Loaded state = [] {
+    Loaded result;
+#ifdef Q_OS_UNIX
+    // The engine's sandbox refuses to run as root.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    for (const QString& folder : pluginFolders()) {
+      const QString path = QDir(folder).filePath(kPluginName);
+      if (!QFileInfo::exists(path))
+        continue;
+      QPluginLoader loader(path);
+      if (QObject* root = loader.instance()) {
+        result.factory = qobject_cast<IWebPageFactory*>(root);
+        if (result.factory)
+          return result;
+      }
+      result.error = loader.errorString();
+    }
+    if (result.error.isEmpty())
+      result.error = QStringLiteral("The embedded browser (%1) was not found.").arg(kPluginName);
+    return result;
+  }();
+  return state;
+}
+
+}  // namespace
+
+TWebView::TWebView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
+
+TWebView::~TWebView() = default;
+
+QString TWebView::PluginError() {
+  return loaded().error;
+}
+
+bool TWebView::EnsurePage() {
+  if (m_page)
+    return true;
+  if (m_failure)
+    return false;
+  IWebPageFactory* factory = loaded().factory;
+  if (!factory) {
+    m_failure = new QLabel(loaded().error, this);
+    m_failure->setAlignment(Qt::AlignCenter);
+    layout()->addWidget(m_failure);
+    return false;
+  }
+  m_page = factory->CreatePage(this);
+  m_page->onStatusText = [this](const QString& text) { emit statusTextChanged(text); };
+  m_page->onUrlChanged = [this](const QUrl& url) { emit urlChanged(url); };
+  m_page->onLoadFinished = [this](bool ok) {
+    m_loading = false;
+    emit loadFinished(ok);
+  };
+  layout()->addWidget(m_page->Widget());
+  return true;
+}
+
+void TWebView::Navigate(const QUrl& url, bool localFiles) {
+  if (!EnsurePage())
+    return;
+  m_loading = true;
+  m_page->Navigate(url, localFiles);
+}
+
+QUrl TWebView::Url() const {
+  return m_page ? m_page->Url() : QUrl();
+}
+
+void TWebView::HighlightAll(const QString& text) {
+  if (!m_page || m_loading || text.isEmpty())
+    return;
+  QPointer<TWebView> self(this);
+  m_page->HighlightAll(text, [self](int hits) {
+    if (self)
+      emit self->highlighted(hits);
+  });
+}
+
+void TWebView::PlainText(std::function<void(const QString&)> done) {
+  if (!m_page) {
+    done(QString());
+    return;
+  }
+  m_page->PlainText(std::move(done));
+}

@@ -1,0 +1,5 @@
+<?php
+abstract class Shape
+{
+  function area() { @@return 0; }
+}

@@ -1,0 +1,4 @@
+<?php
+function f(&$a, $b = -1) {
+  @@echo $a;
+}

@@ -1,0 +1,231 @@
+#include "documents/search/findinfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTemporaryDir>
+
+// Readable rows in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray utf16le(const QString& text) {
+  QByteArray out("\xFF\xFE", 2);
+  for (QChar c : text) {
+    out += char(c.unicode() & 0xFF);
+    out += char(c.unicode() >> 8);
+  }
+  return out;
+}
+
+// The tree every test searches, with what the search must do with each file.
+class FindInFilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    root = dir.path();
+    writeFile(root + "/a.php", "<?php\r\n$foo = 'Foo';\r\n");
+    writeFile(root + "/README", "foo\n");                             // no extension
+    writeFile(root + "/nul.dat", QByteArray("ab\0foo", 6));           // NUL is a character
+    writeFile(root + "/utf8.txt", "caf\xC3\xA9 foo\n");               // UTF-8 decoded
+    writeFile(root + "/utf16.txt", utf16le(QStringLiteral("x foo")));  // UTF-16 with a mark
+    writeFile(root + "/sub/.svn/entries.php", "foo");                 // left out
+    writeFile(root + "/sub/deep.PHP", "\n\nfoo");                      // mask is case-insensitive
+    writeFile(root + "/sub/locked.php", "foo");                        // cannot be read
+    writeFile(root + "/sub/big.php", QByteArray(3000, ' ') + "foo");   // above the size cap
+    QFile::link(root, root + "/loop");                                 // a folder link loop
+    QFile::link(root + "/a.php", root + "/link.php");                  // a file link
+  }
+
+  TFindInFilesQuery query(const QString& text) const {
+    TFindInFilesQuery q;
+    q.text = text;
+    q.folder = root;
+    q.maxFileSize = 2000;
+    q.readFile = [](const QString& path) -> TIoResult<QByteArray> {
+      if (path.endsWith(QLatin1String("locked.php")))
+        return TIoResult<QByteArray>::failure(TIoStatus::ReadError, QStringLiteral("Permission denied"));
+      QFile f(path);
+      f.open(QIODevice::ReadOnly);
+      return TIoResult<QByteArray>::success(f.readAll());
+    };
+    return q;
+  }
+
+  // "relative/path:line:col" rows in the order they were reported.
+  QStringList run(const TFindInFilesQuery& q, TFindInFilesSummary* summary = nullptr) {
+    QStringList rows;
+    TFindInFilesSink sink;
+    sink.hitsFound = [&](const QString& path, const QList<TFileHit>& hits) {
+      for (const TFileHit& h : hits)
+        rows << QStringLiteral("%1:%2:%3").arg(QDir(q.folder).relativeFilePath(path)).arg(h.line).arg(h.column);
+    };
+    const TFindInFilesSummary s = findInFiles(q, sink);
+    if (summary)
+      *summary = s;
+    return rows;
+  }
+
+  QTemporaryDir dir;
+  QString root;
+};
+
+TEST_F(FindInFilesTest, FixtureTreeGivesTheDecidedRowsAndSummary) {
+  TFindInFilesSummary summary;
+  const QStringList rows = run(query(QStringLiteral("foo")), &summary);
+  EXPECT_EQ(rows, (QStringList{"README:1:1", "a.php:2:2", "a.php:2:9", "nul.dat:1:4", "utf16.txt:1:3",
+                               "utf8.txt:1:6", "sub/deep.PHP:3:1"}));
+  EXPECT_EQ(summary.matches, 7);
+  EXPECT_EQ(summary.files, 6);
+  ASSERT_EQ(summary.skipped.size(), 2);
+  EXPECT_TRUE(summary.skipped[0].contains(QLatin1String("big.php: the file is larger than")));
+  EXPECT_TRUE(summary.skipped[1].endsWith(QLatin1String("locked.php: Permission denied")));
+  EXPECT_FALSE(summary.cancelled);
+  EXPECT_EQ(findInFilesSummaryText(summary),
+            QStringLiteral("7 matches in 6 files; 2 files or folders could not be searched"));
+}
+
+TEST_F(FindInFilesTest, OptionsMaskAndRecursion) {
+  struct Case {
+    const char* name;
+    QString text;
+    TSearchOptions options;
+    QString mask;
+    bool recursive;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"case sensitive", "Foo", {true, false, false}, "*.*", true, {"a.php:2:9"}},
+      {"whole words: $foo is one word", "foo", {false, true, false}, "*.php", true, {"a.php:2:9", "sub/deep.PHP:3:1"}},
+      {"mask without recursion", "foo", {}, "*.PHP", false, {"a.php:2:2", "a.php:2:9"}},
+      {"non-ASCII text in UTF-8", QStringLiteral("\u00C9"), {}, "*.txt", true, {"utf8.txt:1:4"}},
+      {"regex", "f.o$", {false, false, true}, "*", true, {"README:1:1", "nul.dat:1:4", "utf16.txt:1:3", "utf8.txt:1:6", "sub/deep.PHP:3:1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFindInFilesQuery q = query(c.text);
+    q.options = c.options;
+    q.mask = c.mask;
+    q.recursive = c.recursive;
+    EXPECT_EQ(run(q), c.rows);
+  }
+}
+
+// Plain ASCII texts are found in the bytes without decoding the file: the
+// rows must be those of the search in the decoded text (here: the same text
+// as an escaped regular expression).
+TEST_F(FindInFilesTest, ByteSearchGivesTheRowsOfTheDecodedText) {
+  QTemporaryDir tricky;
+  const QString t = tricky.path();
+  writeFile(t + "/bom.txt", "\xEF\xBB\xBF" "foo \xC3\xA9" "foo\r\n\xF0\x9F\x98\x80" "foo");
+  writeFile(t + "/breaks.txt", "a\rfoo\r\n\r\nfoo\n\rx foo");
+  writeFile(t + "/latin1.txt", "caf\xE9 foo\nFOO");
+  writeFile(t + "/kelvin.txt", "\xE2\x84\xAA foo k");  // the Kelvin sign folds to k
+  writeFile(t + "/separator.txt", "a\xE2\x80\xA8 foo");  // U+2028 breaks the line
+  writeFile(t + "/bad-utf8.txt", QByteArray("\xC3\xA9", 2) + QByteArray(20000, 'x') + "\xC3 foo");
+  QByteArray mixed;  // lines of every length with every kind of break, for the block-wise line count
+  for (int i = 0; i < 400; ++i)
+    mixed += QByteArray(i % 37, 'x') + (i % 3 == 0 ? "foo" : "") + (i % 5 == 0 ? "\r" : i % 2 ? "\r\n" : "\n");
+  writeFile(t + "/mixed.txt", mixed);
+  writeFile(t + "/words.txt", "\xC3\xA9" "foo foo_ $foo (foo)");
+  qsizetype rows = 0;
+  for (const char* text : {"foo", "FOO", "k", "o f"}) {
+    for (const TSearchOptions& o : {TSearchOptions{false, false, false}, TSearchOptions{true, false, false},
+                                    TSearchOptions{false, true, false}}) {
+      SCOPED_TRACE(std::string(text) + (o.caseSensitive ? " case" : "") + (o.wholeWords ? " words" : ""));
+      TFindInFilesQuery q = query(QString::fromLatin1(text));
+      q.folder = t;
+      q.maxFileSize = kFindInFilesMaxFileSize;
+      q.options = o;
+      TFindInFilesQuery r = q;
+      r.text = QRegularExpression::escape(q.text);
+      r.options.regularExpression = true;
+      const QStringList plainRows = run(q);
+      EXPECT_EQ(plainRows, run(r));
+      rows += plainRows.size();
+    }
+  }
+  EXPECT_GT(rows, 40);
+}
+
+TEST_F(FindInFilesTest, SearchesThatCannotStartSayWhy) {
+  TFindInFilesSummary summary;
+  TFindInFilesQuery bad = query(QStringLiteral("(foo"));
+  bad.options.regularExpression = true;
+  EXPECT_TRUE(run(bad, &summary).isEmpty());
+  EXPECT_TRUE(findInFilesSummaryText(summary).contains(QLatin1String("is not valid")));
+  TFindInFilesQuery missing = query(QStringLiteral("foo"));
+  missing.folder = root + "/nowhere";
+  run(missing, &summary);
+  EXPECT_EQ(findInFilesSummaryText(summary), QStringLiteral("The folder \"%1\" does not exist.").arg(missing.folder));
+}
+
+// Waits for a condition while letting queued signals arrive.
+bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
+  const QDeadlineTimer deadline(ms);
+  while (!done() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+TEST_F(FindInFilesTest, JobStreamsHitsAndStopsAtOnce) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+
+  QStringList paths;
+  std::optional<TFindInFilesSummary> summary;
+  {
+    TFindInFilesJob job;
+    QObject::connect(&job, &TFindInFilesJob::hitsFound,
+                     [&](const QString& path, const QList<TFileHit>&) { paths << QDir(root).relativeFilePath(path); });
+    QObject::connect(&job, &TFindInFilesJob::finished, [&](const TFindInFilesSummary& s) { summary = s; });
+    job.start(query(QStringLiteral("foo")));
+    ASSERT_TRUE(waitUntil([&] { return summary.has_value(); }));
+    EXPECT_FALSE(job.isRunning());
+    EXPECT_EQ(paths.size(), 6);
+    EXPECT_EQ(summary->matches, 7);
+  }
+
+  // A worker held inside the search: the job is stopped, then deleted, while it runs.
+  auto gate = std::make_shared<QSemaphore>();
+  TFindInFilesQuery held = query(QStringLiteral("foo"));
+  held.readFile = [gate, read = held.readFile](const QString& path) {
+    if (path.endsWith(QLatin1String("deep.PHP")))
+      gate->acquire();
+    return read(path);
+  };
+  paths.clear();
+  summary.reset();
+  {
+    TFindInFilesJob job;
+    QObject::connect(&job, &TFindInFilesJob::hitsFound, [&](const QString& path, const QList<TFileHit>&) { paths << path; });
+    QObject::connect(&job, &TFindInFilesJob::finished, [&](const TFindInFilesSummary& s) { summary = s; });
+    job.start(held);
+    // The hits of the root folder arrive while the search still runs.
+    ASSERT_TRUE(waitUntil([&] { return paths.size() == 5; }));
+    job.cancel();
+    EXPECT_FALSE(job.isRunning());
+  }
+  gate->release();
+  EXPECT_TRUE(TFindInFilesJob::waitForAll(10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paths.size(), 5);  // nothing after the stop
+  EXPECT_FALSE(summary.has_value());
+}
+
+}  // namespace

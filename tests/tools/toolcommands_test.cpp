@@ -1,0 +1,406 @@
+#include "common/fakemainservices.h"
+#include "documents/editmemo.h"
+#include "documents/mainchildform.h"
+#include "tools/ui/debugpanel.h"
+#include "tools/ui/previewpage.h"
+#include "tools/ui/registertools.h"
+#include "tools/ui/toolcommands.h"
+#include "tools/ui/webview.h"
+#include "toolstest.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTabWidget>
+#include <QTcpSocket>
+#include <QTreeWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+// A main window with the tools registered, documents opened from files, and
+// the tools' messages recorded instead of shown.
+class ToolsFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    tools = RegisterTools(services.registry, services);
+    TToolCommands::Dialogs() = {
+        [this](QWidget*, const QString& text) { errors << text; },
+        [this](QWidget*, const QString& text) { informations << text; },
+        [this](QWidget*, const QString&, const QString&, const QString& text) -> std::optional<QString> {
+          shownParameters << text;
+          return parameterAnswer;
+        }};
+    TMainChildForm::Dialogs().saveFileName = [this](QWidget*, const QString&, const QString&, const QString&,
+                                                    const QString&) {
+      ++saveAsked;
+      return QString();
+    };
+    services.window.resize(800, 600);
+    QDir().mkpath(services.userFolder);
+  }
+
+  void TearDown() override { TMainChildForm::PreviewHooks() = {}; }
+
+  QString Folder(const QString& name) {
+    QDir(dir.path()).mkpath(name);
+    return dir.filePath(name);
+  }
+
+  // A document window holding the file, coloured by its kind.
+  TMainChildForm* Open(const QString& path, const QByteArray& text, TSyntaxItem syntax) {
+    toolstest::WriteFile(path, text);
+    const TIoResult<TTextDocument> loaded = TTextDocument::load(path, {}, {});
+    EXPECT_TRUE(loaded.ok()) << loaded.error.toStdString();
+    auto* form = new TMainChildForm(services, &services.window);
+    form->LoadDocument(loaded.value);
+    form->SetSyntax(syntax);
+    services.documents << form;
+    services.active = form;
+    services.UpdateDocumentCommands();
+    return form;
+  }
+
+  bool Trigger(const char* id) { return services.registry.Trigger(QString::fromLatin1(id)); }
+
+  bool WaitDone() {
+    bool done = false;
+    QObject::connect(tools, &TToolCommands::commandDone, tools, [&done] { done = true; }, Qt::SingleShotConnection);
+    return toolstest::WaitUntil([&] { return done; }, 60000);
+  }
+
+  QString PageText(TMainChildForm* form, const QString& expected) {
+    TWebView* view = tools->PreviewPageOf(*form)->Browser();
+    // The answer may come after this function returned: it writes to a
+    // shared copy, never to this frame.
+    auto text = std::make_shared<QString>();
+    toolstest::WaitUntil([&] {
+      if (view->IsLoading())
+        return false;
+      view->PlainText([text](const QString& t) { *text = t; });
+      QCoreApplication::processEvents();
+      return text->contains(expected);
+    }, 60000);
+    return *text;
+  }
+
+  QTemporaryDir dir;
+  kxtest::FakeMainServices services;
+  TToolCommands* tools = nullptr;
+  QStringList errors, informations, shownParameters;
+  std::optional<QString> parameterAnswer;
+  int saveAsked = 0;
+};
+
+TEST_F(ToolsFixture, SyntaxCheckListsParseErrorsWithTheDocumentsName) {
+  const QString path = Folder("my site") + "/broken.php";
+  TMainChildForm* form = Open(path, "<?php\n$a = 1\necho $a;\n", TSyntaxItem::PHP);
+  ASSERT_TRUE(Trigger("aSyntaxCheck"));
+  ASSERT_TRUE(WaitDone());
+  TDebugPanel* panel = tools->Panel();
+  ASSERT_GE(panel->CompilerMessageCount(), 1);
+  EXPECT_EQ(panel->CompilerMessage(0).kind, "Parse error");
+  EXPECT_EQ(panel->CompilerMessage(0).line, "3");
+  EXPECT_TRUE(panel->CompilerMessage(0).error.contains(path)) << panel->CompilerMessage(0).error.toStdString();
+  EXPECT_TRUE(services.IsPanelVisible("PanelDebug"));
+  EXPECT_TRUE(informations.isEmpty());
+  // The files are the program's own and go with the document.
+  EXPECT_TRUE(form->TempFiles().contains(QFileInfo(path).path() + "/kestrix_output_tmp.php"));
+
+  // The jump puts the caret on the line of the message.
+  form->EditMemo()->setCaretXY({1, 1});
+  panel->CompilerOutput()->setCurrentItem(panel->CompilerOutput()->topLevelItem(0));
+  tools->CompilerOutputJump(0);
+  ASSERT_TRUE(toolstest::WaitUntil([&] { return form->EditMemo()->caretY() == 3; }, 5000));
+
+  form->EditMemo()->setText("<?php\necho 6*7;\n");
+  ASSERT_TRUE(Trigger("aSyntaxCheck"));
+  ASSERT_TRUE(WaitDone());
+  EXPECT_EQ(panel->CompilerMessageCount(), 0);
+  EXPECT_EQ(informations, QStringList{kNoSyntaxErrorText});
+  EXPECT_FALSE(services.IsPanelVisible("PanelDebug"));
+}
+
+TEST_F(ToolsFixture, RunShowsTheOutputInTheEmbeddedBrowserOrListsItsMessages) {
+  const QString path = Folder("run") + "/index.php";
+  TMainChildForm* form = Open(path, "<?php echo 6*7;", TSyntaxItem::PHP);
+  ASSERT_TRUE(Trigger("aDebug"));
+  ASSERT_TRUE(WaitDone());
+  EXPECT_EQ(form->View(), TDocumentView::Run);
+  EXPECT_TRUE(PageText(form, "42").contains("42"));
+  EXPECT_EQ(toolstest::ReadFile(QFileInfo(path).path() + "/kestrix_output_tmp.htm"), "42");
+
+  // A run that warns goes back to the editor and shows the messages.
+  form->EditMemo()->setText("<?php\ntrigger_error('careful', E_USER_WARNING);\n");
+  ASSERT_TRUE(Trigger("aDebug"));
+  ASSERT_TRUE(WaitDone());
+  ASSERT_GE(tools->Panel()->CompilerMessageCount(), 1);
+  EXPECT_EQ(tools->Panel()->CompilerMessage(0).kind, "Warning");
+  EXPECT_EQ(tools->Panel()->CompilerMessage(0).line, "2");
+  EXPECT_EQ(form->View(), TDocumentView::Edit);
+  EXPECT_TRUE(services.IsPanelVisible("PanelDebug"));
+}
+
+TEST_F(ToolsFixture, RunWithParametersSplitsTheLineWithoutAShell) {
+  const QString path = Folder("params") + "/args.php";
+  TMainChildForm* form = Open(path, "<?php echo json_encode(array_slice($argv, 1));", TSyntaxItem::PHP);
+  parameterAnswer = "-f \"%filename%\" -- \"a b\" '$HOME;x'";
+  ASSERT_TRUE(Trigger("aDebugParameters"));
+  ASSERT_TRUE(WaitDone());
+  EXPECT_EQ(shownParameters, QStringList{"-f \"%filename%\""});
+  EXPECT_EQ(toolstest::ReadFile(QFileInfo(path).path() + "/kestrix_output_tmp.htm"), "[\"a b\",\"'$HOME;x'\"]");
+  EXPECT_EQ(form->View(), TDocumentView::Run);
+
+  parameterAnswer.reset();  // Cancel runs nothing
+  QFile::remove(QFileInfo(path).path() + "/kestrix_output_tmp.htm");
+  ASSERT_TRUE(Trigger("aDebugParameters"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tools->Busy());
+}
+
+TEST_F(ToolsFixture, OutsideBrowsersGetEachItemAsOneArgument) {
+  // A stand-in browser that writes every argument on a line of its own.
+  const QString log = dir.filePath("browser.log");
+  const QString stub = dir.filePath("browser");
+  toolstest::WriteFile(stub, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.toUtf8() + "'; done\n");
+  QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const char* setting : {"edt_browser_ie", "edt_browser_firefox", "edt_browser_safari"})
+    services.settings.insert(setting, stub);
+
+  const QString folder = Folder("My Sites");
+  TMainChildForm* form = Open(folder + "/a page.html", "<p>x</p>", TSyntaxItem::HTML);
+  const QString copy = folder + "/kestrix_tmp.htm";
+  struct Row {
+    TBrowser browser;
+    QStringList expected;
+  };
+  const Row rows[] = {{TBrowser::IE, {copy}},
+                      {TBrowser::Firefox, {QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded)}},
+                      {TBrowser::Safari, {"-url", copy}}};
+  for (const Row& row : rows) {
+    QFile::remove(log);
+    tools->PreviewDocument(*form, TShowIn::Browser(row.browser));
+    ASSERT_TRUE(toolstest::WaitUntil([&] {
+      return toolstest::ReadFile(log).count('\n') == row.expected.size();
+    }, 10000));
+    EXPECT_EQ(QString::fromUtf8(toolstest::ReadFile(log)).split('\n', Qt::SkipEmptyParts), row.expected);
+  }
+  EXPECT_TRUE(QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded).contains("My%20Sites"));
+  EXPECT_EQ(toolstest::ReadFile(copy), "<p>x</p>");
+
+  // A document without a file: a fresh temporary copy, handed over as a path.
+  TMainChildForm* untitled = services.NewDocument();
+  untitled->EditMemo()->setText("<p>new</p>");
+  QFile::remove(log);
+  tools->PreviewDocument(*untitled, TShowIn::Browser(TBrowser::Firefox));
+  ASSERT_TRUE(toolstest::WaitUntil([&] { return toolstest::ReadFile(log).count('\n') == 1; }, 10000));
+  const QString temp = QString::fromUtf8(toolstest::ReadFile(log)).trimmed();
+  EXPECT_TRUE(QFileInfo(temp).fileName().startsWith("kx") && temp.endsWith(".htm")) << temp.toStdString();
+  EXPECT_EQ(toolstest::ReadFile(temp), "<p>new</p>");
+  EXPECT_TRUE(untitled->TempFiles().contains(temp));
+  services.active = form;
+
+  // No program for the browser: said, and the preferences open there.
+  tools->PreviewDocument(*form, TShowIn::Browser(TBrowser::Opera));
+  EXPECT_EQ(errors, QStringList{kNoBrowserText});
+  EXPECT_EQ(services.preferencePages, QStringList{"browsers"});
+
+  // The drop-down offers exactly the browsers that have a program.
+  QMenu menu;
+  tools->FillViewMenu(*form, TDocumentView::HtmlPreview, menu);
+  QStringList enabled;
+  for (QAction* action : menu.actions()) {
+    if (action->isEnabled() && !action->isSeparator())
+      enabled << action->text();
+  }
+  EXPECT_EQ(enabled, (QStringList{"Internet Explorer", "Firefox", "Safari", "Configure External Browsers..."}));
+}
+
+TEST_F(ToolsFixture, PreviewNeverWritesOverAFileOfTheUsers) {
+  const QString folder = Folder("foreign");
+  toolstest::WriteFile(folder + "/kestrix_tmp.htm", "the user's own page");
+  TMainChildForm* form = Open(folder + "/index.html", "<p>new</p>", TSyntaxItem::HTML);
+  form->ClickViewButton(TDocumentView::HtmlPreview);
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors.value(0).contains("was not written by Kestrix"));
+  EXPECT_EQ(toolstest::ReadFile(folder + "/kestrix_tmp.htm"), "the user's own page");
+  EXPECT_EQ(form->View(), TDocumentView::Edit);
+
+  // Once the user moved it away, the preview shows the document.
+  QFile::rename(folder + "/kestrix_tmp.htm", folder + "/mine.htm");
+  form->ClickViewButton(TDocumentView::HtmlPreview);
+  EXPECT_EQ(form->View(), TDocumentView::HtmlPreview);
+  EXPECT_TRUE(PageText(form, "new").contains("new"));
+  // Known as the program's own in later runs too.
+  EXPECT_TRUE(QString::fromUtf8(toolstest::ReadFile(services.userFolder + "kestrix_copies.txt"))
+                  .contains(folder + "/kestrix_tmp.htm"));
+}
+
+TEST_F(ToolsFixture, TidyReplacesTheTextAsOneUndoStepAndKeepsTheClipboard) {
+  const QString path = Folder("tidy") + "/page.html";
+  const QString original = QString::fromUtf8("<p>Grüße € x<br>");
+  TMainChildForm* form = Open(path, original.toUtf8(), TSyntaxItem::HTML);
+  QGuiApplication::clipboard()->setText("clipboard stays");
+  ASSERT_TRUE(Trigger("aTidyUpgradeToXHTML"));
+  ASSERT_TRUE(WaitDone());
+  const QString tidied = form->EditMemo()->text();
+  EXPECT_TRUE(tidied.contains("<br />")) << tidied.toStdString();
+  EXPECT_TRUE(tidied.contains(QString::fromUtf8("Grüße €")));
+  EXPECT_TRUE(form->EditMemo()->isModified());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "clipboard stays");
+  form->EditMemo()->undo();
+  EXPECT_EQ(form->EditMemo()->text(), original);
+
+  TDebugPanel* panel = tools->Panel();
+  EXPECT_TRUE(services.IsPanelVisible("PanelDebug"));
+  EXPECT_EQ(panel->Tabs()->currentIndex(), int(TDebugPanel::PageTidy));
+  ASSERT_GE(panel->TidyMessageCount(), 1);
+  EXPECT_EQ(panel->TidyFileName(0), path);
+
+  // Tidy's errors leave the document as it is.
+  form->EditMemo()->setText("<p>x\n<foo>");
+  ASSERT_TRUE(Trigger("aTidyStandard"));
+  ASSERT_TRUE(WaitDone());
+  EXPECT_EQ(form->EditMemo()->text(), "<p>x\r\n<foo>");
+  EXPECT_FALSE(services.statusMessages.isEmpty());
+  int row = -1;
+  for (int i = 0; i < panel->TidyMessageCount(); ++i) {
+    if (panel->TidyMessage(i).startsWith("line 2 "))
+      row = i;
+  }
+  ASSERT_GE(row, 0);
+  form->EditMemo()->setCaretXY({3, 1});
+  tools->TidyMessageJump(row);
+  ASSERT_TRUE(toolstest::WaitUntil([&] { return form->EditMemo()->caretY() == 2; }, 5000));
+}
+
+TEST_F(ToolsFixture, TidyNeedsASavedDocumentAndItsProgram) {
+  services.NewDocument();
+  ASSERT_TRUE(Trigger("aTidyStandard"));
+  EXPECT_EQ(errors, QStringList{kTidyMustSaveText});
+  EXPECT_EQ(saveAsked, 1);
+
+  errors.clear();
+  Open(Folder("t2") + "/a.html", "<p>x", TSyntaxItem::HTML);
+  services.settings.insert("edt_tidy", dir.filePath("no-tidy-here"));
+  ASSERT_TRUE(Trigger("aTidyStandard"));
+  EXPECT_EQ(errors, QStringList{kTidyMissingText});
+}
+
+TEST_F(ToolsFixture, WebSearchEncodesTheTextAndOpensOnlyWebAddresses) {
+  TMainChildForm* form = services.NewDocument();
+  form->EditMemo()->setText("a b&c#d");
+  form->EditMemo()->selectAll();
+  services.settings.insert("edt_onlinesearch_google", "https://www.google.com/search?hl=us&q=");
+  ASSERT_TRUE(Trigger("aSearchGoogle"));
+  EXPECT_EQ(services.shellOpened, QStringList{"https://www.google.com/search?hl=us&q=a%20b%26c%23d"});
+  // The toolbar button keeps the chosen engine.
+  form->EditMemo()->setText("str_replace");
+  form->EditMemo()->setCaretXY({4, 1});
+  ASSERT_TRUE(Trigger("aSearchWeb"));
+  EXPECT_EQ(services.shellOpened.value(1), "https://www.google.com/search?hl=us&q=str_replace");
+
+  services.settings.insert("edt_onlinesearch_google", "");
+  ASSERT_TRUE(Trigger("aSearchWeb"));
+  EXPECT_EQ(services.shellOpened.size(), 2);
+  EXPECT_EQ(services.preferencePages, QStringList{"web search"});
+}
+
+// A real local server publishing a folder.
+class LocalServer {
+public:
+  explicit LocalServer(const QString& root) {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    port = QString::number(probe.serverPort());
+    probe.close();
+    process.start("php", {"-S", "127.0.0.1:" + port, "-t", root});
+    process.waitForStarted();
+    toolstest::WaitUntil([&] {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, port.toUShort());
+      return socket.waitForConnected(100);
+    }, 10000);
+  }
+  ~LocalServer() {
+    process.kill();
+    process.waitForFinished();
+  }
+  QString port;
+  QProcess process;
+};
+
+TEST_F(ToolsFixture, LocalhostPreviewThroughARealServer) {
+  const QString root = Folder("htdocs");
+  LocalServer server(root);
+  services.settings.insert("edt_localserverpath", root + "/");
+  services.settings.insert("edt_serverpath", "http://127.0.0.1");
+  services.settings.insert("edt_port", server.port);
+  QDir(root).mkpath("site");
+  TMainChildForm* form = Open(root + "/site/index.php", "<?php echo 6*7;", TSyntaxItem::PHP);
+  ASSERT_TRUE(Trigger("aPageLocalhost"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(form->View(), TDocumentView::Localhost);
+  EXPECT_EQ(tools->LocalhostCopyCounter(), 1);
+  EXPECT_TRUE(QFileInfo::exists(root + "/site/kestrix_tmp1.php"));
+  EXPECT_TRUE(PageText(form, "42").contains("42"));
+  EXPECT_EQ(tools->PreviewPageOf(*form)->Browser()->Url().toString(),
+            "http://127.0.0.1:" + server.port + "/site/kestrix_tmp1.php");
+
+  // The next command removes the previous copy and makes a new address.
+  ASSERT_TRUE(Trigger("aPageLocalhost"));
+  EXPECT_FALSE(QFileInfo::exists(root + "/site/kestrix_tmp1.php"));
+  EXPECT_TRUE(QFileInfo::exists(root + "/site/kestrix_tmp2.php"));
+}
+
+TEST_F(ToolsFixture, LocalhostRefusals) {
+  const QString root = Folder("www");
+  services.settings.insert("edt_localserverpath", root);
+  services.settings.insert("edt_serverpath", "http://localhost");
+  // A folder whose path merely holds the root's text is not below it.
+  const QString outside = Folder("elsewhere" + root);
+  TMainChildForm* form = Open(outside + "/a.php", "<?php", TSyntaxItem::PHP);
+  form->ClickViewButton(TDocumentView::Localhost);
+  EXPECT_EQ(errors, QStringList{LocalhostNotFoundText("a.php", TLocalhostTarget::Embedded, false)});
+  EXPECT_EQ(form->View(), TDocumentView::Edit);
+  EXPECT_FALSE(QFileInfo::exists(outside + "/kestrix_tmp1.php"));
+
+  errors.clear();
+  services.NewDocument()->SetSyntax(TSyntaxItem::PHP);
+  ASSERT_TRUE(Trigger("aPageLocalhost"));
+  EXPECT_EQ(errors, QStringList{kLocalhostMustSaveText});
+  EXPECT_EQ(saveAsked, 1);
+  EXPECT_EQ(tools->LocalhostCopyCounter(), 2);  // raised all the same
+
+  errors.clear();
+  services.settings.insert("edt_localserverpath", dir.filePath("missing"));
+  form->ClickViewButton(TDocumentView::Localhost);
+  EXPECT_EQ(errors, QStringList{kLocalhostNoRootText});
+  EXPECT_EQ(services.preferencePages, QStringList{"debug"});
+}
+
+TEST_F(ToolsFixture, MenusFollowTheDocument) {
+  TMainChildForm* form = Open(Folder("m") + "/style.css", "p{}", TSyntaxItem::CSS);
+  EXPECT_FALSE(form->IsViewEnabled(TDocumentView::Run));
+  EXPECT_FALSE(form->IsViewEnabled(TDocumentView::Localhost));
+  form->SetSyntax(TSyntaxItem::XML);
+  EXPECT_TRUE(form->IsViewEnabled(TDocumentView::Run));
+  EXPECT_FALSE(form->IsViewEnabled(TDocumentView::Localhost));
+  form->SetSyntax(TSyntaxItem::PHP);
+  EXPECT_TRUE(form->IsViewEnabled(TDocumentView::Localhost));
+
+  // The detection fills the interpreter this machine has.
+  ASSERT_TRUE(Trigger("actDetectPrograms"));
+  EXPECT_EQ(services.settings.value("editDebugPathPHPInterpreter").toString(), "/usr/bin/php");
+  services.settings.insert("editDebugPathPHPInterpreter", "/somewhere/else");
+  ASSERT_TRUE(Trigger("actDetectPrograms"));
+  EXPECT_EQ(services.settings.value("editDebugPathPHPInterpreter").toString(), "/somewhere/else");
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The widget tests' application: made before the first test, with the
+// shared GL contexts the embedded browser wants set before it exists.
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UiApplication : public ::testing::Environment {
+public:
+  void SetUp() override {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 1;
+    static char name[] = "tools-ui-test";
+    static char* argv[] = {name, nullptr};
+    m_app = new QApplication(argc, argv);
+  }
+  void TearDown() override { delete m_app; }
+
+private:
+  QApplication* m_app = nullptr;
+};
+
+const auto* const kApp = ::testing::AddGlobalTestEnvironment(new UiApplication);
+
+}  // namespace
