@@ -9,8 +9,6 @@
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
 
-#include <QFileInfo>
-
 namespace {
 
 using TConvert = std::function<QString(const QString&)>;
@@ -123,14 +121,4 @@ void RegisterDocumentCommands(TCommandRegistry& registry, IMainServices& service
         .SetScope(selection ? TCommandScope::Selection : TCommandScope::Document);
     registry.AddMenuItem(QLatin1String(menu), id, selection ? 10 : 20);
   }
-
-  // "Open php.ini": the interpreter's configuration file with its own colours.
-  r->Command(QStringLiteral("MenuItemDebugOpenIni")).SetHandler([s] {
-    const QString path = s->SettingText(QStringLiteral("editDebugPathIni"));
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-      return;
-    if (s->OpenDocument(path, QFileInfo(path).suffix(), false))
-      if (TMainChildForm* form = s->ActiveDocument())
-        form->SetSyntax(TSyntaxItem::None);
-  });
 }

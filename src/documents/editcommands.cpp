@@ -3,8 +3,6 @@
 #include "documents/editmemo.h"
 #include "documents/insertchannel.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace {
 
@@ -167,49 +165,6 @@ QString FileNameAtColumn(const QString& line, int column) {
   while (end < line.size() && IsFileNameChar(line[end]))
     ++end;
   return line.mid(start, end - start);
-}
-
-// ---------------------------------------------------------------- browser highlight
-
-QString HighlightInBrowserScript(const QString& text) {
-  const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
-  return QStringLiteral(
-             "(function (needle) {\n"
-             "  if (!document.body || !needle) return 0;\n"
-             "  var lower = needle.toLowerCase(), count = 0, first = null, nodes = [];\n"
-             "  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null);\n"
-             "  while (walker.nextNode()) nodes.push(walker.currentNode);\n"
-             "  nodes.forEach(function (node) {\n"
-             "    var parent = node.parentNode;\n"
-             "    if (!parent || /^(script|style|textarea)$/i.test(parent.nodeName)) return;\n"
-             "    var text = node.nodeValue, low = text.toLowerCase(), at = low.indexOf(lower), last = 0;\n"
-             "    if (at < 0 || low.length != text.length) return;\n"
-             "    var parts = document.createDocumentFragment();\n"
-             "    while (at >= 0) {\n"
-             "      parts.appendChild(document.createTextNode(text.substring(last, at)));\n"
-             "      var span = document.createElement('span');\n"
-             "      span.setAttribute('style', 'background-color: yellow; font-weight: bolder;');\n"
-             "      span.appendChild(document.createTextNode(text.substr(at, needle.length)));\n"
-             "      parts.appendChild(span);\n"
-             "      if (!first) first = span;\n"
-             "      ++count;\n"
-             "      last = at + needle.length;\n"
-             "      at = low.indexOf(lower, last);\n"
-             "    }\n"
-             "    parts.appendChild(document.createTextNode(text.substring(last)));\n"
-             "    parent.replaceChild(parts, node);\n"
-             "  });\n"
-             "  if (first) first.scrollIntoView();\n"
-             "  return count;\n"
-             "})(%1[0]);\n")
-      .arg(literal);
-}
-
-void HighlightInBrowser(const TBrowserPage& page, const QString& text) {
-  if (text.isEmpty() || (page.isLoading && page.isLoading()) || (page.hasDocument && !page.hasDocument()) ||
-      !page.runJavaScript)
-    return;
-  page.runJavaScript(HighlightInBrowserScript(text));
 }
 
 // ---------------------------------------------------------------- editor routines

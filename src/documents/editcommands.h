@@ -1,7 +1,7 @@
 #pragma once
 // The editing commands of the Edit menu and the document pop-up: case,
-// Capitalize, comments, indentation, empty lines, special characters, the
-// file name at the caret, and the search highlight of the browser preview.
+// Capitalize, comments, indentation, empty lines, special characters and
+// the file name at the caret.
 // The text routines work on Unicode text; the editor routines change the
 // document as one undo step and touch only the characters that change, so
 // marks and bookmarks stay on their lines.
@@ -41,20 +41,6 @@ QString RemoveEmptyLinesText(const QString& text);
 // not on one.
 QString FileNameAtColumn(const QString& line, int column);
 bool IsFileNameChar(QChar c);
-
-// The script that marks every occurrence of `text` in a page's body
-// (ignoring case, also inside words) with a yellow bold span and scrolls to
-// them. The text enters the script only as a JSON string literal.
-QString HighlightInBrowserScript(const QString& text);
-
-// What the highlight needs of a browser page: its state and a way to run a
-// script in it.
-struct TBrowserPage {
-  std::function<bool()> isLoading;
-  std::function<bool()> hasDocument;
-  std::function<void(const QString& script)> runJavaScript;
-};
-void HighlightInBrowser(const TBrowserPage& page, const QString& text);
 
 // ---------------------------------------------------------------- editor routines
 

@@ -365,18 +365,4 @@ TEST_F(DocumentCommandsTest, CaseItemsComeBeforeTheTagItems) {
                               "-", "btn_case_sel_html_uppercase"}));
 }
 
-TEST_F(DocumentCommandsTest, OpenPhpIni) {
-  QTemporaryDir dir;
-  const QString ini = dir.filePath(QStringLiteral("php.ini"));
-  services.settings.insert(QStringLiteral("editDebugPathIni"), dir.filePath(QStringLiteral("missing.ini")));
-  ASSERT_TRUE(Trigger("MenuItemDebugOpenIni"));
-  EXPECT_TRUE(services.opened.isEmpty());
-  QFile file(ini);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.close();
-  services.settings.insert(QStringLiteral("editDebugPathIni"), ini);
-  ASSERT_TRUE(Trigger("MenuItemDebugOpenIni"));
-  EXPECT_EQ(services.opened, QStringList{ini});
-}
-
 }  // namespace

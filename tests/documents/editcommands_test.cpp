@@ -68,21 +68,6 @@ TEST(EditText, FileNameAtTheCaret) {
     EXPECT_EQ(FileNameAtColumn(QString::fromUtf8(c.line), c.column), QString::fromUtf8(c.name)) << c.line;
 }
 
-TEST(EditText, BrowserHighlightKeepsTheTextAsData) {
-  const QString script = HighlightInBrowserScript(QStringLiteral("a\"); alert(1); //\n</script>"));
-  EXPECT_TRUE(script.contains(QStringLiteral(R"(["a\"); alert(1); //\n</script>"][0])")));
-  QStringList ran;
-  TBrowserPage page{[] { return false; }, [] { return true; }, [&](const QString& s) { ran << s; }};
-  HighlightInBrowser(page, QString());
-  EXPECT_TRUE(ran.isEmpty());
-  page.isLoading = [] { return true; };
-  HighlightInBrowser(page, QStringLiteral("ab"));
-  EXPECT_TRUE(ran.isEmpty());
-  page.isLoading = [] { return false; };
-  HighlightInBrowser(page, QStringLiteral("ab"));
-  EXPECT_EQ(ran.size(), 1);
-}
-
 // ---------------------------------------------------------------- commands in the editor
 
 class EditCommandTest : public EditingTest {
@@ -147,6 +132,14 @@ TEST_F(EditCommandTest, Comments) {
   Check("empty block comment", "x|", [](TEditMemo& e) { CommentBlock(e); }, "x/**\n* |\n*/");
   Check("uncomment", "[  // a\n/\n\t//b]\nc", UncommentLines, "   a\n/\n\tb|\nc");
   Check("uncomment to the middle of a line", "[//a\n//b]c", UncommentLines, "a\nb|c");
+}
+
+TEST_F(EditCommandTest, InsertedBreaksAreTheDocumentsOwn) {
+  TEditMemo* editor = Open(QStringLiteral("a\nb|"), TSyntaxItem::None)->EditMemo();
+  ASSERT_EQ(editor->lineBreakFormat(), lbfUnix);
+  editor->selectAll();
+  CommentBlock(*editor);
+  EXPECT_EQ(editor->documentText(), QStringLiteral("/**\n* a\n* b\n*/"));
 }
 
 TEST_F(EditCommandTest, LinesAndIndentation) {
