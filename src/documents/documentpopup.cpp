@@ -177,7 +177,7 @@ TDocumentPopup::Prompts& TDocumentPopup::Dialogs() {
   return prompts;
 }
 
-TDocumentPopup::TDocumentPopup(TMainChildForm& form) : QObject(&form), m_form(form) {
+TDocumentPopup::TDocumentPopup(TMainChildForm& form) : QObject(&form), m_form(form), m_editor(form.EditMemo()) {
   BuildMenu();
   QWidget* viewport = m_form.EditMemo()->scintilla()->viewport();
   viewport->installEventFilter(this);
@@ -495,8 +495,12 @@ void TDocumentPopup::InlineItem(bool bug, bool html) {
 void TDocumentPopup::Uncomment() { UncommentLines(*m_form.EditMemo()); }
 
 bool TDocumentPopup::eventFilter(QObject* watched, QEvent* event) {
-  TEditMemo* editor = m_form.EditMemo();
-  switch (event->type()) {
+  // The viewport still has events while the window takes its parts down.
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::ContextMenu && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) || !m_editor)
+    return QObject::eventFilter(watched, event);
+  TEditMemo* editor = m_editor;
+  switch (type) {
     case QEvent::ContextMenu: {
       auto* menuEvent = static_cast<QContextMenuEvent*>(event);
       const QWidget* viewport = editor->scintilla()->viewport();

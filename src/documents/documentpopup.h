@@ -19,6 +19,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class TEditMemo;
 class TMainChildForm;
 
 // Services of later subsystems that the pop-up calls; each stays empty (its
@@ -95,6 +96,7 @@ private:
   void TriggerMain(const QString& id) const;
 
   TMainChildForm& m_form;
+  QPointer<TEditMemo> m_editor;
   QMenu* m_menu = nullptr;
   QMenu* m_searchMenu = nullptr;
   QMenu* m_snippetMenu = nullptr;
