@@ -396,9 +396,14 @@ void TDocumentPopup::PopupGutter(QPoint globalPosition) {
     visible.insert(action, action->isVisible());
     action->setVisible(action->objectName() == QLatin1String("btn_gutter_config"));
   }
-  m_menu->exec(globalPosition);
-  for (auto it = visible.begin(); it != visible.end(); ++it)
-    it.key()->setVisible(it.value());
+  connect(
+      m_menu, &QMenu::aboutToHide, this,
+      [visible] {
+        for (auto it = visible.begin(); it != visible.end(); ++it)
+          it.key()->setVisible(it.value());
+      },
+      Qt::SingleShotConnection);
+  m_menu->popup(globalPosition);
 }
 
 void TDocumentPopup::actSetShortcutPopUp() {

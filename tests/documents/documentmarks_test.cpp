@@ -95,6 +95,25 @@ TEST_F(MarksTest, OtherGutterModes) {
   EXPECT_TRUE(editor->marks().isEmpty());
 }
 
+TEST_F(MarksTest, BookmarkManagerModeShowsOnlyTheGutterItem) {
+  services.documentSettings.gutterClick = TDocumentSettings::TGutterClick::BookmarkManager;
+  TMainChildForm* form = OpenShown(Lines(3));
+  QMenu* menu = form->Popup()->EditPopup();
+  ClickGutter(form->EditMemo(), 2, 5, Qt::RightButton);
+  ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 1000));
+  QStringList shown;
+  for (QAction* action : menu->actions())
+    if (action->isVisible())
+      shown << action->objectName();
+  EXPECT_EQ(shown, QStringList{"btn_gutter_config"});
+  menu->hide();
+  EXPECT_TRUE(form->Popup()->Item(QStringLiteral("EditPopupUndo"))->isVisible());
+  EXPECT_FALSE(form->Popup()->Item(QStringLiteral("btn_gutter_config"))->isVisible());
+  form->Popup()->Item(QStringLiteral("btn_gutter_config"))->trigger();
+  EXPECT_EQ(services.preferencePages, QStringList{"editor"});
+  EXPECT_TRUE(form->EditMemo()->marks().isEmpty());
+}
+
 TEST_F(MarksTest, GutterClickOnTheErrorLineOpensItsHint) {
   TMainChildForm* form = OpenShown(QStringLiteral("<?php\n$x = ;\n$y = 1;\n"));
   form->ShowPhpError(2, QStringLiteral("syntax error"));
