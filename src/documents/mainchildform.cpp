@@ -558,6 +558,12 @@ bool TMainChildForm::WriteTo(const QString& path) {
   return true;
 }
 
+TIoResult<QByteArray> TMainChildForm::SaveDocumentToStream() const {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  return copy.encode(Settings().codec);
+}
+
 TIoOutcome TMainChildForm::SaveDocumentToFile(const QString& path) const {
   TTextDocument copy = m_document;
   copy.setText(m_editMemo->documentText());

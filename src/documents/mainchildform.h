@@ -147,6 +147,15 @@ public:
 
   void SetDocumentFileName(const TDocumentLocation& location);
   void SetRemoteSite(const QString& host, const QString& user, const QString& password, int port, bool passive);
+  // The login a remote document is saved back with (the password in memory only).
+  QString RemoteHost() const { return FHost; }
+  QString RemoteUser() const { return FUser; }
+  QString RemotePassword() const { return FPassword; }
+  int RemotePort() const { return FPort; }
+  bool RemotePassive() const { return FPassive; }
+  // The bytes a save would write (the document's encoding, mark and line
+  // breaks), for uploads; the document's state is unchanged.
+  TIoResult<QByteArray> SaveDocumentToStream() const;
   QString Caption() const { return m_caption; }
   QString TabCaption() const;
   QString TabHint() const;

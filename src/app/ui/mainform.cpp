@@ -23,6 +23,7 @@
 #include "codeintel/ui/codeintelview.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
+#include "ftp/ui/ftpcommands.h"
 #include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
 #include "projects/projectfilter.h"
@@ -237,7 +238,6 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     m_webHighlighters = std::make_unique<TWebHighlighters>(*m_highlighters);
 
     CreateCodeIntelligence();
-    m_ftp = new TFtpSeam(this);
 
     tParamReady = singleShotTimer(this, Timings().paramReadyMs);
     TimerOpenParam = singleShotTimer(this, Timings().openParamMs);
@@ -251,7 +251,30 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     });
 
     BuildChrome();
+    ConnectFtp();
     FormCreate();
+}
+
+void TMainForm::ConnectFtp()
+{
+    // The FTP subsystem registered itself with the other subsystems; the
+    // window hands it the password store and the loaded project's filter.
+    m_ftp = FtpCommandsOf(this);
+    if (!m_ftp)
+        return;
+    if (!m_secrets)
+        m_secrets = std::make_unique<kx::KeychainSecretStore>();
+    m_ftp->SetSecretStore(m_secrets.get());
+    m_ftp->ProjectFilter = [this] {
+        TUploadFilter filter;
+        if (!FProjectFilter)
+            return filter;
+        // A copy of its own: the upload reads it on the transfer's thread.
+        auto copy = std::make_shared<const TProjectFilterClass>(*FProjectFilter);
+        filter.matchDirectory = [copy](const QString &name) { return copy->MatchDirectory(name, TProjectFilterClass::UseProject); };
+        filter.matchFile = [copy](const QString &name) { return copy->MatchFile(name, TProjectFilterClass::UseProject); };
+        return filter;
+    };
 }
 
 TMainForm::~TMainForm()
@@ -580,14 +603,7 @@ void TMainForm::actSetUpstartExecute()
 TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text)
 {
     TMainChildForm *form = NewDocument();
-    form->actUpdate();
-    form->EditMemo()->setModified(false);
-    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
     const QString name = form->FileName();
-    m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
-    m_codeView->DocumentActivated(form);
-    form->SetCodeManagerLinked(true);
 
     if (form->SyntaxItem() != item)
         form->SetSyntax(item);
@@ -601,7 +617,8 @@ TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText 
         editor->setText(filled.text);
         editor->setCaretIndex(filled.caretIndex);
     } else if (text == TNewDocumentText::Html) {
-        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name));
+        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name,
+                                         HtmlCharsetOf(form->Encoding(), m_documentSettings.codec.codePage)));
         form->SetDefaultExt(QStringLiteral("html"));
         editor->setCaretXY({1, kHtmlTemplateCaretLine});
     }
@@ -689,12 +706,11 @@ bool TMainForm::OpenDocument(const QString &path, const QString &extension, bool
                 emit documentOpenRequested(path, allowRemote);
                 return true;
             }
-            QString remote = path;
-            if (!m_ftp->OpenFtpUrl(remote))
-                return false;
-            form = ActiveChild();
-            if (!form)
-                return false;
+            // The download runs behind its own window; the document opens
+            // (through this function, without allowRemote) once it arrived.
+            if (m_ftp)
+                m_ftp->OpenFtpUrl(path);
+            return false;
         }
     } else {
         if (!QFileInfo(path).isFile())
@@ -815,7 +831,17 @@ TMainChildForm *TMainForm::NewDocument()
 {
     TTextDocument document(m_documentSettings.newDocument);
     document.setLocation(TDocumentLocation::untitled(++FUntitledCount));
-    return CreateEditorChild(document);
+    TMainChildForm *form = CreateEditorChild(document);
+    form->actUpdate();
+    form->EditMemo()->setModified(false);
+    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
+    // Every new document is parsed like an opened one, whoever made it.
+    const QString name = form->FileName();
+    m_codeManager->AddFile(name);
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
+    form->SetCodeManagerLinked(true);
+    return form;
 }
 
 TMainChildForm *TMainForm::ActiveChild() const
@@ -989,11 +1015,13 @@ void TMainForm::CreateCodeIntelligence()
 
 bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
 {
-    // Uploading comes with the FTP client; until then a remote document
-    // cannot be saved back, and says so.
-    TMainChildForm::Dialogs().error(form, QStringLiteral("The file %1 could not be saved.\r\n\r\n"
-                                                         "The FTP connection is not available.")
-                                              .arg(form->DocumentDisplayName()));
+    // The upload runs behind its own window: the document stays modified
+    // now, and its mark is cleared once the server holds the new text.
+    if (!m_ftp || !m_ftp->SaveToRemote(form)) {
+        TMainChildForm::Dialogs().error(form, QStringLiteral("The file %1 could not be saved.\r\n\r\n"
+                                                             "The FTP connection is not available.")
+                                                  .arg(form->DocumentDisplayName()));
+    }
     return false;
 }
 
@@ -1270,7 +1298,7 @@ void TMainForm::FormClose()
 {
     Step("SaveUserDataFiles", [this] { SaveUserDataFiles(); });
     Step("FTP disconnect", [this] {
-        if (m_ftp->Connected())
+        if (m_ftp && m_ftp->Connected())
             m_ftp->Disconnect();
     });
     Step("DeleteTempFiles", [this] { DeleteTempFiles(); });

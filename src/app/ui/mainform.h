@@ -132,6 +132,7 @@ public:
     QLabel *StatusLabel(const QString &name) override;
     QString UserDataFolder() const override { return m_userFolder; }
     QString ProgramFolder() const override;
+    QString PhpTemplate() const override;
     QString MakeTempFileName(const QString &extension) override;
     bool ShellOpen(const QString &target) override;
     void ShowPreferences(const QString &page) override;
@@ -192,6 +193,7 @@ private:
     void FormCreate();
     // Menus, toolbars, panels, tabs and the commands behind them.
     void BuildChrome();
+    void ConnectFtp();
     void BindWindowCommands();
     void UpdateCommandContext();
     void ApplyDocumentStatusToCommands(const TDocumentStatus &status);
@@ -274,7 +276,7 @@ private:
     QLabel *ModifiedLabel = nullptr;
     QLabel *AttributeLabel = nullptr;
     TWebLexCodeFormat *FCodeFormatter = nullptr;
-    TFtpSeam *m_ftp = nullptr;
+    class TFtpCommands *m_ftp = nullptr;
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
     std::unique_ptr<kx::UserDataFiles> m_userData;
     std::unique_ptr<kx::XmlListFile> m_bugList;

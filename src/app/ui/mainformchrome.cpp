@@ -8,6 +8,7 @@
 #include "app/core/errorlog.h"
 #include "app/core/utilities.h"
 #include "app/settings/settingsfile.h"
+#include "app/settings/userdata.h"
 #include "app/ui/documenttabs.h"
 #include "app/ui/dockpanel.h"
 #include "app/ui/shellchrome.h"
@@ -340,6 +341,11 @@ QLabel *TMainForm::StatusLabel(const QString &name)
 QString TMainForm::ProgramFolder() const
 {
     return ::ProgramFolder();
+}
+
+QString TMainForm::PhpTemplate() const
+{
+    return m_userData ? m_userData->data().templatePhp.text : kx::DefaultPhpTemplate();
 }
 
 QString TMainForm::MakeTempFileName(const QString &extension)

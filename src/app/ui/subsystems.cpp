@@ -5,7 +5,9 @@
 #include "documents/documentcommands.h"
 #include "documents/mainservices.h"
 #include "documents/search/searchcenter.h"
+#include "ftp/ui/ftpcommands.h"
 #include "insert/insertregistration.h"
+#include "library/ui/registerlibrary.h"
 #include "platform/commands/commandregistry.h"
 #include "tools/ui/registertools.h"
 
@@ -17,5 +19,7 @@ void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
     RegisterSearch(registry, services);
     RegisterCodeIntelligence(registry, services);
     kx::RegisterInsertCommands(registry, services);
+    RegisterLibrary(registry, services);
     RegisterTools(registry, services);
+    RegisterFtp(registry, services);
 }

@@ -18,6 +18,10 @@
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
 #include "platform/singleinstance.h"
+#include "app/settings/secretstore.h"
+#include "ftp/ftpsites.h"
+#include "ftp/ftptestserver.h"
+#include "ftp/ui/ftpcommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -433,6 +437,53 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(DocumentTest, ARemoteDocumentOpensFromItsSitePathAndSavesBack)
+{
+    QTemporaryDir root;
+    const QByteArray original("\xEF\xBB\xBF<?php\r\necho 1;\r\n");
+    QDir().mkpath(root.filePath("htdocs"));
+    WriteFile(root.filePath("htdocs/index.php"), original);
+    kxtest::FtpTestServer server;
+    QString error;
+    ASSERT_TRUE(server.Start(root.path(), {"--password", "remote"}, &error)) << error.toStdString();
+    FtpSite site;
+    site.name = "Local";
+    site.host = "127.0.0.1";
+    site.port = server.Port();
+    site.username = "test";
+    QDir().mkpath(userFolder);
+    ASSERT_TRUE(FtpSiteFile(userFolder + "ftp.xml").Save({site}).ok);
+
+    TMainForm form(nullptr, {});
+    form.show();
+    TFtpCommands *ftp = FtpCommandsOf(&form);
+    ASSERT_TRUE(ftp);
+    kx::MemorySecretStore store;
+    ftp->SetSecretStore(&store);
+    FtpPasswords(store).Write(site, "remote");
+
+    // The download runs behind its own window; the document opens when it arrived.
+    EXPECT_FALSE(form.OpenDocument("ftp://[Local]/htdocs/index.php", "php", true));
+    ASSERT_TRUE(WaitFor([&] { return form.ActiveChild() && form.ActiveChild()->IsRemote(); }, 20000));
+    TMainChildForm *child = form.ActiveChild();
+    EXPECT_EQ(child->FileName(), "/htdocs/index.php");
+    EXPECT_EQ(child->SyntaxItem(), TSyntaxItem::Multi);
+    EXPECT_EQ(Titles(form), QStringList({"index.php"}));
+    // Opened again, the open window comes to the front.
+    EXPECT_TRUE(form.OpenDocument("ftp://[Local]/htdocs/index.php", "php", true));
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
+
+    child->EditMemo()->setCaretXY({1, 3});
+    child->EditMemo()->insertText("echo 2;\r\n");
+    EXPECT_FALSE(child->actSave()); // not yet: the upload runs behind its window
+    ASSERT_TRUE(WaitFor([&] { return !child->EditMemo()->isModified(); }, 20000));
+    EXPECT_EQ(ReadFile(root.filePath("htdocs/index.php")), original + "echo 2;\r\n");
+    EXPECT_EQ(Titles(form), QStringList({"index.php"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    child->EditMemo()->setModified(false);
+    ASSERT_TRUE(form.close());
+}
+
 TEST_F(DocumentTest, AnOpenFileIsBroughtToFrontAndUnreadableOrRemoteOnesOpenNothing)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
@@ -456,7 +507,7 @@ TEST_F(DocumentTest, AnOpenFileIsBroughtToFrontAndUnreadableOrRemoteOnesOpenNoth
     EXPECT_EQ(errors.size(), 1);
     EXPECT_FALSE(form.OpenDocument(files.filePath("sub"), "", false));
     EXPECT_FALSE(form.OpenDocument(files.filePath("gone.php"), ".php", false));
-    EXPECT_FALSE(form.OpenDocument("ftp://[site]/a.php", ".php", true));  // not connected
+    EXPECT_FALSE(form.OpenDocument("ftp://[site]/a.php", ".php", true));  // no such site
     EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(ReadFile(undecodable), QByteArray("x\xA5"));
