@@ -3,6 +3,7 @@
 #include "documents/bracematch.h"
 #include "documents/documentmarks.h"
 #include "documents/documentpopup.h"
+#include "documents/autocorrect.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
 #include "documents/mainservices.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -136,6 +138,7 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
   m_pages->addWidget(panel_preview);
   layout->addWidget(m_pages);
   setFocusProxy(m_editMemo->widget());
+  m_autoCorrect = new TEditorAutoCorrect(m_editMemo);
 
   QsciScintilla* sci = m_editMemo->scintilla();
   ApplyGutter(true);
@@ -253,9 +256,12 @@ namespace {
 
 const char* const kToolbarKey = "Toolbars/EditorToolbar/Dock";
 
+// The file of the toolbar layouts, named from the folder of this moment
+// (QSettings would keep the first folder it saw).
 QSettings toolbarSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Brentholm"),
-                   QStringLiteral("Kestrix2007professional"));
+  return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                       QStringLiteral("/Brentholm/Kestrix2007professional.conf"),
+                   QSettings::IniFormat);
 }
 
 }  // namespace
@@ -734,6 +740,9 @@ void TMainChildForm::actUpdate() {
     m_editMemo->clearKeystroke(QKeyCombination(Qt::Key_Tab));
   else
     sci->standardCommands()->find(QsciCommand::Tab)->setKey(Qt::Key_Tab);
+  m_autoCorrect->setItems(s.autoCorrectItems);
+  m_autoCorrect->setOptions(s.autoCorrect);
+  m_templates->SetTemplates(s.codeTemplates);
   ApplyLexer();
   btn_syntax->setText(SyntaxButtonCaption());
   m_marks->ApplySettings();

@@ -23,6 +23,7 @@ class QToolBar;
 class QToolButton;
 class QsciLexer;
 class TEditMemo;
+class TEditorAutoCorrect;
 class THighlighterSet;
 class TMainChildForm;
 class IMainServices;
@@ -131,6 +132,9 @@ public:
   enum class TToolbarDock { Top, Bottom };
   void SetToolbarDock(TToolbarDock dock);
   TToolbarDock ToolbarDock() const { return m_toolbarDock; }
+  // Corrects listed words while the user types (the user's list and options
+  // come with actUpdate).
+  TEditorAutoCorrect* AutoCorrect() const { return m_autoCorrect; }
 
   // Puts a loaded document into the window (its text, encoding, mark,
   // line breaks, location and file time).
@@ -258,6 +262,7 @@ private:
 
   IDocumentHost& m_host;
   TEditMemo* m_editMemo = nullptr;
+  TEditorAutoCorrect* m_autoCorrect = nullptr;
   TTextDocument m_document;
   QsciLexer* m_lexer = nullptr;
   QString m_lexerKey;

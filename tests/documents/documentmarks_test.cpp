@@ -10,9 +10,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -332,6 +334,26 @@ TEST_F(PopupTest, KeyLockAndWordWrap) {
   form->Popup()->Item(QStringLiteral("itemWordwrap"))->trigger();
   EXPECT_NE(form->WordWrap(), wrapped);
   EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("btn_toolbar_wordwrap"))->isChecked(), !wrapped);
+}
+
+TEST_F(PopupTest, ToolbarBelowTheEditorIsKept) {
+  QTemporaryDir config;
+  const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  auto toolbarIndex = [](TMainChildForm* form) {
+    return form->layout()->indexOf(form->findChild<QToolBar*>(QStringLiteral("EditorToolbar")));
+  };
+  TMainChildForm* form = Open(QStringLiteral("a"));
+  EXPECT_EQ(toolbarIndex(form), 0);
+  form->findChild<QAction*>(QStringLiteral("btn_editortoolbar_position_bottom"))->trigger();
+  EXPECT_EQ(form->ToolbarDock(), TMainChildForm::TToolbarDock::Bottom);
+  EXPECT_EQ(toolbarIndex(form), form->layout()->count() - 1);
+  TMainChildForm* next = Open(QStringLiteral("b"));
+  EXPECT_EQ(next->ToolbarDock(), TMainChildForm::TToolbarDock::Bottom);
+  next->SetToolbarDock(TMainChildForm::TToolbarDock::Top);
+  EXPECT_EQ(toolbarIndex(next), 0);
+  EXPECT_EQ(Open(QStringLiteral("c"))->ToolbarDock(), TMainChildForm::TToolbarDock::Top);
+  qputenv("XDG_CONFIG_HOME", previous);
 }
 
 // ---------------------------------------------------------------- main-window commands

@@ -221,10 +221,11 @@ TEST_F(TemplateTest, CtrlJExpandsTheWordLeftOfTheCaret) {
       {"no bar: caret after the text", "plain|", "no caret|"},
       {"unknown word", "zzz|", "zzz|"},
   };
+  // The windows take the templates with the settings.
+  services.documentSettings.codeTemplates = templates;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TMainChildForm* form = Open(QString::fromUtf8(c.before), TSyntaxItem::None);
-    form->Templates()->SetTemplates(templates);
     TEditMemo* editor = form->EditMemo();
     const QString original = editor->text();
     QTest::keyClick(editor->scintilla(), Qt::Key_J, Qt::ControlModifier);

@@ -2,6 +2,7 @@
 
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
+#include "app/layouts/desktop.h"
 #include "app/ui/codeintelsettings.h"
 #include "app/ui/kxapplication.h"
 #include "app/settings/secretstore.h"
@@ -19,7 +20,7 @@
 #include "documents/newdocument.h"
 #include "documents/search/findinfiles.h"
 #include "documents/search/searchcenter.h"
-#include "documents/syntaxcolourspage.h"
+#include "documents/colourfile.h"
 #include "codeintel/ui/codeintelview.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
@@ -32,7 +33,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -51,7 +51,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 
 namespace {
@@ -190,6 +189,10 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.phpErrorColor = SettingRgb(s, u"colEditorSyntaxErrorColorPanel");
     d.showFullPath = s.checked(u"chkFilesystemShowFile");
     d.detectOutsideChanges = s.checked(u"chk_automatic_detect_document_changes");
+    d.autoCorrect.enabled = s.checked(u"chkEditorAutoCorrectEnabled");
+    d.autoCorrect.ignoreCase = s.checked(u"chkEditorAutoCorrectIgnoreCase");
+    d.autoCorrect.maintainCase = s.checked(u"chkEditorAutoCorrectMaintainCase");
+    d.autoCorrect.correctOnMouseDown = s.checked(u"chkEditorAutoCorrectCorrectOnMouseDown");
     return d;
 }
 
@@ -360,6 +363,7 @@ void TMainForm::FormCreate()
             CodeFormatProgress(stage, position, maximum);
         };
     });
+    Step("customizer state", [this] { m_desktop->LoadStoredState(); });
     Step("projects", [this] {
         if (m_userFolder.isEmpty())
             return;
@@ -463,20 +467,22 @@ void TMainForm::StorageRestorePlacement()
     Step("LastProjectIdx", [this] {
         FLastProjectIndex = m_settingsFile->snapshot().lastProjectIndex();
     });
-    Step("SelectLayout", [] {});
+    Step("SelectLayout", [this] { m_desktop->SelectLayout(QStringLiteral("default")); });
     Step("update check", [this] {
         if (Settings().checked(u"chkAppUpdate"))
             m_shellCommands->StartUpdateCheck(true);
     });
     Step("actFindRecentProject", [] {});
-    Step("SetCodePage", [] {});
-    Step("actSettings", [] {});
+    Step("SetCodePage", [this] { SetCodePageAtStartup(); });
+    Step("actSetTheme", [this] { m_desktop->actSetTheme(); });
     Step("file browser filter", [] {});
-    Step("menu animation", [] {});
+    Step("menu animation", [this] { m_desktop->ApplyMenuAnimation(); });
     Step("tool panel tabs", [] {});
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
     Step("panels and tab layout", [this] { ApplyTabLayout(); });
     Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
+    Step("actLoadAutoComplete", [this] { actLoadAutoComplete(); });
+    Step("AutoCorrect.dat", [this] { actLoadAutoCorrect(); });
     Step("FontBox", [] {});
     Step("template trees", [] {});
     Step("PanelToolbox layout", [] {});
@@ -484,14 +490,7 @@ void TMainForm::StorageRestorePlacement()
         ListSortColumn = -1;
         ListSortAscending = true;
     });
-    Step("actLoadMRU", [this] {
-        QTreeWidget *recent = OpstartPanel->StartRecent();
-        recent->clear();
-        if (m_userData) {
-            for (const QString &path : m_userData->data().mru)
-                recent->addTopLevelItem(new QTreeWidgetItem({path}));
-        }
-    });
+    Step("actLoadMRU", [this] { LoadRecentTree(); });
     Step("help, database and library panels", [] {});
     Step("lexer versions", [this] {
         m_codeManager->SetPhpVersion(Settings().number(u"cbVersionPHP"));
@@ -524,19 +523,29 @@ void TMainForm::StorageRestorePlacement()
 
 void TMainForm::FormShow()
 {
+    Step("SelectLayout", [this] { m_desktop->SelectLayout(QStringLiteral("default")); });
     Step("ApplyHighlighterOptions", [this] { ApplyHighlighterOptions(); });
 }
 
 void TMainForm::ApplyHighlighterOptions()
 {
     const kx::SettingsData &s = Settings();
-    m_webHighlighters->SetVersions(s.number(u"cbVersionPHP"), s.number(u"cbVersionCSS"), s.number(u"cbVersionHTML"));
-    m_codeManager->SetPhpVersion(s.number(u"cbVersionPHP"));
-    m_codeManager->SetCssVersion(s.number(u"cbVersionCSS"));
-    m_codeManager->SetHtmlVersion(s.number(u"cbVersionHTML"));
     m_webHighlighters->SetInactiveCode(s.checked(u"cb_intelligent_highlighter_color"),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorIntelligentHighlighter")),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorBackground")));
+    const int php = s.number(u"cbVersionPHP");
+    const int css = s.number(u"cbVersionCSS");
+    const int html = s.number(u"cbVersionHTML");
+    m_webHighlighters->SetVersions(php, css, html);
+    m_codeManager->SetPhpVersion(php);
+    m_codeManager->SetCssVersion(css);
+    m_codeManager->SetHtmlVersion(html);
+    TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
+    check.BugItemsPrefix1 = s.text(u"edt_bug_php_prefix");
+    check.BugItemsPrefix2 = s.text(u"edt_bug_html_prefix");
+    check.TodoItemsPrefix1 = s.text(u"edt_todo_php_prefix");
+    check.TodoItemsPrefix2 = s.text(u"edt_todo_html_prefix");
+    m_webHighlighters->SetPhpTags(s.checked(u"cb_tag_php1"), s.checked(u"cb_tag_php2"));
 }
 
 void TMainForm::TimerOnUpstartTimer()
@@ -1027,31 +1036,7 @@ bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
 
 void TMainForm::ConfigureHighlighters()
 {
-    // The colour page on its own until the preferences dialog holds it.
-    auto *dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Syntax Highlighters"));
-    auto *page = new TSyntaxColoursPage(*m_highlighters, m_userFolder, dialog);
-    page->inactiveForeground = [this] {
-        const quint32 rgb = m_documentSettings.intelligentHighlighterColor;
-        return colourValue(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
-    };
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, page] {
-        const TIoOutcome saved = page->SaveSyntaxToReg();
-        if (!saved.ok()) {
-            // The dialog stays, so the colours are not lost with it.
-            TMainChildForm::Dialogs().error(dialog, saved.error);
-            return;
-        }
-        dialog->accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(page);
-    layout->addWidget(buttons);
-    dialog->resize(720, 520);
-    dialog->open();
+    OpenPreferences(QStringLiteral("syntax highlighters"));
 }
 
 void TMainForm::OpenDroppedFile(const QString &path)
@@ -1075,10 +1060,17 @@ void TMainForm::actSetChanges()
     NotifySettingsWatchers();
 }
 
-void TMainForm::ApplyDocumentSettings()
+void TMainForm::LoadDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
     m_documentSettings.indentText = m_indentText;
+    m_documentSettings.autoCorrectItems = m_autoCorrectItems;
+    m_documentSettings.codeTemplates = m_codeTemplates;
+}
+
+void TMainForm::ApplyDocumentSettings()
+{
+    LoadDocumentSettings();
     m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {
@@ -1302,6 +1294,13 @@ void TMainForm::FormClose()
             m_ftp->Disconnect();
     });
     Step("DeleteTempFiles", [this] { DeleteTempFiles(); });
+    Step("customizer state", [this] {
+        const QString error = m_desktop->SaveStoredState();
+        if (!error.isEmpty()) {
+            LogError(QStringLiteral("desktop layout"), error);
+            m_closeErrors << error;
+        }
+    });
     FClosing = true;
 }
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -46,6 +47,9 @@ class TCommandRegistry;
 class TDocumentTabs;
 class TShellChrome;
 class TShellCommands;
+class TFileCommands;
+class TPrintCommands;
+class TDesktop;
 
 inline const QString kMainFormClass = QStringLiteral("TMainForm");
 
@@ -94,6 +98,21 @@ public:
     QString AttributeText() const;
     // The program gained the focus: documents look for outside changes.
     void ApplicationActivated() { ApplicationEvents1Activate(); }
+
+    // For the File menu, printing and the desktop (their own files).
+    // The recent files, newest first (an empty list without a user data
+    // folder); RecentFilesChanged after the user changed the list.
+    QStringList &RecentFiles();
+    void RecentFilesChanged();
+    // actLoadMRU: the start page's list, the recent files still there.
+    void LoadRecentTree();
+    QString FileBrowserFolder() const;
+    TStartPage *StartPage() const { return OpstartPanel; }
+    void ClearCloseAborted() { FCloseAborted = false; }
+    TFileCommands &FileCommands() const { return *m_fileCommands; }
+    TPrintCommands &PrintCommands() const { return *m_printCommands; }
+    TDesktop &Desktop() const { return *m_desktop; }
+    void ApplyTabLayout();
 
     // IDocumentHost
     const TDocumentSettings &DocumentSettings() const override { return m_documentSettings; }
@@ -146,9 +165,14 @@ public:
     TProjectInfo CurrentProject() const override { return m_project; }
     void SetCurrentProject(const TProjectInfo &project) override { m_project = project; }
 
-    // The preferences page asked for by ShowPreferences, for the dialog to
-    // open at; taken once.
-    QString TakeRequestedPreferencesPage() { return std::exchange(m_preferencesPage, {}); }
+    // The preferences dialog at a page (as ShowPreferences names them);
+    // `skipDocumentRefresh` leaves the open documents alone on Apply (the
+    // print preview). An open dialog is brought to front instead.
+    QDialog *OpenPreferences(const QString &page, bool skipDocumentRefresh = false);
+    QDialog *PreferencesDialog() const { return m_preferencesDialog; }
+    // The user's lists as the documents get them.
+    const TCodeTemplateList &CodeTemplates() const { return m_codeTemplates; }
+    const TAutoCorrectList &AutoCorrectItems() const { return m_autoCorrectItems; }
     TShellChrome &Chrome() const { return *m_chrome; }
     TDocumentTabs &Tabs() const { return *m_tabs; }
     TShellCommands &ShellCommands() const { return *m_shellCommands; }
@@ -157,6 +181,7 @@ public:
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
+    class TWebHighlighters &WebHighlighters() const { return *m_webHighlighters; }
     TCodeIntelligenceView *CodeIntelligence() const { return m_codeView; }
     const kx::SettingsData &Settings() const;
     const QStringList &StartupErrors() const { return m_startupErrors; }
@@ -199,11 +224,20 @@ private:
     void ApplyDocumentStatusToCommands(const TDocumentStatus &status);
     void tFixGettingStartedTimer();
     void NotifySettingsWatchers();
-    void ApplyTabLayout();
     void StorageRestore();
     void StorageRestorePlacement();
     void FormShow();
     void ApplyHighlighterOptions();
+    // The preferences (mainformprefs.cpp).
+    friend class TMainFormPreferences;
+    void BindPreferencesCommands();
+    void ApplyPreferences(const kx::SettingsData &values, const QString &phpTemplate, bool refreshDocuments);
+    void ApplyCodeManagerOptions();
+    void actLoadAutoComplete();
+    void actLoadAutoCorrect();
+    void SetCodePageAtStartup();
+    // The document settings from the settings and the user's lists.
+    void LoadDocumentSettings();
     void TimerOnUpstartTimer();
     void actSetUpstartExecute();
     void ApplicationEvents1Activate();
@@ -257,12 +291,17 @@ private:
     TShellChrome *m_chrome = nullptr;
     TDocumentTabs *m_tabs = nullptr;
     TShellCommands *m_shellCommands = nullptr;
+    TFileCommands *m_fileCommands = nullptr;
+    TPrintCommands *m_printCommands = nullptr;
+    TDesktop *m_desktop = nullptr;
     std::unique_ptr<TCodeFormatProgress> FProgressForm;
     QTimer *tFixGettingStarted = nullptr;
     QHash<QString, QPointer<QLabel>> m_statusLabels;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settingsWatchers;
     TProjectInfo m_project;
-    QString m_preferencesPage;
+    QPointer<QDialog> m_preferencesDialog;
+    TCodeTemplateList m_codeTemplates;    // "autocomplete.xml"
+    TAutoCorrectList m_autoCorrectItems;  // "AutoCorrect.dat"
 
     TWebLexCodeManager *m_codeManager = nullptr;
     TCodeIntelligenceView *m_codeView = nullptr;

@@ -1,3 +1,5 @@
+#include "app/prefs/preferencesdialog.h"
+#include "app/prefs/prefsprompts.h"
 #include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
 #include "codeintel/ui/codeintelview.h"
@@ -697,18 +699,23 @@ TEST_F(DocumentTest, FailedWritesAreShown)
         form.show();
         ASSERT_TRUE(QFile::remove(userFolder + "Syntax/syntax_sql.dat"));
         ASSERT_TRUE(QDir().mkpath(userFolder + "Syntax/syntax_sql.dat"));  // a folder where the file goes
+        // The colour editor is a page of the preferences, whose messages
+        // have their own hook.
+        const TPreferencePrompts prompts = PreferencePrompts();
+        PreferencePrompts().error = [this](QWidget *, const QString &, const QString &text) { errors << text; };
         form.ConfigureHighlighters();
-        auto *dialog = form.findChild<QDialog *>();
+        auto *dialog = qobject_cast<Tdlg_preferences *>(form.PreferencesDialog());
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(dialog->isVisible());
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_FALSE(dialog->Apply());
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.first().contains("syntax_sql.dat")) << errors.first().toStdString();
         EXPECT_TRUE(dialog->isVisible());
         QDir(userFolder + "Syntax/syntax_sql.dat").removeRecursively();
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(dialog->Apply());
         EXPECT_EQ(errors.size(), 1);
         EXPECT_FALSE(dialog->isVisible());
+        PreferencePrompts() = prompts;
         form.close();
     }
     errors.clear();
