@@ -166,6 +166,7 @@ public:
     void ConfigureHighlighters() override {}
     void OpenDroppedFile(const QString &path) override { opened << path; }
     bool SaveRemoteDocument(TMainChildForm *) override { return false; }
+    IMainServices *MainServices() override { return this; }
 
     QTemporaryDir temp;
     QWidget window;

@@ -123,6 +123,30 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.tabsToSpaces = s.checked(u"chkEditorTabsToSpaces");
     d.dragDrop = s.checked(u"chkEditorDragDrop");
     d.autoIndent = s.checked(u"chkEditorAutoIndent");
+    d.gutterClick = s.checked(u"rb_gutter_line")               ? TDocumentSettings::TGutterClick::Line
+                    : s.checked(u"rb_gutter_none")             ? TDocumentSettings::TGutterClick::None
+                    : s.checked(u"rb_gutter_bookmark_manager") ? TDocumentSettings::TGutterClick::BookmarkManager
+                                                               : TDocumentSettings::TGutterClick::Bookmark;
+    d.bookmarkLineColor = SettingRgb(s, u"colEditorBookmarkPanel");
+    d.markResults = s.checked(u"cbMark");
+    d.resultLineColor = SettingRgb(s, u"colEditorMarkColorPanel");
+    d.highlightBrackets = s.checked(u"chkEditorBracket");
+    d.bracketStyle = s.checked(u"rb_bracket_style_normal")           ? TDocumentSettings::TBracketStyle::Normal
+                     : s.checked(u"rb_bracket_style_bold")           ? TDocumentSettings::TBracketStyle::Bold
+                     : s.checked(u"rb_bracket_style_underline")      ? TDocumentSettings::TBracketStyle::Underline
+                     : s.checked(u"rb_bracket_style_bold_underline") ? TDocumentSettings::TBracketStyle::BoldUnderline
+                                                                     : TDocumentSettings::TBracketStyle::None;
+    d.bracketColor = SettingRgb(s, u"colEditorBracketColor");
+    d.bracketUnmatchedColor = SettingRgb(s, u"colEditorBracketColorUnmatchedPanel");
+    d.matchIfElse = s.checked(u"chkMatchingIfElse");
+    d.autoIndentBrackets = s.checked(u"chkEditorAutoIndentBracket");
+    d.autoCloseTags = s.checked(u"chkEditorAutoCloseTags");
+    d.autoCloseBrackets = s.checked(u"chkEditorAutoCloseBracket");
+    d.autoCloseBraces = s.checked(u"chkAutoCloseBracket1");
+    d.autoCloseParentheses = s.checked(u"chkAutoCloseBracket2");
+    d.autoCloseSquareBrackets = s.checked(u"chkAutoCloseBracket3");
+    d.autoCloseDoubleQuotes = s.checked(u"chkAutoCloseBracket4");
+    d.autoCloseSingleQuotes = s.checked(u"chkAutoCloseBracket5");
     d.groupUndo = s.checked(u"chkEditorGroupUndo");
     d.scrollPastEol = s.checked(u"chkEditorEOL");
     d.showSpecialChars = s.checked(u"chkEditorShowSpecialChars");

@@ -128,6 +128,7 @@ public:
     void CloseRefused() override { FCloseAborted = true; }
     bool SaveRemoteDocument(TMainChildForm *form) override;
     void OpenDroppedFile(const QString &path) override;
+    IMainServices *MainServices() override { return this; }
     void ConfigureHighlighters() override;
     void ShowSyntaxErrorLabel(const QString &caption, const QString &hint) override;
     bool IsCompletionVisible() const override;

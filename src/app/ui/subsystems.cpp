@@ -2,7 +2,9 @@
 
 #include <QPointer>
 
+#include "app/core/utilities.h"
 #include "codeintel/ui/codeintelregistration.h"
+#include "documents/documentcommands.h"
 #include "documents/mainservices.h"
 #include "documents/search/searchcenter.h"
 #include "ftp/ui/ftpcommands.h"
@@ -18,6 +20,7 @@
 // src/app/ui/CMakeLists.txt.
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
+    RegisterDocumentCommands(registry, services, {CharsToHtmlEntities, HtmlEntitiesToChars});
     RegisterSearch(registry, services);
     RegisterCodeIntelligence(registry, services);
     kx::RegisterInsertCommands(registry, services);
