@@ -127,6 +127,7 @@ public:
     QVariant Setting(const QString &name) const override;
     bool SetSetting(const QString &name, const QVariant &value) override;
     void WatchSettings(QObject *context, std::function<void()> changed) override;
+    void WatchActiveDocument(QObject *context, std::function<void(TMainChildForm *)> changed) override;
     void ShowStatusMessage(const QString &text, int timeoutMs = 10000) override;
     QLabel *StatusLabel(const QString &name) override;
     QString UserDataFolder() const override { return m_userFolder; }
@@ -196,6 +197,7 @@ private:
     void ApplyDocumentStatusToCommands(const TDocumentStatus &status);
     void tFixGettingStartedTimer();
     void NotifySettingsWatchers();
+    void NotifyDocumentWatchers(TMainChildForm *active);
     void ApplyTabLayout();
     void StorageRestore();
     void StorageRestorePlacement();
@@ -258,6 +260,7 @@ private:
     QTimer *tFixGettingStarted = nullptr;
     QHash<QString, QPointer<QLabel>> m_statusLabels;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settingsWatchers;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(TMainChildForm *)>>> m_documentWatchers;
     TProjectInfo m_project;
     QString m_preferencesPage;
 
@@ -276,8 +279,6 @@ private:
     TFtpSeam *m_ftp = nullptr;
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
     std::unique_ptr<kx::UserDataFiles> m_userData;
-    std::unique_ptr<kx::XmlListFile> m_bugList;
-    std::unique_ptr<kx::XmlListFile> m_databaseList;
     std::unique_ptr<kx::SecretStore> m_secrets;
     std::unique_ptr<TProjectsStartup> FProjects;
     std::unique_ptr<TProjectFilterClass> FProjectFilter;

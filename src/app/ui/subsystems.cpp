@@ -4,6 +4,7 @@
 #include "documents/mainservices.h"
 #include "documents/search/searchcenter.h"
 #include "insert/insertregistration.h"
+#include "library/tasks/ui/registertasks.h"
 #include "platform/commands/commandregistry.h"
 #include "tools/ui/registertools.h"
 
@@ -14,5 +15,6 @@ void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
     RegisterSearch(registry, services);
     RegisterCodeIntelligence(registry, services);
     kx::RegisterInsertCommands(registry, services);
+    RegisterTasks(registry, services);
     RegisterTools(registry, services);
 }
