@@ -184,15 +184,27 @@ LoadResult<XmlRows> TDatabaseList::load(QStringView cipherKey, const CodePage &c
                 return;
             }
             const LegacySecret secret = pending->takeFirst();
-            m_store.write(secret.key, secret.secret, [this, alive, next](const SecretResult &result) {
-                if (alive.expired() || !*alive.lock())
-                    return;
+            m_store.write(secret.key, secret.secret, [this, alive, next, pending, secret](const SecretResult &result) {
                 if (!result.ok()) {
+                    // The file keeps the old form; this run keeps the
+                    // passwords, should the list be written meanwhile.
+                    SessionPasswords().insert(secret.key, secret.secret);
+                    for (const LegacySecret &rest : std::as_const(*pending))
+                        SessionPasswords().insert(rest.key, rest.secret);
+                    *next = nullptr;
+                    if (alive.expired() || !*alive.lock())
+                        return;
                     if (storeError)
                         storeError(result.error);
-                    *next = nullptr;
+                    if (!KeyringWarningGiven()) {
+                        KeyringWarningGiven() = true;
+                        if (noKeyring)
+                            noKeyring(result.error);
+                    }
                     return;
                 }
+                if (alive.expired() || !*alive.lock())
+                    return;
                 if (*next)
                     (*next)();
             });

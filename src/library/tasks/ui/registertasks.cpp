@@ -140,6 +140,7 @@ TTaskLists *RegisterTasks(TCommandRegistry &registry, IMainServices &services)
                                     std::pair{QStringLiteral("aDockInlineBug"), kPanelBug}}) {
         Declare(registry, id, id == QLatin1String("aDockInlineTodo") ? QStringLiteral("Inline ToDo Manager...")
                                                                       : QStringLiteral("Inline Bug Manager..."))
+            .SetCheckable(true)
             .SetHandler([main, panel, id, &registry] {
                 ToggleInline(*main, panel);
                 registry.Command(id).SetChecked(main->IsPanelVisible(panel));

@@ -50,6 +50,7 @@ void TTaskPanel::ShowPage(int index)
     setTabVisible(0, true);
     setTabVisible(1, true);
     setCurrentIndex(index);
+    m_lists.Services().SetSetting(objectName(), currentIndex());
 }
 
 void TTaskPanel::UpdateInlineCaption(TMainChildForm *form)
