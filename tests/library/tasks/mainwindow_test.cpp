@@ -5,6 +5,10 @@
 #include "app/ui/mainform.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
+#include "library/tasks/ui/bugdialog.h"
+#include "library/tasks/ui/bugpage.h"
+#include "library/tasks/ui/databasedialog.h"
+#include "library/tasks/ui/databasepage.h"
 #include "library/tasks/ui/inlineview.h"
 #include "library/tasks/ui/tasklists.h"
 #include "library/tasks/ui/taskpanels.h"
@@ -21,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QListView>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -133,6 +138,38 @@ TEST(TasksInTheMainWindow, TodoPageAndTheInlineTodoOfADocument)
     EXPECT_EQ(child->EditMemo()->selText(), " fix");
     EXPECT_EQ(child->EditMemo()->caretY(), 12);
     shoot("tasks-inline-todo.png");
+
+    // The bug list and the database connections.
+    form.Commands().Trigger(QStringLiteral("TBXItem35"));
+    auto *bugs = qobject_cast<TTaskPanel *>(form.PanelContent(QStringLiteral("PanelBug")));
+    ASSERT_TRUE(bugs);
+    EXPECT_EQ(bugs->BugPage()->Model()->rowCount(), 1);
+    shoot("tasks-bug-page.png");
+    const TTaskDialogs saved = TTaskLists::Dialogs();
+    TTaskLists::Dialogs().editDatabase = [](QWidget *, TDbConnection &c) {
+        c = {"shop (live)", "db.example.com", "shop", "secret", "orders", "3306"};
+        return true;
+    };
+    form.ShowToolPage(QStringLiteral("PageDB"));
+    auto *databases = form.findChild<TDatabasePage *>();
+    ASSERT_TRUE(databases);
+    databases->btn_db_newClick();
+    TTaskLists::Dialogs() = saved;
+    EXPECT_EQ(databases->ListViewDB()->model()->rowCount(), 1);
+    shoot("tasks-database-page.png");
+    if (!shots.isEmpty()) {
+        TBugEntryDlg bugDialog(&form);
+        bugDialog.SetRow({"Cart total", "shop", "PENDING", "The total ignores the tax.", "", "", todoFile, "1.2",
+                          "High", "Minor", "PC", "Linux", "", "", "40"});
+        bugDialog.show();
+        shoot("tasks-bug-dialog.png");
+        bugDialog.close();
+        Tdlg_db_edit dbDialog(&form);
+        dbDialog.SetConnection(lists->Databases().connections().first());
+        dbDialog.show();
+        shoot("tasks-database-dialog.png");
+        dbDialog.close();
+    }
 
     form.close();
     TTaskLists::SecretStoreOverride() = nullptr;

@@ -127,9 +127,9 @@ TBugEntryDlg::TBugEntryDlg(QWidget *parent)
     auto left = [&](const QString &label, auto *field) {
         grid->addWidget(new QLabel(label, this), row, 0, Qt::AlignTop);
         if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(field)>>)
-            grid->addLayout(field, row, 1);
+            grid->addLayout(field, row, 1, Qt::AlignTop);
         else
-            grid->addWidget(field, row, 1);
+            grid->addWidget(field, row, 1, Qt::AlignTop);
         ++row;
     };
     left(QStringLiteral("Item name:"), bug_name);
@@ -145,9 +145,9 @@ TBugEntryDlg::TBugEntryDlg(QWidget *parent)
     auto right = [&](const QString &label, auto *field) {
         grid->addWidget(new QLabel(label, this), row, 2, Qt::AlignTop);
         if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(field)>>)
-            grid->addLayout(field, row, 3);
+            grid->addLayout(field, row, 3, Qt::AlignTop);
         else
-            grid->addWidget(field, row, 3);
+            grid->addWidget(field, row, 3, Qt::AlignTop);
         ++row;
     };
     right(QStringLiteral("Priority:"), bug_priority);
