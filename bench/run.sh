@@ -4,6 +4,7 @@
 #
 #   bench/run.sh            all benchmarks
 #   bench/run.sh startup    only the named steps (see `steps` below)
+#   bench/run.sh ftp-soak   the fault soak of remote-document saves
 #
 # KX_BENCH_BUILD_DIR (build-bench), KX_BENCH_RUNS (10 starts per program),
 # KX_BENCH_JOBS (build jobs, all cores by default).
@@ -383,7 +384,24 @@ step_beautifier() {
   beautifier_figures "$results/beautifier-settings" _settings
 }
 
-steps=(startup parser lexer ftp beautifier search codeintel)
+# Fault soak: saves of a remote document against a server that cuts the
+# control or data connection off at random points; every save must leave
+# the old or the new file and every failure a message (KX_BENCH_SOAK_CYCLES,
+# 200 by default).
+step_ftp_soak() {
+  local out="$results/ftp-soak.txt" line
+  KX_FTP_SOAK_CYCLES="${KX_BENCH_SOAK_CYCLES:-200}" QT_QPA_PLATFORM=offscreen \
+    "$bench_bin/kx_ftp_soak" >"$out" 2>&1 || failed=1
+  line=$(grep '^ftp soak:' "$out" || true)
+  count() { sed -n "s/.*, \([0-9]*\) $1.*/\1/p" <<<"$line"; }
+  figure ftp_soak_saves "$(sed -n 's/^ftp soak: \([0-9]*\) saves.*/\1/p' <<<"$line")" saves
+  figure ftp_soak_seconds "$(sed -n 's/.* saves in \([0-9.]*\) s,.*/\1/p' <<<"$line")" s
+  figure ftp_soak_failed_with_message "$(count 'failed with a message')" saves
+  figure ftp_soak_partial_files "$(count 'partial files')" files
+  figure ftp_soak_silent_failures "$(count 'silent failures')" saves
+}
+
+steps=(startup parser lexer ftp beautifier search codeintel ftp-soak)
 
 # ---------------------------------------------------------------------------
 
@@ -391,12 +409,12 @@ selected=("$@")
 [[ ${#selected[@]} -eq 0 ]] && selected=("${steps[@]}")
 start_xvfb
 for step in "${selected[@]}"; do
-  if ! declare -F "step_$step" >/dev/null; then
+  if ! declare -F "step_${step//-/_}" >/dev/null; then
     echo "unknown benchmark step: $step (known: ${steps[*]})" >&2
     exit 2
   fi
   echo "== $step" >&2
-  "step_$step"
+  "step_${step//-/_}"
 done
 
 echo

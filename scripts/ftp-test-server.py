@@ -8,6 +8,7 @@ it never outlives the program that started it.
 import argparse
 import hashlib
 import os
+import random
 import sys
 import threading
 import time
@@ -33,6 +34,12 @@ def parse_args():
     p.add_argument("--masquerade", default=None, help="address named in PASV replies")
     p.add_argument("--throttle", type=int, default=0, help="bytes per second on data connections")
     p.add_argument("--tls", default=None, help="PEM file with certificate and key: explicit FTPS")
+    p.add_argument("--refuse-rename-over", action="store_true",
+                   help="RNTO onto an existing file is refused, as some servers do")
+    p.add_argument("--drop-rate", type=float, default=0.0,
+                   help="chance that a command or a data connection is cut off (fault soak)")
+    p.add_argument("--seed", type=int, default=None, help="seed of the drops")
+    p.add_argument("--log", default=None, help="file that receives every command line (PASS masked)")
     return p.parse_args()
 
 
@@ -94,6 +101,29 @@ def main():
                 value = hashlib.sha1(data).hexdigest().upper()
             self.respond("250 %s" % value)
 
+        def pre_process_command(self, line, cmd, arg):
+            if command_log:
+                shown = "PASS ******" if cmd == "PASS" else line
+                command_log.write(shown + "\n")
+                command_log.flush()
+            if args.drop_rate > 0:
+                chance = rng.random()
+                if chance < args.drop_rate / 2:
+                    self.close()  # cut off before the command runs
+                    return
+                if chance < args.drop_rate:
+                    base.pre_process_command(self, line, cmd, arg)
+                    self.close()  # after it ran: its reply may be lost
+                    return
+            base.pre_process_command(self, line, cmd, arg)
+
+        def ftp_RNTO(self, path):
+            if args.refuse_rename_over and os.path.isfile(path):
+                self._rnfr = None
+                self.respond("553 Cannot rename over an existing file.")
+                return
+            return base.ftp_RNTO(self, path)
+
         def ftp_XSHA1(self, path):
             self._digest("XSHA1", path)
 
@@ -102,6 +132,9 @@ def main():
 
         def ftp_XCRC(self, path):
             self._digest("XCRC", path)
+
+    rng = random.Random(args.seed)
+    command_log = open(args.log, "a") if args.log else None
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
@@ -117,6 +150,33 @@ def main():
             read_limit = args.throttle
             write_limit = args.throttle
         Handler.dtp_handler = Throttled
+    if args.drop_rate > 0:
+        dtp_base = Handler.dtp_handler
+
+        class Dropping(dtp_base):
+            """Cuts some data connections off after a random number of bytes."""
+
+            def __init__(self, *a, **kw):
+                dtp_base.__init__(self, *a, **kw)
+                self._drop_at = rng.randint(0, 64 * 1024) if rng.random() < args.drop_rate else None
+
+            def _cut(self):
+                self._resp = ("426 Connection cut off by the test server.", logger_info)
+                self.close()
+
+            def handle_read(self):
+                dtp_base.handle_read(self)
+                if self._drop_at is not None and self.tot_bytes_received >= self._drop_at and not self._closed:
+                    self._cut()
+
+            def send(self, data):
+                if self._drop_at is not None and self.tot_bytes_sent >= self._drop_at:
+                    self._cut()
+                    return 0
+                return dtp_base.send(self, data)
+
+        Handler.dtp_handler = Dropping
+        Handler.use_sendfile = False  # so that send() sees every chunk
     if args.tls:
         Handler.certfile = args.tls
         Handler.tls_control_required = True
@@ -132,6 +192,10 @@ def main():
     threading.Thread(target=watch_stdin, daemon=True).start()
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=False)
+
+
+def logger_info(message):
+    pass
 
 
 if __name__ == "__main__":

@@ -10,7 +10,8 @@ packages=(
   qt6-image-formats-plugins fonts-dejavu-core adwaita-icon-theme
   libgtest-dev libgmock-dev
   libicu-dev
-  php-cli tidy python3 w3c-sgml-lib
+  php-cli tidy python3 w3c-sgml-lib libxml2-utils
+  subversion libchm-dev fp-utils
   python3-pyftpdlib python3-openssl openssl
   xvfb xauth
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/autocorrect.h"
+#include "documents/codetemplates.h"
 #include "documents/highlighterchoice.h"
 #include "documents/textdocument.h"
 
@@ -62,4 +64,10 @@ struct TDocumentSettings {
   // Status and change check.
   bool showFullPath = true;     // the caption shows the full path
   bool detectOutsideChanges = false;
+
+  // The user's lists: auto-correction while typing, and the templates of
+  // the Ctrl+J expander (the auto-completion list).
+  TAutoCorrectOptions autoCorrect;
+  TAutoCorrectList autoCorrectItems;
+  TCodeTemplateList codeTemplates;
 };

@@ -1,5 +1,6 @@
 #include "documents/mainchildform.h"
 
+#include "documents/autocorrect.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
 
@@ -129,6 +130,7 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
   m_pages->addWidget(panel_preview);
   layout->addWidget(m_pages);
   setFocusProxy(m_editMemo->widget());
+  m_autoCorrect = new TEditorAutoCorrect(m_editMemo);
 
   QsciScintilla* sci = m_editMemo->scintilla();
   sci->setMarginLineNumbers(0, true);
@@ -431,6 +433,12 @@ bool TMainChildForm::WriteTo(const QString& path) {
   return true;
 }
 
+TIoResult<QByteArray> TMainChildForm::SaveDocumentToStream() const {
+  TTextDocument copy = m_document;
+  copy.setText(m_editMemo->documentText());
+  return copy.encode(Settings().codec);
+}
+
 TIoOutcome TMainChildForm::SaveDocumentToFile(const QString& path) const {
   TTextDocument copy = m_document;
   copy.setText(m_editMemo->documentText());
@@ -602,6 +610,8 @@ void TMainChildForm::actUpdate() {
     m_editMemo->clearKeystroke(QKeyCombination(Qt::Key_Tab));
   else
     sci->standardCommands()->find(QsciCommand::Tab)->setKey(Qt::Key_Tab);
+  m_autoCorrect->setItems(s.autoCorrectItems);
+  m_autoCorrect->setOptions(s.autoCorrect);
   ApplyLexer();
   btn_syntax->setText(SyntaxButtonCaption());
   sci->update();

@@ -23,6 +23,7 @@ class QToolBar;
 class QToolButton;
 class QsciLexer;
 class TEditMemo;
+class TEditorAutoCorrect;
 class THighlighterSet;
 class TMainChildForm;
 
@@ -109,6 +110,9 @@ public:
   static TDocumentPreviewHooks& PreviewHooks();
 
   TEditMemo* EditMemo() const { return m_editMemo; }
+  // Corrects listed words while the user types (the user's list and options
+  // come with actUpdate).
+  TEditorAutoCorrect* AutoCorrect() const { return m_autoCorrect; }
 
   // Puts a loaded document into the window (its text, encoding, mark,
   // line breaks, location and file time).
@@ -125,6 +129,15 @@ public:
 
   void SetDocumentFileName(const TDocumentLocation& location);
   void SetRemoteSite(const QString& host, const QString& user, const QString& password, int port, bool passive);
+  // The login a remote document is saved back with (the password in memory only).
+  QString RemoteHost() const { return FHost; }
+  QString RemoteUser() const { return FUser; }
+  QString RemotePassword() const { return FPassword; }
+  int RemotePort() const { return FPort; }
+  bool RemotePassive() const { return FPassive; }
+  // The bytes a save would write (the document's encoding, mark and line
+  // breaks), for uploads; the document's state is unchanged.
+  TIoResult<QByteArray> SaveDocumentToStream() const;
   QString Caption() const { return m_caption; }
   QString TabCaption() const;
   QString TabHint() const;
@@ -225,6 +238,7 @@ private:
 
   IDocumentHost& m_host;
   TEditMemo* m_editMemo = nullptr;
+  TEditorAutoCorrect* m_autoCorrect = nullptr;
   TTextDocument m_document;
   QsciLexer* m_lexer = nullptr;
   QString m_lexerKey;

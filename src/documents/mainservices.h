@@ -5,6 +5,7 @@
 // The main window implements it; a subsystem gets it in its registration
 // function and keeps it, and its tests hand it a small fake.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@ class QLabel;
 class QObject;
 class QWidget;
 class TCommandRegistry;
+class THighlighterSet;
 class TMainChildForm;
 
 // The loaded project as far as others read it (the project subsystem sets it).
@@ -45,6 +47,14 @@ public:
   virtual bool OpenDocument(const QString& path, const QString& extension, bool allowRemote) = 0;
   // Brings the window to front and focuses its editor.
   virtual void ActivateDocument(TMainChildForm* form) = 0;
+  // A remote document ("ftp://[site]path") made of downloaded bytes: into a
+  // new window (window null), or, after an upload under a new name, into
+  // the given one, whose text stays. The window keeps the login it is saved
+  // back with. Null when the bytes cannot be read as text (said in a message).
+  virtual TMainChildForm* AttachRemoteDocument(const QByteArray& data, const QString& host, TMainChildForm* window,
+                                               const QString& siteName, bool passive, int port,
+                                               const QString& remotePath, const QString& password,
+                                               const QString& user) = 0;
   // A new, empty "Untitled N" document with the defaults of the settings.
   virtual TMainChildForm* NewDocument() = 0;
   // After documents were opened or closed other than through the window
@@ -97,6 +107,11 @@ public:
   // Folders, each ending with "/".
   virtual QString UserDataFolder() const = 0;
   virtual QString ProgramFolder() const = 0;
+  // The text new PHP documents start from (the user's template, as the
+  // preferences last changed it).
+  virtual QString PhpTemplate() const = 0;
+  // The documents' highlighters: their colours and the shared SQL dialect.
+  virtual THighlighterSet& Highlighters() = 0;
   // Temporary files: a new empty one ("kx" + unique + ".tmp" + extension,
   // empty on failure), and registering a file to delete at program end.
   virtual QString MakeTempFileName(const QString& extension) = 0;

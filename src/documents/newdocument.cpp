@@ -1,5 +1,7 @@
 #include "documents/newdocument.h"
 
+#include "documents/ansicodepage.h"
+
 #include <QStringList>
 
 namespace {
@@ -56,7 +58,22 @@ TFilledTemplate FillPhpTemplate(const QString& templateText, const TAuthorDetail
   return {text, at < 0 ? 0 : int(at)};
 }
 
-QString HtmlTemplateText(int htmlVersion, const QString& authorName, const QString& documentName) {
+QString HtmlCharsetOf(TSynEncoding encoding, qint32 codePage) {
+  switch (encoding) {
+  case seUTF8:
+    return QStringLiteral("utf-8");
+  case seUTF16LE:
+  case seUTF16BE:
+    return QStringLiteral("utf-16");
+  default:
+    break;
+  }
+  const TAnsiCodePage page(codePage);
+  return page.isValid() ? page.converterName().toLower() : QStringLiteral("iso-8859-1");
+}
+
+QString HtmlTemplateText(int htmlVersion, const QString& authorName, const QString& documentName,
+                         const QString& charset) {
   if (htmlVersion < 0 || htmlVersion > 5)
     htmlVersion = 1;
   const bool xhtml = htmlVersion >= 3;
@@ -69,7 +86,7 @@ QString HtmlTemplateText(int htmlVersion, const QString& authorName, const QStri
       QStringLiteral("<html>"),
       QString(),
       QStringLiteral("<head>"),
-      QStringLiteral("\t<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\"") + end,
+      QStringLiteral("\t<meta http-equiv=\"content-type\" content=\"text/html; charset=") + charset + QLatin1Char('"') + end,
       QStringLiteral("\t<meta name=\"author\" content=\"") + attributeText(authorName) + QLatin1Char('"') + end,
       QString(),
       QStringLiteral("\t<title>") + documentName + QStringLiteral("</title>"),

@@ -2,6 +2,8 @@
 // The texts new documents start with: the PHP template with its
 // placeholders filled, and the HTML page of the chosen HTML version.
 
+#include "documents/encoding.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -23,6 +25,13 @@ TFilledTemplate FillPhpTemplate(const QString& templateText, const TAuthorDetail
 
 // The page of a new HTML document for an HTML version (0-2 HTML 4.01 Strict,
 // Transitional, Frameset; 3-5 the same of XHTML 1.0), lines separated by
-// CR LF; its caret goes to kHtmlTemplateCaretLine.
-QString HtmlTemplateText(int htmlVersion, const QString& authorName, const QString& documentName);
+// CR LF; its caret goes to kHtmlTemplateCaretLine. Its content-type meta
+// names `charset`.
+QString HtmlTemplateText(int htmlVersion, const QString& authorName, const QString& documentName,
+                         const QString& charset = QStringLiteral("iso-8859-1"));
+
+// The charset name a page saved with this encoding declares ("utf-8",
+// "utf-16", or the "ANSI" code page's, e.g. "windows-1252"; codePage 0 is
+// the default page).
+QString HtmlCharsetOf(TSynEncoding encoding, qint32 codePage);
 inline constexpr int kHtmlTemplateCaretLine = 13;

@@ -450,6 +450,64 @@ void FtpClient::SetTransferType(FtpTransferType type)
     m_type = type;
 }
 
+qint64 FtpClient::Size(const QString &remoteName)
+{
+    CheckAbort();
+    SendLine(QStringLiteral("SIZE"), remoteName);
+    const FtpReply reply = ReadReply();
+    if (reply.code == 500 || reply.code == 502 || reply.code == 504)
+        return -1;
+    if (reply.code != 213)
+        ThrowReply(reply);
+    bool ok = false;
+    const qint64 size = reply.lines.value(0).trimmed().toLongLong(&ok);
+    if (!ok || size < 0)
+        throw FtpError(FtpError::Kind::Protocol, QStringLiteral("The server sent a malformed size."));
+    return size;
+}
+
+std::optional<FtpListEntry> FtpClient::Stat(const QString &remotePath)
+{
+    const QString name = remotePath.section(u'/', -1);
+    if (HasFeature(u"MLST")) {
+        CheckAbort();
+        SendLine(QStringLiteral("MLST"), remotePath);
+        const FtpReply reply = ReadReply();
+        if (reply.code / 100 == 5)
+            return std::nullopt;
+        if (reply.code != 250)
+            ThrowReply(reply);
+        for (const QString &line : reply.lines) {
+            if (!line.startsWith(u' '))
+                continue;
+            std::optional<FtpListEntry> entry = ParseMlsdLine(QStringView(line).mid(1));
+            if (entry)
+                entry->name = name;
+            return entry;
+        }
+        return std::nullopt;
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    try {
+        Transfer(QStringLiteral("LIST"), remotePath, &buffer, nullptr, nullptr, false);
+    } catch (const FtpError &error) {
+        if (error.kind() == FtpError::Kind::Reply && error.code() / 100 == 5)
+            return std::nullopt;
+        throw;
+    }
+    const QList<FtpListEntry> entries = ParseListing(buffer.data(), FtpListFormat::Detect);
+    for (const FtpListEntry &entry : entries) {
+        // Servers name the entry as asked or by its bare name.
+        if (entry.name == name || entry.name == remotePath) {
+            FtpListEntry found = entry;
+            found.name = name;
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
 QString FtpClient::RemoteDigest(FtpHashKind kind, const QString &remoteName)
 {
     return Command(FtpHashCommand(kind), remoteName, {2}).Text();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 class QSslSocket;
@@ -135,6 +136,11 @@ public:
     FtpReply Site(const QString &arguments);                          // SITE, any reply
     void SetTransferType(FtpTransferType type);                       // TYPE
     FtpTransferType TransferType() const { return m_type; }
+    // SIZE in the current transfer type; -1 when the server has no SIZE.
+    qint64 Size(const QString &remoteName);
+    // The facts of one entry: MLST when the server offers it, else LIST of
+    // the path. nullopt when the server says there is no such entry.
+    std::optional<FtpListEntry> Stat(const QString &remotePath);
     // The server's digest command for a remote file; the reply's text.
     QString RemoteDigest(FtpHashKind kind, const QString &remoteName);
     // A raw command line (for example "SITE CHMOD 644 a.txt"); any reply.

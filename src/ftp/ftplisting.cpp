@@ -215,8 +215,12 @@ std::optional<FtpListEntry> ParseMlsdLine(QStringView line)
             if (when.isValid())
                 entry.modified = QDateTime(when.date(), when.time(), QTimeZone::utc()).toLocalTime();
         } else if (key == u"unix.mode") {
+            // Some servers write the mode the way Python prints octal: "0o644".
+            QStringView digits = value;
+            if (digits.startsWith(u"0o", Qt::CaseInsensitive))
+                digits = digits.mid(2);
             bool ok = false;
-            const int m = value.toInt(&ok, 8);
+            const int m = digits.toInt(&ok, 8);
             if (ok)
                 mode = m & 0777;
         } else if (key == u"unique") {

@@ -48,6 +48,26 @@ public:
         active = form;
         NotifyActiveDocument();
     }
+    TMainChildForm *AttachRemoteDocument(const QByteArray &data, const QString &host, TMainChildForm *window,
+                                         const QString &siteName, bool passive, int port, const QString &remotePath,
+                                         const QString &password, const QString &user) override
+    {
+        const TDocumentLocation location = TDocumentLocation::remote(siteName, remotePath);
+        if (!window) {
+            const TIoResult<TTextDocument> loaded = TTextDocument::fromBytes(data, location, documentSettings.codec);
+            if (!loaded.ok())
+                return nullptr;
+            window = new TMainChildForm(*this, &this->window);
+            window->LoadDocument(loaded.value);
+            documents << window;
+        } else {
+            window->SetDocumentFileName(location);
+        }
+        window->SetRemoteSite(host, user, password, port, passive);
+        active = window;
+        NotifyActiveDocument();
+        return window;
+    }
     TMainChildForm *NewDocument() override
     {
         auto *form = new TMainChildForm(*this, &window);
@@ -112,6 +132,7 @@ public:
     }
     QString UserDataFolder() const override { return userFolder; }
     QString ProgramFolder() const override { return programFolder; }
+    QString PhpTemplate() const override { return phpTemplate; }
     QString MakeTempFileName(const QString &extension) override
     {
         const QString path = temp.path() + QStringLiteral("/kx%1.tmp").arg(++tempCount) + extension;
@@ -180,7 +201,7 @@ public:
     QSet<QString> visiblePanels;
     QString activePage;
     TProjectInfo project;
-    QString userFolder, programFolder;
+    QString userFolder, programFolder, phpTemplate;
     QStringList opened, statusMessages, tempFiles, shellOpened, preferencePages;
     bool openResult = true;
     int tempCount = 0;

@@ -83,6 +83,8 @@ const ListCase kListCases[] = {
      "a b.txt", Type::File, 10, "-rw-r--r--", ""},
     {"mlsd folder", FtpListFormat::Mlsd, "Type=dir;Modify=20240101120000;unix.mode=0755;unique=801g2a; src", true,
      "src", Type::Directory, 0, "drwxr-xr-x", ""},
+    {"mlsd python octal mode", FtpListFormat::Mlsd, "type=file;size=3;unix.mode=0o664; w.txt", true, "w.txt",
+     Type::File, 3, "-rw-rw-r--", ""},
     {"mlsd link", FtpListFormat::Mlsd, "type=OS.unix=slink:/var/www;size=8; www", true, "www", Type::Link, 8, "",
      ""},
     {"mlsd own folder", FtpListFormat::Mlsd, "type=cdir;unique=1; /pub", false, "", Type::File, 0, "", ""},

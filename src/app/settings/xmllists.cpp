@@ -42,7 +42,7 @@ QString ReadError(const QString &fileName, const QXmlStreamReader &reader)
         .arg(reader.errorString());
 }
 
-bool ReadCodeLibNode(QXmlStreamReader &reader, QList<CodeLibNode> &into, QString &error)
+bool ReadCodeLibNode(QXmlStreamReader &reader, QList<CodeLibNode> &into)
 {
     CodeLibNode node;
     const QXmlStreamAttributes attributes = reader.attributes();
@@ -50,18 +50,14 @@ bool ReadCodeLibNode(QXmlStreamReader &reader, QList<CodeLibNode> &into, QString
     int *const targets[] = {&node.imageIndex, &node.stateIndex, &node.selectedIndex};
     const char *const names[] = {"imageindex", "stateindex", "selectedindex"};
     for (int i = 0; i < 3; ++i) {
+        // A picture number that is missing or no whole number shows no picture.
         bool ok = false;
-        *targets[i] = attributes.value(QLatin1StringView(names[i])).toInt(&ok);
-        if (!ok) {
-            error = QStringLiteral("\"%1\" is not a whole number in the node \"%2\" (line %3).")
-                        .arg(QLatin1StringView(names[i]), node.value)
-                        .arg(reader.lineNumber());
-            return false;
-        }
+        const int value = attributes.value(QLatin1StringView(names[i])).toInt(&ok);
+        *targets[i] = ok ? value : -1;
     }
     into.append(node);
     while (reader.readNextStartElement()) {
-        if (!ReadCodeLibNode(reader, into.last().children, error))
+        if (!ReadCodeLibNode(reader, into.last().children))
             return false;
     }
     return !reader.hasError();
@@ -196,31 +192,28 @@ LoadResult<QList<CodeLibNode>> LoadCodeLibTree(const QString &path)
     const LoadResult<QByteArray> raw = ReadWholeFile(path);
     if (raw.status == LoadStatus::Missing)
         return result;
-    if (raw.ok() && IsBlank(raw.value)) {
-        result.status = LoadStatus::Failed;
-        result.error = QStringLiteral("error");
-        return result;
-    }
+    result.status = LoadStatus::Failed;
     if (raw.failed()) {
-        result.status = LoadStatus::Failed;
         result.error = raw.error;
         return result;
     }
+    // The library's own message for a file without nodes, with the file named.
+    const QString noNodes = QStringLiteral("error: \"%1\"").arg(path);
     QXmlStreamReader reader(raw.value);
-    QString error;
-    if (!reader.readNextStartElement()) {
-        result.status = LoadStatus::Failed;
-        result.error = reader.hasError() ? ReadError(path, reader) : QStringLiteral("error");
+    if (IsBlank(raw.value) || !reader.readNextStartElement()) {
+        result.error = reader.hasError() ? ReadError(path, reader) : noNodes;
         return result;
     }
     while (reader.readNextStartElement()) {
-        if (!ReadCodeLibNode(reader, result.value, error))
+        if (!ReadCodeLibNode(reader, result.value))
             break;
     }
-    if (error.isEmpty() && reader.hasError())
-        error = ReadError(path, reader);
-    result.status = error.isEmpty() ? LoadStatus::Ok : LoadStatus::Failed;
-    result.error = error;
+    if (reader.hasError())
+        result.error = ReadError(path, reader);
+    else if (result.value.isEmpty())
+        result.error = noNodes;
+    else
+        result.status = LoadStatus::Ok;
     return result;
 }
 

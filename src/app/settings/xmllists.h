@@ -84,9 +84,9 @@ struct CodeLibNode {
     int selectedIndex = 0;
     QList<CodeLibNode> children;
 };
-// A document without nodes fails with the message "error". An index that is
-// missing or not a whole number ends the load with an error; the nodes read
-// before it are returned.
+// A document without nodes fails with the message "error" and the path. An
+// index that is missing or not a whole number reads as -1. A document that
+// is not well-formed fails; the nodes read before the fault are returned.
 LoadResult<QList<CodeLibNode>> LoadCodeLibTree(const QString &path);
 
 }  // namespace kx

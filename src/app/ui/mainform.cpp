@@ -20,10 +20,11 @@
 #include "documents/newdocument.h"
 #include "documents/search/findinfiles.h"
 #include "documents/search/searchcenter.h"
-#include "documents/syntaxcolourspage.h"
+#include "documents/colourfile.h"
 #include "codeintel/ui/codeintelview.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
+#include "ftp/ui/ftpcommands.h"
 #include "library/tasks/ui/tasklists.h"
 #include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
@@ -33,7 +34,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -52,7 +52,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 
 namespace {
@@ -163,6 +162,10 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.phpErrorColor = SettingRgb(s, u"colEditorSyntaxErrorColorPanel");
     d.showFullPath = s.checked(u"chkFilesystemShowFile");
     d.detectOutsideChanges = s.checked(u"chk_automatic_detect_document_changes");
+    d.autoCorrect.enabled = s.checked(u"chkEditorAutoCorrectEnabled");
+    d.autoCorrect.ignoreCase = s.checked(u"chkEditorAutoCorrectIgnoreCase");
+    d.autoCorrect.maintainCase = s.checked(u"chkEditorAutoCorrectMaintainCase");
+    d.autoCorrect.correctOnMouseDown = s.checked(u"chkEditorAutoCorrectCorrectOnMouseDown");
     return d;
 }
 
@@ -211,7 +214,6 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     m_webHighlighters = std::make_unique<TWebHighlighters>(*m_highlighters);
 
     CreateCodeIntelligence();
-    m_ftp = new TFtpSeam(this);
 
     tParamReady = singleShotTimer(this, Timings().paramReadyMs);
     TimerOpenParam = singleShotTimer(this, Timings().openParamMs);
@@ -225,7 +227,30 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     });
 
     BuildChrome();
+    ConnectFtp();
     FormCreate();
+}
+
+void TMainForm::ConnectFtp()
+{
+    // The FTP subsystem registered itself with the other subsystems; the
+    // window hands it the password store and the loaded project's filter.
+    m_ftp = FtpCommandsOf(this);
+    if (!m_ftp)
+        return;
+    if (!m_secrets)
+        m_secrets = std::make_unique<kx::KeychainSecretStore>();
+    m_ftp->SetSecretStore(m_secrets.get());
+    m_ftp->ProjectFilter = [this] {
+        TUploadFilter filter;
+        if (!FProjectFilter)
+            return filter;
+        // A copy of its own: the upload reads it on the transfer's thread.
+        auto copy = std::make_shared<const TProjectFilterClass>(*FProjectFilter);
+        filter.matchDirectory = [copy](const QString &name) { return copy->MatchDirectory(name, TProjectFilterClass::UseProject); };
+        filter.matchFile = [copy](const QString &name) { return copy->MatchFile(name, TProjectFilterClass::UseProject); };
+        return filter;
+    };
 }
 
 TMainForm::~TMainForm()
@@ -420,7 +445,7 @@ void TMainForm::StorageRestorePlacement()
             m_shellCommands->StartUpdateCheck(true);
     });
     Step("actFindRecentProject", [] {});
-    Step("SetCodePage", [] {});
+    Step("SetCodePage", [this] { SetCodePageAtStartup(); });
     Step("actSettings", [] {});
     Step("file browser filter", [] {});
     Step("menu animation", [] {});
@@ -428,6 +453,8 @@ void TMainForm::StorageRestorePlacement()
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
     Step("panels and tab layout", [this] { ApplyTabLayout(); });
     Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
+    Step("actLoadAutoComplete", [this] { actLoadAutoComplete(); });
+    Step("AutoCorrect.dat", [this] { actLoadAutoCorrect(); });
     Step("FontBox", [] {});
     Step("template trees", [] {});
     Step("PanelToolbox layout", [] {});
@@ -481,13 +508,22 @@ void TMainForm::FormShow()
 void TMainForm::ApplyHighlighterOptions()
 {
     const kx::SettingsData &s = Settings();
-    m_webHighlighters->SetVersions(s.number(u"cbVersionPHP"), s.number(u"cbVersionCSS"), s.number(u"cbVersionHTML"));
-    m_codeManager->SetPhpVersion(s.number(u"cbVersionPHP"));
-    m_codeManager->SetCssVersion(s.number(u"cbVersionCSS"));
-    m_codeManager->SetHtmlVersion(s.number(u"cbVersionHTML"));
     m_webHighlighters->SetInactiveCode(s.checked(u"cb_intelligent_highlighter_color"),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorIntelligentHighlighter")),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorBackground")));
+    const int php = s.number(u"cbVersionPHP");
+    const int css = s.number(u"cbVersionCSS");
+    const int html = s.number(u"cbVersionHTML");
+    m_webHighlighters->SetVersions(php, css, html);
+    m_codeManager->SetPhpVersion(php);
+    m_codeManager->SetCssVersion(css);
+    m_codeManager->SetHtmlVersion(html);
+    TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
+    check.BugItemsPrefix1 = s.text(u"edt_bug_php_prefix");
+    check.BugItemsPrefix2 = s.text(u"edt_bug_html_prefix");
+    check.TodoItemsPrefix1 = s.text(u"edt_todo_php_prefix");
+    check.TodoItemsPrefix2 = s.text(u"edt_todo_html_prefix");
+    m_webHighlighters->SetPhpTags(s.checked(u"cb_tag_php1"), s.checked(u"cb_tag_php2"));
 }
 
 void TMainForm::TimerOnUpstartTimer()
@@ -554,14 +590,7 @@ void TMainForm::actSetUpstartExecute()
 TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText text)
 {
     TMainChildForm *form = NewDocument();
-    form->actUpdate();
-    form->EditMemo()->setModified(false);
-    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
     const QString name = form->FileName();
-    m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
-    m_codeView->DocumentActivated(form);
-    form->SetCodeManagerLinked(true);
 
     if (form->SyntaxItem() != item)
         form->SetSyntax(item);
@@ -575,7 +604,8 @@ TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText 
         editor->setText(filled.text);
         editor->setCaretIndex(filled.caretIndex);
     } else if (text == TNewDocumentText::Html) {
-        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name));
+        editor->setText(HtmlTemplateText(Settings().number(u"cbVersionHTML"), Settings().text(u"edtAuthorName"), name,
+                                         HtmlCharsetOf(form->Encoding(), m_documentSettings.codec.codePage)));
         form->SetDefaultExt(QStringLiteral("html"));
         editor->setCaretXY({1, kHtmlTemplateCaretLine});
     }
@@ -663,12 +693,11 @@ bool TMainForm::OpenDocument(const QString &path, const QString &extension, bool
                 emit documentOpenRequested(path, allowRemote);
                 return true;
             }
-            QString remote = path;
-            if (!m_ftp->OpenFtpUrl(remote))
-                return false;
-            form = ActiveChild();
-            if (!form)
-                return false;
+            // The download runs behind its own window; the document opens
+            // (through this function, without allowRemote) once it arrived.
+            if (m_ftp)
+                m_ftp->OpenFtpUrl(path);
+            return false;
         }
     } else {
         if (!QFileInfo(path).isFile())
@@ -789,7 +818,17 @@ TMainChildForm *TMainForm::NewDocument()
 {
     TTextDocument document(m_documentSettings.newDocument);
     document.setLocation(TDocumentLocation::untitled(++FUntitledCount));
-    return CreateEditorChild(document);
+    TMainChildForm *form = CreateEditorChild(document);
+    form->actUpdate();
+    form->EditMemo()->setModified(false);
+    form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
+    // Every new document is parsed like an opened one, whoever made it.
+    const QString name = form->FileName();
+    m_codeManager->AddFile(name);
+    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeView->DocumentActivated(form);
+    form->SetCodeManagerLinked(true);
+    return form;
 }
 
 TMainChildForm *TMainForm::ActiveChild() const
@@ -967,41 +1006,19 @@ void TMainForm::CreateCodeIntelligence()
 
 bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
 {
-    // Uploading comes with the FTP client; until then a remote document
-    // cannot be saved back, and says so.
-    TMainChildForm::Dialogs().error(form, QStringLiteral("The file %1 could not be saved.\r\n\r\n"
-                                                         "The FTP connection is not available.")
-                                              .arg(form->DocumentDisplayName()));
+    // The upload runs behind its own window: the document stays modified
+    // now, and its mark is cleared once the server holds the new text.
+    if (!m_ftp || !m_ftp->SaveToRemote(form)) {
+        TMainChildForm::Dialogs().error(form, QStringLiteral("The file %1 could not be saved.\r\n\r\n"
+                                                             "The FTP connection is not available.")
+                                                  .arg(form->DocumentDisplayName()));
+    }
     return false;
 }
 
 void TMainForm::ConfigureHighlighters()
 {
-    // The colour page on its own until the preferences dialog holds it.
-    auto *dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Syntax Highlighters"));
-    auto *page = new TSyntaxColoursPage(*m_highlighters, m_userFolder, dialog);
-    page->inactiveForeground = [this] {
-        const quint32 rgb = m_documentSettings.intelligentHighlighterColor;
-        return colourValue(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
-    };
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, page] {
-        const TIoOutcome saved = page->SaveSyntaxToReg();
-        if (!saved.ok()) {
-            // The dialog stays, so the colours are not lost with it.
-            TMainChildForm::Dialogs().error(dialog, saved.error);
-            return;
-        }
-        dialog->accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(page);
-    layout->addWidget(buttons);
-    dialog->resize(720, 520);
-    dialog->open();
+    OpenPreferences(QStringLiteral("syntax highlighters"));
 }
 
 void TMainForm::OpenDroppedFile(const QString &path)
@@ -1025,10 +1042,17 @@ void TMainForm::actSetChanges()
     NotifySettingsWatchers();
 }
 
-void TMainForm::ApplyDocumentSettings()
+void TMainForm::LoadDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
     m_documentSettings.indentText = m_indentText;
+    m_documentSettings.autoCorrectItems = m_autoCorrectItems;
+    m_documentSettings.codeTemplates = m_codeTemplates;
+}
+
+void TMainForm::ApplyDocumentSettings()
+{
+    LoadDocumentSettings();
     m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {
@@ -1223,7 +1247,7 @@ void TMainForm::FormClose()
 {
     Step("SaveUserDataFiles", [this] { SaveUserDataFiles(); });
     Step("FTP disconnect", [this] {
-        if (m_ftp->Connected())
+        if (m_ftp && m_ftp->Connected())
             m_ftp->Disconnect();
     });
     Step("DeleteTempFiles", [this] { DeleteTempFiles(); });

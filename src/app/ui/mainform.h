@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -132,6 +133,7 @@ public:
     QLabel *StatusLabel(const QString &name) override;
     QString UserDataFolder() const override { return m_userFolder; }
     QString ProgramFolder() const override;
+    QString PhpTemplate() const override;
     QString MakeTempFileName(const QString &extension) override;
     bool ShellOpen(const QString &target) override;
     void ShowPreferences(const QString &page) override;
@@ -145,9 +147,14 @@ public:
     TProjectInfo CurrentProject() const override { return m_project; }
     void SetCurrentProject(const TProjectInfo &project) override { m_project = project; }
 
-    // The preferences page asked for by ShowPreferences, for the dialog to
-    // open at; taken once.
-    QString TakeRequestedPreferencesPage() { return std::exchange(m_preferencesPage, {}); }
+    // The preferences dialog at a page (as ShowPreferences names them);
+    // `skipDocumentRefresh` leaves the open documents alone on Apply (the
+    // print preview). An open dialog is brought to front instead.
+    QDialog *OpenPreferences(const QString &page, bool skipDocumentRefresh = false);
+    QDialog *PreferencesDialog() const { return m_preferencesDialog; }
+    // The user's lists as the documents get them.
+    const TCodeTemplateList &CodeTemplates() const { return m_codeTemplates; }
+    const TAutoCorrectList &AutoCorrectItems() const { return m_autoCorrectItems; }
     TShellChrome &Chrome() const { return *m_chrome; }
     TDocumentTabs &Tabs() const { return *m_tabs; }
     TShellCommands &ShellCommands() const { return *m_shellCommands; }
@@ -156,6 +163,7 @@ public:
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
+    class TWebHighlighters &WebHighlighters() const { return *m_webHighlighters; }
     TCodeIntelligenceView *CodeIntelligence() const { return m_codeView; }
     const kx::SettingsData &Settings() const;
     const QStringList &StartupErrors() const { return m_startupErrors; }
@@ -192,6 +200,7 @@ private:
     void FormCreate();
     // Menus, toolbars, panels, tabs and the commands behind them.
     void BuildChrome();
+    void ConnectFtp();
     void BindWindowCommands();
     void UpdateCommandContext();
     void ApplyDocumentStatusToCommands(const TDocumentStatus &status);
@@ -203,6 +212,16 @@ private:
     void StorageRestorePlacement();
     void FormShow();
     void ApplyHighlighterOptions();
+    // The preferences (mainformprefs.cpp).
+    friend class TMainFormPreferences;
+    void BindPreferencesCommands();
+    void ApplyPreferences(const kx::SettingsData &values, const QString &phpTemplate, bool refreshDocuments);
+    void ApplyCodeManagerOptions();
+    void actLoadAutoComplete();
+    void actLoadAutoCorrect();
+    void SetCodePageAtStartup();
+    // The document settings from the settings and the user's lists.
+    void LoadDocumentSettings();
     void TimerOnUpstartTimer();
     void actSetUpstartExecute();
     void ApplicationEvents1Activate();
@@ -262,7 +281,9 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settingsWatchers;
     std::vector<std::pair<QPointer<QObject>, std::function<void(TMainChildForm *)>>> m_documentWatchers;
     TProjectInfo m_project;
-    QString m_preferencesPage;
+    QPointer<QDialog> m_preferencesDialog;
+    TCodeTemplateList m_codeTemplates;    // "autocomplete.xml"
+    TAutoCorrectList m_autoCorrectItems;  // "AutoCorrect.dat"
 
     TWebLexCodeManager *m_codeManager = nullptr;
     TCodeIntelligenceView *m_codeView = nullptr;
@@ -276,7 +297,7 @@ private:
     QLabel *ModifiedLabel = nullptr;
     QLabel *AttributeLabel = nullptr;
     TWebLexCodeFormat *FCodeFormatter = nullptr;
-    TFtpSeam *m_ftp = nullptr;
+    class TFtpCommands *m_ftp = nullptr;
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
     std::unique_ptr<kx::UserDataFiles> m_userData;
     std::unique_ptr<kx::SecretStore> m_secrets;

@@ -8,6 +8,7 @@
 #include "app/core/errorlog.h"
 #include "app/core/utilities.h"
 #include "app/settings/settingsfile.h"
+#include "app/settings/userdata.h"
 #include "app/ui/documenttabs.h"
 #include "app/ui/dockpanel.h"
 #include "app/ui/shellchrome.h"
@@ -60,6 +61,7 @@ void TMainForm::BuildChrome()
     m_shellCommands = new TShellCommands(*this, *m_registry, this);
     m_shellCommands->BindCommands();
     BindWindowCommands();
+    BindPreferencesCommands();
 
     RegisterSubsystems(*m_registry, *this);
 
@@ -354,6 +356,11 @@ QString TMainForm::ProgramFolder() const
     return ::ProgramFolder();
 }
 
+QString TMainForm::PhpTemplate() const
+{
+    return m_userData ? m_userData->data().templatePhp.text : kx::DefaultPhpTemplate();
+}
+
 QString TMainForm::MakeTempFileName(const QString &extension)
 {
     return ::MakeTempFileName(extension);
@@ -366,11 +373,7 @@ bool TMainForm::ShellOpen(const QString &target)
 
 void TMainForm::ShowPreferences(const QString &page)
 {
-    m_preferencesPage = page;
-    if (!m_registry->Trigger(QStringLiteral("aPreferences"))) {
-        m_preferencesPage.clear();
-        ShowStatusMessage(QStringLiteral("The preferences are not available in this version."));
-    }
+    OpenPreferences(page);
 }
 
 void TMainForm::ShowPanel(const QString &id)

@@ -1,7 +1,6 @@
 #pragma once
 // The services the main window needs of the subsystems built after it: the
-// beautifier, the FTP client, the outside tools and the
-// library panels. Each does the least the window's start-up and shut-down
+// beautifier, the outside tools and the library panels. Each does the least the window's start-up and shut-down
 // need and is replaced by its subsystem.
 
 #include <QObject>
@@ -19,16 +18,4 @@ class TWebLexCodeFormat : public QObject
 public:
     using QObject::QObject;
     std::function<void(int stage, int position, int maximum)> OnProgress;
-};
-
-// The FTP client as far as the shell sees it: never connected yet.
-class TFtpSeam : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    bool Connected() const { return false; }
-    void Disconnect() {}
-    // Opens "ftp://[site]path" into a remote document; false when it cannot.
-    bool OpenFtpUrl(QString &path);
 };

@@ -83,6 +83,16 @@ void TWebHighlighters::SetVersions(int phpVersion, int cssVersion, int htmlVersi
     m_engine->DefHighlightChange();
 }
 
+void TWebHighlighters::SetPhpTags(bool shortOpenTag, bool aspTags)
+{
+    TWebLexEngineOptions &options = m_engine->Options();
+    if (options.PhpShortOpenTag() == shortOpenTag && options.PhpAspTags() == aspTags)
+        return;
+    options.SetPhpShortOpenTag(shortOpenTag);
+    options.SetPhpAspTags(aspTags);
+    m_engine->DefHighlightChange();
+}
+
 void TWebHighlighters::SetInactiveCode(bool on, const QColor &foreground, const QColor &background)
 {
     TWebLexAttribute &inactive = m_engine->InactiveAttri();

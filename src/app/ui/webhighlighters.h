@@ -30,6 +30,8 @@ public:
 
     // The language versions of the preferences, by their item indexes.
     void SetVersions(int phpVersion, int cssVersion, int htmlVersion);
+    // The PHP open tags "<?" and "<%" besides "<?php".
+    void SetPhpTags(bool shortOpenTag, bool aspTags);
     // Intelligent highlighting: everything outside the language at the caret
     // drawn with the inactive-code colours.
     void SetInactiveCode(bool on, const QColor &foreground, const QColor &background);

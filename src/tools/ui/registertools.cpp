@@ -4,6 +4,7 @@
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
 #include "tools/ui/debugpanel.h"
+#include "tools/ui/outsidetools.h"
 #include "tools/ui/previewpage.h"
 #include "tools/ui/toolcommands.h"
 
@@ -236,5 +237,6 @@ TToolCommands* RegisterTools(TCommandRegistry& registry, IMainServices& services
       alive->FillViewMenu(form, view, menu);
   };
   hooks.createPreviewPage = [](TMainChildForm&, QWidget* parent) -> QWidget* { return new TPreviewPage(parent); };
+  RegisterOutsideTools(registry, services, *tools);
   return tools;
 }

@@ -138,11 +138,25 @@ TEST(XmlLists, CodeLibraryTree)
     EXPECT_EQ(tree.value[0].children[0].value, QStringLiteral("sort & keep"));
     EXPECT_EQ(tree.value[1].value, QStringLiteral("Strings"));
 
+    const QString noNodes = QStringLiteral("error: \"%1\"");
     WriteBytes(folder + "/empty.xml", "");
-    EXPECT_EQ(LoadCodeLibTree(folder + "/empty.xml").error, QStringLiteral("error"));
+    EXPECT_EQ(LoadCodeLibTree(folder + "/empty.xml").error, noNodes.arg(folder + "/empty.xml"));
+    WriteBytes(folder + "/bare.xml", "<lib/>");
+    EXPECT_EQ(LoadCodeLibTree(folder + "/bare.xml").error, noNodes.arg(folder + "/bare.xml"));
 
-    WriteBytes(folder + "/bad.xml", "<lib><a value='ok' imageindex='0' stateindex='0' selectedindex='0'/>"
-                                    "<b value='bad' imageindex='x' stateindex='0' selectedindex='0'/></lib>");
+    // A missing or malformed picture number reads as -1 and the load goes on.
+    WriteBytes(folder + "/odd.xml", "<lib><a value='ok' imageindex='0' stateindex='0' selectedindex='0'/>"
+                                    "<b value='bad' imageindex='x' selectedindex='2'/>"
+                                    "<c value='after' imageindex='3' stateindex='3' selectedindex='3'/></lib>");
+    const auto odd = LoadCodeLibTree(folder + "/odd.xml");
+    ASSERT_TRUE(odd.ok()) << odd.error.toStdString();
+    ASSERT_EQ(odd.value.size(), 3);
+    EXPECT_EQ(odd.value[1].imageIndex, -1);
+    EXPECT_EQ(odd.value[1].stateIndex, -1);
+    EXPECT_EQ(odd.value[1].selectedIndex, 2);
+    EXPECT_EQ(odd.value[2].value, QStringLiteral("after"));
+
+    WriteBytes(folder + "/bad.xml", "<lib><a value='ok' imageindex='0' stateindex='0' selectedindex='0'/><</lib>");
     const auto partial = LoadCodeLibTree(folder + "/bad.xml");
     EXPECT_TRUE(partial.failed());
     ASSERT_EQ(partial.value.size(), 1);

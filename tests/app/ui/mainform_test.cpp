@@ -1,3 +1,5 @@
+#include "app/prefs/preferencesdialog.h"
+#include "app/prefs/prefsprompts.h"
 #include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
 #include "codeintel/ui/codeintelview.h"
@@ -18,6 +20,10 @@
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
 #include "platform/singleinstance.h"
+#include "app/settings/secretstore.h"
+#include "ftp/ftpsites.h"
+#include "ftp/ftptestserver.h"
+#include "ftp/ui/ftpcommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -433,6 +439,53 @@ TEST_F(DocumentTest, OpenEditAndSaveThroughTheWindow)
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(DocumentTest, ARemoteDocumentOpensFromItsSitePathAndSavesBack)
+{
+    QTemporaryDir root;
+    const QByteArray original("\xEF\xBB\xBF<?php\r\necho 1;\r\n");
+    QDir().mkpath(root.filePath("htdocs"));
+    WriteFile(root.filePath("htdocs/index.php"), original);
+    kxtest::FtpTestServer server;
+    QString error;
+    ASSERT_TRUE(server.Start(root.path(), {"--password", "remote"}, &error)) << error.toStdString();
+    FtpSite site;
+    site.name = "Local";
+    site.host = "127.0.0.1";
+    site.port = server.Port();
+    site.username = "test";
+    QDir().mkpath(userFolder);
+    ASSERT_TRUE(FtpSiteFile(userFolder + "ftp.xml").Save({site}).ok);
+
+    TMainForm form(nullptr, {});
+    form.show();
+    TFtpCommands *ftp = FtpCommandsOf(&form);
+    ASSERT_TRUE(ftp);
+    kx::MemorySecretStore store;
+    ftp->SetSecretStore(&store);
+    FtpPasswords(store).Write(site, "remote");
+
+    // The download runs behind its own window; the document opens when it arrived.
+    EXPECT_FALSE(form.OpenDocument("ftp://[Local]/htdocs/index.php", "php", true));
+    ASSERT_TRUE(WaitFor([&] { return form.ActiveChild() && form.ActiveChild()->IsRemote(); }, 20000));
+    TMainChildForm *child = form.ActiveChild();
+    EXPECT_EQ(child->FileName(), "/htdocs/index.php");
+    EXPECT_EQ(child->SyntaxItem(), TSyntaxItem::Multi);
+    EXPECT_EQ(Titles(form), QStringList({"index.php"}));
+    // Opened again, the open window comes to the front.
+    EXPECT_TRUE(form.OpenDocument("ftp://[Local]/htdocs/index.php", "php", true));
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
+
+    child->EditMemo()->setCaretXY({1, 3});
+    child->EditMemo()->insertText("echo 2;\r\n");
+    EXPECT_FALSE(child->actSave()); // not yet: the upload runs behind its window
+    ASSERT_TRUE(WaitFor([&] { return !child->EditMemo()->isModified(); }, 20000));
+    EXPECT_EQ(ReadFile(root.filePath("htdocs/index.php")), original + "echo 2;\r\n");
+    EXPECT_EQ(Titles(form), QStringList({"index.php"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    child->EditMemo()->setModified(false);
+    ASSERT_TRUE(form.close());
+}
+
 TEST_F(DocumentTest, AnOpenFileIsBroughtToFrontAndUnreadableOrRemoteOnesOpenNothing)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
@@ -456,7 +509,7 @@ TEST_F(DocumentTest, AnOpenFileIsBroughtToFrontAndUnreadableOrRemoteOnesOpenNoth
     EXPECT_EQ(errors.size(), 1);
     EXPECT_FALSE(form.OpenDocument(files.filePath("sub"), "", false));
     EXPECT_FALSE(form.OpenDocument(files.filePath("gone.php"), ".php", false));
-    EXPECT_FALSE(form.OpenDocument("ftp://[site]/a.php", ".php", true));  // not connected
+    EXPECT_FALSE(form.OpenDocument("ftp://[site]/a.php", ".php", true));  // no such site
     EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(ReadFile(undecodable), QByteArray("x\xA5"));
@@ -646,18 +699,23 @@ TEST_F(DocumentTest, FailedWritesAreShown)
         form.show();
         ASSERT_TRUE(QFile::remove(userFolder + "Syntax/syntax_sql.dat"));
         ASSERT_TRUE(QDir().mkpath(userFolder + "Syntax/syntax_sql.dat"));  // a folder where the file goes
+        // The colour editor is a page of the preferences, whose messages
+        // have their own hook.
+        const TPreferencePrompts prompts = PreferencePrompts();
+        PreferencePrompts().error = [this](QWidget *, const QString &, const QString &text) { errors << text; };
         form.ConfigureHighlighters();
-        auto *dialog = form.findChild<QDialog *>();
+        auto *dialog = qobject_cast<Tdlg_preferences *>(form.PreferencesDialog());
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(dialog->isVisible());
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_FALSE(dialog->Apply());
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.first().contains("syntax_sql.dat")) << errors.first().toStdString();
         EXPECT_TRUE(dialog->isVisible());
         QDir(userFolder + "Syntax/syntax_sql.dat").removeRecursively();
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(dialog->Apply());
         EXPECT_EQ(errors.size(), 1);
         EXPECT_FALSE(dialog->isVisible());
+        PreferencePrompts() = prompts;
         form.close();
     }
     errors.clear();
