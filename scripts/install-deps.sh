@@ -14,6 +14,7 @@ packages=(
   subversion libchm-dev fp-utils
   python3-pyftpdlib python3-openssl openssl
   xvfb xauth
+  poppler-utils desktop-file-utils shared-mime-info
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then

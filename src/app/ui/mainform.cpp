@@ -3,6 +3,7 @@
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
 #include "app/core/mainroutines.h"
+#include "app/layouts/desktop.h"
 #include "app/ui/codeintelsettings.h"
 #include "app/ui/kxapplication.h"
 #include "app/settings/secretstore.h"
@@ -336,6 +337,7 @@ void TMainForm::FormCreate()
             CodeFormatProgress(stage, position, maximum);
         };
     });
+    Step("customizer state", [this] { m_desktop->LoadStoredState(); });
     Step("projects", [this] {
         if (m_userFolder.isEmpty())
             return;
@@ -439,16 +441,16 @@ void TMainForm::StorageRestorePlacement()
     Step("LastProjectIdx", [this] {
         FLastProjectIndex = m_settingsFile->snapshot().lastProjectIndex();
     });
-    Step("SelectLayout", [] {});
+    Step("SelectLayout", [this] { m_desktop->SelectLayout(QStringLiteral("default")); });
     Step("update check", [this] {
         if (Settings().checked(u"chkAppUpdate"))
             m_shellCommands->StartUpdateCheck(true);
     });
     Step("actFindRecentProject", [] {});
     Step("SetCodePage", [this] { SetCodePageAtStartup(); });
-    Step("actSettings", [] {});
+    Step("actSetTheme", [this] { m_desktop->actSetTheme(); });
     Step("file browser filter", [] {});
-    Step("menu animation", [] {});
+    Step("menu animation", [this] { m_desktop->ApplyMenuAnimation(); });
     Step("tool panel tabs", [] {});
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
     Step("panels and tab layout", [this] { ApplyTabLayout(); });
@@ -459,14 +461,7 @@ void TMainForm::StorageRestorePlacement()
     Step("template trees", [] {});
     Step("PanelToolbox layout", [] {});
     Step("list sort", [] { SharedListSortState() = TListSortState(); });
-    Step("actLoadMRU", [this] {
-        QTreeWidget *recent = OpstartPanel->StartRecent();
-        recent->clear();
-        if (m_userData) {
-            for (const QString &path : m_userData->data().mru)
-                recent->addTopLevelItem(new QTreeWidgetItem({path}));
-        }
-    });
+    Step("actLoadMRU", [this] { LoadRecentTree(); });
     Step("help, database and library panels", [this] {
         if (IsPanelVisible(QStringLiteral("PanelDB")) && !Settings().text(u"edt_database").isEmpty())
             m_registry->Trigger(QStringLiteral("actLoadDB"));
@@ -502,6 +497,7 @@ void TMainForm::StorageRestorePlacement()
 
 void TMainForm::FormShow()
 {
+    Step("SelectLayout", [this] { m_desktop->SelectLayout(QStringLiteral("default")); });
     Step("ApplyHighlighterOptions", [this] { ApplyHighlighterOptions(); });
 }
 
@@ -1251,6 +1247,13 @@ void TMainForm::FormClose()
             m_ftp->Disconnect();
     });
     Step("DeleteTempFiles", [this] { DeleteTempFiles(); });
+    Step("customizer state", [this] {
+        const QString error = m_desktop->SaveStoredState();
+        if (!error.isEmpty()) {
+            LogError(QStringLiteral("desktop layout"), error);
+            m_closeErrors << error;
+        }
+    });
     FClosing = true;
 }
 

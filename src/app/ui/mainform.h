@@ -47,6 +47,9 @@ class TCommandRegistry;
 class TDocumentTabs;
 class TShellChrome;
 class TShellCommands;
+class TFileCommands;
+class TPrintCommands;
+class TDesktop;
 
 inline const QString kMainFormClass = QStringLiteral("TMainForm");
 
@@ -95,6 +98,21 @@ public:
     QString AttributeText() const;
     // The program gained the focus: documents look for outside changes.
     void ApplicationActivated() { ApplicationEvents1Activate(); }
+
+    // For the File menu, printing and the desktop (their own files).
+    // The recent files, newest first (an empty list without a user data
+    // folder); RecentFilesChanged after the user changed the list.
+    QStringList &RecentFiles();
+    void RecentFilesChanged();
+    // actLoadMRU: the start page's list, the recent files still there.
+    void LoadRecentTree();
+    QString FileBrowserFolder() const;
+    TStartPage *StartPage() const { return OpstartPanel; }
+    void ClearCloseAborted() { FCloseAborted = false; }
+    TFileCommands &FileCommands() const { return *m_fileCommands; }
+    TPrintCommands &PrintCommands() const { return *m_printCommands; }
+    TDesktop &Desktop() const { return *m_desktop; }
+    void ApplyTabLayout();
 
     // IDocumentHost
     const TDocumentSettings &DocumentSettings() const override { return m_documentSettings; }
@@ -207,7 +225,6 @@ private:
     void tFixGettingStartedTimer();
     void NotifySettingsWatchers();
     void NotifyDocumentWatchers(TMainChildForm *active);
-    void ApplyTabLayout();
     void StorageRestore();
     void StorageRestorePlacement();
     void FormShow();
@@ -275,6 +292,9 @@ private:
     TShellChrome *m_chrome = nullptr;
     TDocumentTabs *m_tabs = nullptr;
     TShellCommands *m_shellCommands = nullptr;
+    TFileCommands *m_fileCommands = nullptr;
+    TPrintCommands *m_printCommands = nullptr;
+    TDesktop *m_desktop = nullptr;
     std::unique_ptr<TCodeFormatProgress> FProgressForm;
     QTimer *tFixGettingStarted = nullptr;
     QHash<QString, QPointer<QLabel>> m_statusLabels;

@@ -7,10 +7,14 @@
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
 #include "app/core/utilities.h"
+#include "app/associations/associationsdialog.h"
+#include "app/layouts/desktop.h"
+#include "app/print/printcommands.h"
 #include "app/settings/settingsfile.h"
 #include "app/settings/userdata.h"
 #include "app/ui/documenttabs.h"
 #include "app/ui/dockpanel.h"
+#include "app/ui/filecommands.h"
 #include "app/ui/shellchrome.h"
 #include "app/ui/shellcommands.h"
 #include "app/ui/shelldialogs.h"
@@ -19,6 +23,7 @@
 #include "app/ui/startpage.h"
 #include "app/ui/subsystems.h"
 #include "app/ui/treeroutines.h"
+#include "app/ui/webhighlighters.h"
 #include "documents/editmemo.h"
 #include "documents/highlighterchoice.h"
 #include "documents/insertchannel.h"
@@ -62,6 +67,15 @@ void TMainForm::BuildChrome()
     m_shellCommands->BindCommands();
     BindWindowCommands();
     BindPreferencesCommands();
+    m_fileCommands = new TFileCommands(*this, *m_registry, this);
+    m_fileCommands->BindCommands();
+    TColouringSwitch colouring{[this] { return m_webHighlighters->ActiveHighlighterSwitch(); },
+                               [this](bool on) { m_webHighlighters->SetActiveHighlighterSwitch(on); }};
+    m_printCommands = new TPrintCommands(*this, *m_registry, std::move(colouring), this);
+    m_printCommands->BindCommands();
+    m_desktop = new TDesktop(*this, *m_registry, *this, [this] { ApplyTabLayout(); }, this);
+    m_desktop->BindCommands();
+    BindFileAssociations(*m_registry, this);
 
     RegisterSubsystems(*m_registry, *this);
 
@@ -117,9 +131,14 @@ void TMainForm::ApplyTabLayout()
     const kx::SettingsData &s = Settings();
     m_tabs->actTabLayout(s.checked(u"chk_tab_reorder"), s.checked(u"chk_tab_closebutton"),
                          !s.checked(u"rb_tab_top") && s.checked(u"rb_tab_bottom"));
+    // The "Default" look: white tabs on the theme's toolbar colour.
+    const QColor bar = m_desktop ? m_desktop->Themes().Colours().toolbarBackground : QColor(Qt::lightGray);
     m_tabs->TabBar()->setStyleSheet(s.checked(u"btn_filetab_default")
-                                        ? QStringLiteral("QTabBar::tab { background: white; }"
+                                        ? QStringLiteral("QTabBar { background: %1; }"
+                                                         " QTabBar::tab { background: white; color: black; border: 1px solid %1;"
+                                                         " padding: 2px 8px; }"
                                                          " QTabBar::tab:selected { font-weight: bold; }")
+                                              .arg(bar.name())
                                         : QString());
 }
 
@@ -140,15 +159,7 @@ void TMainForm::UpdateDocumentCommands(int count)
             error->clear();
         if (QLabel *project = m_statusLabels.value(QStringLiteral("ProjectLabel")))
             project->setStyleSheet(QStringLiteral("color: black;"));
-        if (m_userData) {
-            // The start page's recent files, those that are still there.
-            QTreeWidget *recent = OpstartPanel->StartRecent();
-            recent->clear();
-            for (const QString &path : m_userData->data().mru) {
-                if (QFileInfo::exists(path) || path.startsWith(QLatin1String("ftp://")))
-                    recent->addTopLevelItem(new QTreeWidgetItem({path}));
-            }
-        }
+        LoadRecentTree();
     }
     UpdateCommandContext();
     tFixGettingStarted->start();
@@ -188,6 +199,39 @@ void TMainForm::CodeFormatProgress(int stage, int position, int maximum)
     if (!FProgressForm)
         FProgressForm = std::make_unique<TCodeFormatProgress>(this);
     FProgressForm->Report(stage, position, maximum);
+}
+
+void TMainForm::LoadRecentTree()
+{
+    // The start page's recent files: those still there, and remote ones.
+    QTreeWidget *recent = OpstartPanel->StartRecent();
+    recent->clear();
+    for (const QString &path : std::as_const(RecentFiles())) {
+        const TDocumentLocation location = TDocumentLocation::fromText(path);
+        if (location.isRemote() || QFileInfo(location.path()).isFile())
+            recent->addTopLevelItem(new QTreeWidgetItem({path}));
+    }
+}
+
+QStringList &TMainForm::RecentFiles()
+{
+    static QStringList none;
+    if (!m_userData) {
+        none.clear();
+        return none;
+    }
+    return m_userData->data().mru;
+}
+
+void TMainForm::RecentFilesChanged()
+{
+    if (m_userData)
+        m_userData->markChanged(kx::UserFile::Mru);
+}
+
+QString TMainForm::FileBrowserFolder() const
+{
+    return m_userData ? m_userData->data().fileBrowser.firstLine().trimmed() : QString();
 }
 
 // ---------------------------------------------------------------- insertion

@@ -102,6 +102,18 @@ void TWebHighlighters::SetInactiveCode(bool on, const QColor &foreground, const 
         model->setActiveHighlighterSwitch(on);
 }
 
+bool TWebHighlighters::ActiveHighlighterSwitch() const
+{
+    const TWebLexStyleModel *model = Model(TSyntaxItem::Multi);
+    return model && model->activeHighlighterSwitch();
+}
+
+void TWebHighlighters::SetActiveHighlighterSwitch(bool on)
+{
+    if (TWebLexStyleModel *model = Model(TSyntaxItem::Multi))
+        model->setActiveHighlighterSwitch(on);
+}
+
 void TWebHighlighters::ApplyColours()
 {
     for (const TColourAttribute &colour : m_set.colours(QStringLiteral("php2"))) {
