@@ -26,6 +26,9 @@ struct TProjectInfo {
   QString title;
   QString rootFolder;          // ends with "/"
   QStringList libraryFolders;  // in their order, each ending with "/"
+  // The project's own local web server, as the projects file holds it
+  // ("1" in serverUseLocalhost switches it on).
+  QString serverUseLocalhost, serverLocalhost, serverPort, serverLocalPath;
 };
 
 class IMainServices {

@@ -29,8 +29,7 @@
 #include "library/tasks/ui/tasklists.h"
 #include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
-#include "projects/projectfilter.h"
-#include "projects/projectsstartup.h"
+#include "projects/ui/projectscenter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -234,24 +233,16 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
 
 void TMainForm::ConnectFtp()
 {
-    // The FTP subsystem registered itself with the other subsystems; the
-    // window hands it the password store and the loaded project's filter.
+    // The FTP subsystem registered itself with the other subsystems (the
+    // project filter it was given there); the window hands it the password
+    // store.
+    m_projects = ProjectsCenterOf(this);
     m_ftp = FtpCommandsOf(this);
     if (!m_ftp)
         return;
     if (!m_secrets)
         m_secrets = std::make_unique<kx::KeychainSecretStore>();
     m_ftp->SetSecretStore(m_secrets.get());
-    m_ftp->ProjectFilter = [this] {
-        TUploadFilter filter;
-        if (!FProjectFilter)
-            return filter;
-        // A copy of its own: the upload reads it on the transfer's thread.
-        auto copy = std::make_shared<const TProjectFilterClass>(*FProjectFilter);
-        filter.matchDirectory = [copy](const QString &name) { return copy->MatchDirectory(name, TProjectFilterClass::UseProject); };
-        filter.matchFile = [copy](const QString &name) { return copy->MatchFile(name, TProjectFilterClass::UseProject); };
-        return filter;
-    };
 }
 
 TMainForm::~TMainForm()
@@ -281,7 +272,6 @@ void TMainForm::ShowStatusNotice(const QString &text)
 void TMainForm::FormCreate()
 {
     Step("tParamReady", [this] { tParamReady->start(); });
-    Step("FProjectFilter", [this] { FProjectFilter = std::make_unique<TProjectFilterClass>(); });
     Step("IgnoreException", [this] {
         // From here on errors that escape a handler are logged and shown in
         // the status line; the program goes on.
@@ -341,12 +331,12 @@ void TMainForm::FormCreate()
     Step("projects", [this] {
         if (m_userFolder.isEmpty())
             return;
-        FProjects = std::make_unique<TProjectsStartup>(OpenProjectsAtStartup(m_userFolder));
-        if (!FProjects->LoadedOk())
-            ReportStartupError(FProjects->Error);
-        if (!FProjects->Warning.isEmpty())
-            LogError(QStringLiteral("projects"), FProjects->Warning);
         FLastProjectIndex = -1;
+        if (!m_projects)
+            return;
+        const QString error = m_projects->OpenAtStartup(m_userFolder);
+        if (!error.isEmpty())
+            ReportStartupError(error);
     });
     Step("command line", [this] {
         // Every start-up path waits until the settings are restored, so it is
@@ -440,6 +430,8 @@ void TMainForm::StorageRestorePlacement()
 {
     Step("LastProjectIdx", [this] {
         FLastProjectIndex = m_settingsFile->snapshot().lastProjectIndex();
+        if (m_projects)
+            m_projects->SetLastProjectIndex(FLastProjectIndex);
     });
     Step("SelectLayout", [this] { m_desktop->SelectLayout(QStringLiteral("default")); });
     Step("update check", [this] {
@@ -529,8 +521,11 @@ void TMainForm::TimerOnUpstartTimer()
 
 void TMainForm::actSetUpstartExecute()
 {
-    // Loading the last project (chk_programstart_loadproject) comes with the
-    // project browser.
+    // The last project first; its folder is not tested here.
+    if (m_projects)
+        Step("load last project", [this] {
+            m_projects->LoadLastProject(Settings().checked(u"chk_programstart_loadproject"));
+        });
     auto openList = [this](const QStringList &paths) {
         for (const QString &path : paths)
             OpenDocument(path, QFileInfo(path).suffix(), true);
@@ -1222,13 +1217,15 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormCloseQuery()
 {
+    if (m_projects)
+        m_projects->SaveBrowserColumns();
 }
 
 void TMainForm::StorageSavePlacement()
 {
     if (m_settingsStored)
         return;
-    m_settingsFile->snapshot().setLastProjectIndex(FLastProjectIndex);
+    m_settingsFile->snapshot().setLastProjectIndex(LastProjectIndex());
     StorePlacement();
     m_settingsStored = true;
     // Written now as well as at program end, so a crash later loses nothing.
@@ -1269,12 +1266,11 @@ void TMainForm::FormDestroy()
             delete window;
     });
     Step("save projects", [this] {
-        if (!FProjects || m_userFolder.isEmpty())
+        if (!m_projects)
             return;
-        const TProjectsSave saved = SaveProjectsAtShutdown(m_userFolder, FProjects->Projects, *FProjects,
-                                                           m_projectsChanged);
-        if (!saved.Ok)
-            LogError(QStringLiteral("projects"), saved.Error);
+        const QString error = m_projects->SaveAtShutdown();
+        if (!error.isEmpty())
+            LogError(QStringLiteral("projects"), error);
     });
     // A stopped Find in Files ends within one file; it must not outlive the program.
     Step("search workers", [] { TFindInFilesJob::waitForAll(5000); });
@@ -1282,5 +1278,16 @@ void TMainForm::FormDestroy()
         m_codeManager->ClearSearchResult(m_declarationResults1);
         m_codeManager->ClearSearchResult(m_declarationResults2);
     });
-    FProjectFilter.reset();
+}
+
+int TMainForm::LastProjectIndex() const
+{
+    return m_projects ? m_projects->LastProjectIndex() : FLastProjectIndex;
+}
+
+QStringList TMainForm::ProjectFolders() const
+{
+    if (!m_project.loaded)
+        return {};
+    return QStringList{m_project.rootFolder} + m_project.libraryFolders;
 }

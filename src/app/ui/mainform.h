@@ -32,7 +32,6 @@ class QStackedWidget;
 class QTimer;
 class TSingleInstanceGuard;
 class TStartPage;
-struct TProjectsStartup;
 namespace kx {
 class SettingsData;
 class SettingsFile;
@@ -40,7 +39,7 @@ class UserDataFiles;
 class XmlListFile;
 class SecretStore;
 }
-class TProjectFilterClass;
+class TProjectsCenter;
 class TCodeIntelligenceView;
 class TCodeFormatProgress;
 class TCommandRegistry;
@@ -192,7 +191,7 @@ public:
     bool AcceptParams() const { return FAcceptParams; }
     bool StartupDone() const { return FStartupDone; }
     bool Closing() const { return FClosing; }
-    int LastProjectIndex() const { return FLastProjectIndex; }
+    int LastProjectIndex() const;
     const QStringList &FailedSteps() const { return m_failedSteps; }
 
     // Starts of the lifecycle timers; tests shorten them.
@@ -273,8 +272,8 @@ private:
     void SetCaption(const QString &caption);
     void ApplyDocumentSettings();
     void CreateCodeIntelligence();
-    // The loaded project's root and library folders (none yet).
-    QStringList ProjectFolders() const { return {}; }
+    // The loaded project's root and library folders.
+    QStringList ProjectFolders() const;
 
     // Runs one start-up or shut-down step on its own, so a failing step is
     // reported and the later ones still run.
@@ -321,9 +320,7 @@ private:
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
     std::unique_ptr<kx::UserDataFiles> m_userData;
     std::unique_ptr<kx::SecretStore> m_secrets;
-    std::unique_ptr<TProjectsStartup> FProjects;
-    std::unique_ptr<TProjectFilterClass> FProjectFilter;
-    bool m_projectsChanged = false;
+    TProjectsCenter *m_projects = nullptr;  // the projects subsystem, when registered
 
     QTimer *tParamReady = nullptr;
     QTimer *TimerOpenParam = nullptr;

@@ -64,8 +64,9 @@ protected:
             proposals << proposed + " | " + filter;
             return savePath;
         };
-        d.editBug = [this](QWidget *, QStringList &row, const QStringList &) {
+        d.editBug = [this](QWidget *, QStringList &row, const QStringList &projects) {
             bugDialogs << row;
+            projectTitles = projects;
             if (!bugAnswer)
                 return false;
             row = *bugAnswer;
@@ -123,6 +124,7 @@ protected:
     bool answer = true;
     QString savePath;
     QList<QStringList> bugDialogs;
+    QStringList projectTitles;
     std::optional<QStringList> bugAnswer;
     QList<TDbConnection> dbDialogs;
     std::optional<TDbConnection> dbAnswer;
@@ -259,11 +261,14 @@ TEST_F(TaskPanelsTest, BugListCommands)
 {
     TBugPage *page = Panel(QStringLiteral("PanelBug"))->BugPage();
     ASSERT_TRUE(page);
-    // Double click with nothing selected: a new bug, the progress untouched.
+    // Double click with nothing selected: a new bug, the progress untouched,
+    // the projects list's titles offered.
+    lists->ProjectTitlesSource = [] { return QStringList{"shop", "blog"}; };
     bugAnswer = Bug("crash");
     page->lvBugDblClick();
     ASSERT_EQ(bugDialogs.size(), 1);
     EXPECT_EQ(bugDialogs.first(), QStringList(kBugFieldCount));
+    EXPECT_EQ(projectTitles, QStringList({"shop", "blog"}));
     TBugList disk(services.userFolder + "bug.xml");
     disk.load();
     ASSERT_EQ(disk.count(), 1);

@@ -141,6 +141,8 @@ QStringList TTaskLists::LoadUserFiles()
 
 QStringList TTaskLists::ProjectTitles() const
 {
+    if (ProjectTitlesSource)
+        return ProjectTitlesSource();
     QStringList titles;
     const QString folder = m_services.UserDataFolder();
     if (folder.isEmpty())

@@ -66,8 +66,10 @@ public:
     TBugList &Bugs() { return m_bugs; }
     TDatabaseList &Databases() { return *m_databases; }
 
-    // The titles the entry dialogs offer for "Project".
+    // The titles the entry dialogs offer for "Project": the projects list of
+    // the main window when a source is set, else the projects file's.
     QStringList ProjectTitles() const;
+    std::function<QStringList()> ProjectTitlesSource;
     // The subject of a new todo item: the active document's path, its
     // "ftp://[site]path" address when it is remote, else empty.
     QString ActiveDocumentSubject() const;
