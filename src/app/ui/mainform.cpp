@@ -2,6 +2,7 @@
 
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
+#include "app/core/mainroutines.h"
 #include "app/layouts/desktop.h"
 #include "app/ui/codeintelsettings.h"
 #include "app/ui/kxapplication.h"
@@ -25,6 +26,7 @@
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
 #include "ftp/ui/ftpcommands.h"
+#include "library/tasks/ui/tasklists.h"
 #include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
 #include "projects/ui/projectscenter.h"
@@ -53,10 +55,6 @@
 
 
 namespace {
-
-// Program-wide sort state of the list views that sort by column.
-int ListSortColumn = -1;
-bool ListSortAscending = true;
 
 QTimer *singleShotTimer(QObject *parent, int ms)
 {
@@ -478,12 +476,12 @@ void TMainForm::StorageRestorePlacement()
     Step("FontBox", [] {});
     Step("template trees", [] {});
     Step("PanelToolbox layout", [] {});
-    Step("list sort", [] {
-        ListSortColumn = -1;
-        ListSortAscending = true;
-    });
+    Step("list sort", [] { SharedListSortState() = TListSortState(); });
     Step("actLoadMRU", [this] { LoadRecentTree(); });
-    Step("help, database and library panels", [] {});
+    Step("help, database and library panels", [this] {
+        if (IsPanelVisible(QStringLiteral("PanelDB")) && !Settings().text(u"edt_database").isEmpty())
+            m_registry->Trigger(QStringLiteral("actLoadDB"));
+    });
     Step("lexer versions", [this] {
         m_codeManager->SetPhpVersion(Settings().number(u"cbVersionPHP"));
         m_codeManager->SetCssVersion(Settings().number(u"cbVersionCSS"));
@@ -922,11 +920,13 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
             ModifiedLabel->clear();
             AttributeLabel->clear();
             m_codeView->SetErrorLabel(QString(), QString());
+            NotifyDocumentWatchers(nullptr);
         }
         return;
     }
     form->FormActivate();
     ShowCaption(form);
+    NotifyDocumentWatchers(form);
 }
 
 void TMainForm::ShowCaption(TMainChildForm *form)
@@ -988,6 +988,8 @@ void TMainForm::DocumentEdited(TMainChildForm *form)
 void TMainForm::DocumentRenamed(TMainChildForm *form, const QString &newName)
 {
     m_codeManager->RenameFile(newName, CodeEditorOf(form));
+    if (form == ActiveChild())
+        NotifyDocumentWatchers(form);
 }
 
 void TMainForm::DocumentClosing(TMainChildForm *form)
@@ -1117,15 +1119,11 @@ void TMainForm::LoadUserDataFiles()
                 m_userData->markChanged(kx::UserFile::SearchHistory);
         });
     }
-    // The lists the panels show; a list that does not parse stays on disk
+    // The task and database lists; a list that does not parse stays on disk
     // as it is until the user changes that list.
-    m_bugList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Bugs, m_userFolder + QStringLiteral("bug.xml"));
-    m_databaseList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Databases,
-                                                       m_userFolder + QStringLiteral("database.xml"));
-    for (kx::XmlListFile *list : {m_bugList.get(), m_databaseList.get()}) {
-        const auto read = list->load();
-        if (read.failed())
-            ReportStartupError(read.error);
+    if (auto *tasks = kx::tasks::TTaskLists::Of(this)) {
+        for (const QString &error : tasks->LoadUserFiles())
+            ReportStartupError(error);
     }
     MoveLegacyPasswords();
 
@@ -1159,27 +1157,6 @@ void TMainForm::MoveLegacyPasswords()
                                if (!error.isEmpty())
                                    LogError(QStringLiteral("ftp.xml"), error);
                            });
-    // Passwords an old database list kept in the file move to the keyring;
-    // the file is rewritten without them only once the keyring has them all.
-    if (m_databaseList->lastLoadFailed())
-        return;
-    auto rows = std::make_shared<kx::XmlRows>(m_databaseList->rows());
-    QList<kx::LegacySecret> secrets = kx::TakeLegacyDatabasePasswords(
-        *rows, Settings().text(u"PasswordCipherKey"), kx::CodePage::fromSetting(Settings().text(u"edtCodePages")));
-    if (secrets.isEmpty())
-        return;
-    QPointer<TMainForm> self(this);
-    kx::StoreSecrets(*m_secrets, std::move(secrets), [self, rows](const kx::SecretResult &result) {
-        if (!self || !self->m_databaseList)
-            return;
-        if (!result.ok()) {
-            LogError(QStringLiteral("database.xml"), result.error);
-            return;
-        }
-        const kx::SaveResult saved = self->m_databaseList->save(*rows);
-        if (!saved.ok)
-            LogError(QStringLiteral("database.xml"), saved.error);
-    });
 }
 
 void TMainForm::SaveUserDataFiles()

@@ -146,6 +146,7 @@ public:
     QVariant Setting(const QString &name) const override;
     bool SetSetting(const QString &name, const QVariant &value) override;
     void WatchSettings(QObject *context, std::function<void()> changed) override;
+    void WatchActiveDocument(QObject *context, std::function<void(TMainChildForm *)> changed) override;
     void ShowStatusMessage(const QString &text, int timeoutMs = 10000) override;
     QLabel *StatusLabel(const QString &name) override;
     QString UserDataFolder() const override { return m_userFolder; }
@@ -223,6 +224,7 @@ private:
     void ApplyDocumentStatusToCommands(const TDocumentStatus &status);
     void tFixGettingStartedTimer();
     void NotifySettingsWatchers();
+    void NotifyDocumentWatchers(TMainChildForm *active);
     void StorageRestore();
     void StorageRestorePlacement();
     void FormShow();
@@ -297,6 +299,7 @@ private:
     QTimer *tFixGettingStarted = nullptr;
     QHash<QString, QPointer<QLabel>> m_statusLabels;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settingsWatchers;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(TMainChildForm *)>>> m_documentWatchers;
     TProjectInfo m_project;
     QPointer<QDialog> m_preferencesDialog;
     TCodeTemplateList m_codeTemplates;    // "autocomplete.xml"
@@ -317,8 +320,6 @@ private:
     class TFtpCommands *m_ftp = nullptr;
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
     std::unique_ptr<kx::UserDataFiles> m_userData;
-    std::unique_ptr<kx::XmlListFile> m_bugList;
-    std::unique_ptr<kx::XmlListFile> m_databaseList;
     std::unique_ptr<kx::SecretStore> m_secrets;
     TProjectsCenter *m_projects = nullptr;  // the projects subsystem, when registered
 

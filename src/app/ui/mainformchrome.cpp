@@ -352,6 +352,18 @@ void TMainForm::WatchSettings(QObject *context, std::function<void()> changed)
     m_settingsWatchers.emplace_back(context, std::move(changed));
 }
 
+void TMainForm::WatchActiveDocument(QObject *context, std::function<void(TMainChildForm *)> changed)
+{
+    m_documentWatchers.emplace_back(context, std::move(changed));
+}
+
+void TMainForm::NotifyDocumentWatchers(TMainChildForm *active)
+{
+    std::erase_if(m_documentWatchers, [](const auto &watcher) { return !watcher.first; });
+    for (const auto &[context, changed] : m_documentWatchers)
+        m_registry->Guarded(QStringLiteral("active document"), [&] { changed(active); });
+}
+
 void TMainForm::NotifySettingsWatchers()
 {
     std::erase_if(m_settingsWatchers, [](const auto &watcher) { return !watcher.first; });

@@ -9,6 +9,8 @@
 #include "documents/search/searchcenter.h"
 #include "ftp/ui/ftpcommands.h"
 #include "insert/insertregistration.h"
+#include "library/tasks/ui/registertasks.h"
+#include "library/tasks/ui/tasklists.h"
 #include "library/ui/registerlibrary.h"
 #include "platform/commands/commandregistry.h"
 #include "projects/ui/projectscenter.h"
@@ -25,6 +27,7 @@ void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
     RegisterCodeIntelligence(registry, services);
     kx::RegisterInsertCommands(registry, services);
     RegisterLibrary(registry, services);
+    kx::tasks::TTaskLists *tasks = RegisterTasks(registry, services);
     TToolCommands *tools = RegisterTools(registry, services);
     TProjectsCenter &projects = RegisterProjects(registry, services);
     TFtpCommands &ftp = RegisterFtp(registry, services);
@@ -55,5 +58,15 @@ void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
             return compiled->MatchFile(name, TProjectFilterClass::UseProject);
         };
         return filter;
+    };
+    // The bug dialog offers the titles of the projects list as it is now.
+    tasks->ProjectTitlesSource = [center] {
+        QStringList titles;
+        if (center) {
+            const IXMLProjectsType &list = center->Projects();
+            for (int i = 0; i < list.Count(); ++i)
+                titles << list.Item(i).Title();
+        }
+        return titles;
     };
 }
