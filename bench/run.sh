@@ -319,7 +319,8 @@ step_ftp() {
 # until every file is parsed (and beside it the same files parsed on one
 # thread, the parser step's way), the model's memory, the longest stall of
 # the main thread meanwhile, and one keystroke in a 5,000-line document
-# until its declarations are handed over.
+# until its declarations are handed over; then the PHP completion list at
+# 200 places of the tree (build time and shortcut-to-list time).
 step_codeintel() {
   local json="$results/codeintel.json" tree
   if ! tree=$(fetch_wordpress); then
@@ -340,6 +341,11 @@ step_codeintel() {
   figure codeintel_longest_main_thread_stall "$(gbench_counter "$json" codeintel/load median longest_stall_ms | awk "$num")" ms
   figure codeintel_keystroke_5000_lines_median "$(gbench_field "$json" codeintel/keystroke median real_time | awk "$num")" ms
   figure codeintel_keystroke_5000_lines_worst "$(gbench_counter "$json" codeintel/keystroke median worst_ms | awk "$num")" ms
+  figure codeintel_completion_positions "$(gbench_counter "$json" codeintel/completion median positions | awk 'NF { printf "%d", $1 }')" places
+  figure codeintel_completion_build_median "$(gbench_counter "$json" codeintel/completion median build_median_ms | awk "$num")" ms
+  figure codeintel_completion_build_p95 "$(gbench_counter "$json" codeintel/completion median build_p95_ms | awk "$num")" ms
+  figure codeintel_completion_request_median "$(gbench_counter "$json" codeintel/completion median request_median_ms | awk "$num")" ms
+  figure codeintel_completion_request_p95 "$(gbench_counter "$json" codeintel/completion median request_p95_ms | awk "$num")" ms
 }
 
 # The PHP beautifier over every PHP file of the WordPress tree: throughput

@@ -11,8 +11,10 @@ packages=(
   libgtest-dev libgmock-dev
   libicu-dev
   php-cli tidy python3 w3c-sgml-lib libxml2-utils
+  subversion libchm-dev fp-utils
   python3-pyftpdlib python3-openssl openssl
   xvfb xauth
+  poppler-utils desktop-file-utils shared-mime-info
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then

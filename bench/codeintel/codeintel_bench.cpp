@@ -13,20 +13,33 @@
 // character is reported and the time until its new declarations are
 // handed over is taken (the pause after typing, WaitAfterFileChange, is set
 // to 0 here: it is a setting, not work).
+// codeintel/completion: with the tree loaded, the PHP proposal list at 200
+// fixed places of its files (50 each right after "$", "$this->", "Name::"
+// and "new "): the time to build the list once the caret parse is handed
+// over, and the time from the shortcut to the list shown (the caret parse
+// of the file included); median and 95th percentile of each.
 
+#include "codeintel/codecompletion.h"
 #include "codeintel/codemanager.h"
 #include "codeintel/codeparser.h"
+#include "codeintel/codetexteditor.h"
+#include "lexer/webLexMatch.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -230,6 +243,141 @@ void Keystroke(benchmark::State &state)
     state.counters["worst_ms"] = worst;
 }
 
+// Times the list building inside the hand-over.
+class TimedCompletion : public TCodeCompletion {
+public:
+    using TCodeCompletion::TCodeCompletion;
+    void ShowPhpCompletion(TCodeCompletionScope &scope, const TCodeFileContainer &container) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        TCodeCompletion::ShowPhpCompletion(scope, container);
+        LastBuildMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    double LastBuildMs = 0;
+};
+
+class CountingPopup : public TCodeCompletionPopup {
+public:
+    bool Visible() const override { return false; }
+    void ShowList(TCodeInsight &provider) override
+    {
+        ++Shown;
+        Items = provider.Count();
+    }
+    void CloseList() override {}
+    void SetDescription(const QString &) override {}
+    int Shown = 0;
+    int Items = 0;
+};
+
+struct Place {
+    QString File;
+    TCodePosition Caret;
+};
+
+// 50 places of each kind, at most one of a kind per file, files in name order.
+std::vector<Place> CompletionPlaces(const QString &tree)
+{
+    QStringList files;
+    QDirIterator it(tree, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    const QRegularExpression patterns[] = {
+        QRegularExpression(QStringLiteral("\\$(?=[A-Za-z_])")),
+        QRegularExpression(QStringLiteral("\\$this->")),
+        QRegularExpression(QStringLiteral("\\b[A-Z][A-Za-z_]+::")),
+        QRegularExpression(QStringLiteral("\\bnew ")),
+    };
+    std::vector<Place> places[4];
+    for (const QString &path : std::as_const(files)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        for (int kind = 0; kind < 4; ++kind) {
+            if (places[kind].size() >= 50)
+                continue;
+            for (int l = lines.size() / 2; l < lines.size(); ++l) {   // past the file's head
+                const QRegularExpressionMatch m = patterns[kind].match(lines[l]);
+                if (m.hasMatch()) {
+                    places[kind].push_back({path, {int(m.capturedEnd()) + 1, l + 1}});
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<Place> all;
+    for (auto &list : places)
+        all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+void Completion(benchmark::State &state)
+{
+    const QString tree = QString::fromStdString(g_tree);
+    const std::vector<Place> places = CompletionPlaces(tree);
+    for (auto _ : state) {
+        TWebLexCodeManager manager;
+        manager.SetWaitAfterFileChange(0);
+        manager.CatalogueFile = qEnvironmentVariable("KESTRIX_DATA_DIR", QStringLiteral(KX_SOURCE_DIR "/data"))
+                                + QStringLiteral("/") + QLatin1String(PhpCatalogueFileName);
+        TimedCompletion completion(manager);
+        CountingPopup popup;
+        completion.SetPopup(&popup);
+        TCodeProjectScan project;
+        project.RootFolder = tree;
+        project.MatchFile = [](const QString &name) { return name.endsWith(QLatin1String(".php")); };
+        manager.LoadProject(project);
+        if (!RunUntil([&] { return !manager.Working(); }, 600000)) {
+            state.SkipWithError("the tree was not parsed within 10 minutes");
+            return;
+        }
+        manager.LoadBuiltInCatalogue();
+        std::vector<double> build, request;
+        double items = 0;
+        for (const Place &place : places) {
+            QFile file(place.File);
+            file.open(QIODevice::ReadOnly);
+            TCodeTextEditor editor(kx::lexer::TWebLexClass::Html);
+            editor.SetText(QString::fromUtf8(file.readAll()));
+            editor.SetCaret(place.Caret);
+            const QString name = QFileInfo(place.File).canonicalFilePath();
+            manager.AddFile(name);
+            manager.SetFileEditor(name, &editor);
+            manager.SetActiveEditor(&editor);
+            RunUntil([&] { return !manager.Working(); }, 60000);
+            const int shown = popup.Shown;
+            QElapsedTimer clock;
+            clock.start();
+            if (completion.OpenCompletion(&editor, CompletionTriggerShortcut, true)
+                && RunUntil([&] { return popup.Shown > shown; }, 60000)) {
+                request.push_back(double(clock.nsecsElapsed()) / 1e6);
+                build.push_back(completion.LastBuildMs);
+                items += popup.Items;
+            }
+            manager.ReleaseCompletionItems();
+            manager.RemoveEditor(&editor);
+        }
+        state.counters["positions"] = double(build.size());
+        state.counters["items_mean"] = build.empty() ? 0 : items / double(build.size());
+        state.counters["build_median_ms"] = Percentile(build, 0.5);
+        state.counters["build_p95_ms"] = Percentile(build, 0.95);
+        state.counters["request_median_ms"] = Percentile(request, 0.5);
+        state.counters["request_p95_ms"] = Percentile(request, 0.95);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,6 +402,10 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(20);
+    benchmark::RegisterBenchmark("codeintel/completion", Completion)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

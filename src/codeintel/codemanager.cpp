@@ -57,6 +57,7 @@ TWebLexCodeManager::~TWebLexCodeManager()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     FDestroying = true;
     FExplorer = nullptr;
+    FCompletion->ItemsReleased();   // it hands back what it took from the model
     FCompletion = &FNoCompletion;
     for (const QMetaObject::Connection &c : std::as_const(FEditorWatch))
         disconnect(c);
@@ -239,6 +240,7 @@ void TWebLexCodeManager::Drop(TCodeFileItem *record)
     std::unique_ptr<TCodeFileItem> gone = Extract(record);
     // Freeing items must not overlap a parse: the thread frees the model.
     FGraveyard.push_back(std::move(gone->Container));
+    ++FModelGeneration;
 }
 
 void TWebLexCodeManager::DetachActive()
@@ -464,6 +466,7 @@ void TWebLexCodeManager::RemoveEditor(TCodeEditor *editor)
 void TWebLexCodeManager::RemoveFile(const QString &fileName)
 {
     FCompletion->ClosePopup();
+    FCompletion->ClearLastHintName();
     {
         Lock lock(FListLock);
         TCodeFileItem *record = FindLive(fileName);
@@ -492,6 +495,7 @@ void TWebLexCodeManager::ClearFilesLocked()
 void TWebLexCodeManager::ClearFiles()
 {
     FCompletion->ClosePopup();
+    FCompletion->ClearLastHintName();
     {
         Lock lock(FListLock);
         ClearFilesLocked();
@@ -750,16 +754,49 @@ void TWebLexCodeManager::RequestPhpCompletion(TCodePosition caret)
     Wake();
 }
 
-void TWebLexCodeManager::LockCompletionItems()
+std::vector<const TCodeFileContainer *> TWebLexCodeManager::LockCompletionItems()
 {
+    std::vector<const TCodeFileContainer *> locked;
     Lock lock(FListLock);
-    for (auto &[order, record] : FFiles)
+    for (auto &[order, record] : FFiles) {
         if (record->State == cfsParsed)
             SetState(record.get(), cfsLocked);
+        if (record->State == cfsLocked || record->State == cfsLockedDirty)
+            locked.push_back(record->Container.get());
+    }
+    return locked;
+}
+
+void TWebLexCodeManager::WithParsedFiles(
+    const std::function<void(const std::vector<const TCodeFileContainer *> &)> &fn) const
+{
+    std::vector<const TCodeFileContainer *> parsed;
+    Lock lock(FListLock);
+    for (const auto &[order, record] : FFiles)
+        if (record->State == cfsParsed || record->State == cfsLocked || record->State == cfsLockedDirty)
+            parsed.push_back(record->Container.get());
+    fn(parsed);
+}
+
+void TWebLexCodeManager::CancelPhpCompletion()
+{
+    Lock lock(FListLock);
+    FCompletionRequest = 0;
+}
+
+void TWebLexCodeManager::DisposeContainer(std::unique_ptr<TCodeContainer> container)
+{
+    if (!container)
+        return;
+    Lock lock(FListLock);
+    FGraveyard.push_back(std::move(container));
+    ++FModelGeneration;
+    Wake();
 }
 
 void TWebLexCodeManager::ReleaseCompletionItems()
 {
+    FCompletion->ItemsReleased();
     Lock lock(FListLock);
     bool wake = false;
     for (auto &[order, record] : FFiles) {
@@ -807,6 +844,8 @@ void TWebLexCodeManager::SetPhpVersion(int value)
     if (FPhpVersion != value)
         FCatalogueLoaded = false;
     FPhpVersion = value;
+    lock.unlock();
+    FCompletion->ClearLastHintName();
 }
 
 int TWebLexCodeManager::PhpVersion() const
@@ -825,6 +864,7 @@ void TWebLexCodeManager::LoadBuiltInCatalogue()
     const bool opened = !CatalogueFile.isEmpty() && file.open(QIODevice::ReadOnly);
     // The catalogue creates and frees items: not while a parse runs.
     std::lock_guard parse(FParseLock);
+    ++FModelGeneration;
     if (!opened) {
         FBuiltIn->Clear();
         return;

@@ -120,8 +120,11 @@ public:
     // The active editor: hooks and the hint proposal go on and off it.
     virtual void AttachEditor(TCodeEditor *) {}
     virtual void DetachEditor(TCodeEditor *) {}
-    // The caret parse of a completion request came back (hand-over).
-    virtual void ShowPhpCompletion(const TCodeCompletionScope &, const TCodeFileContainer &) {}
+    // The caret parse of a completion request came back (hand-over); the
+    // scope's container may be taken (DisposeContainer frees it later).
+    virtual void ShowPhpCompletion(TCodeCompletionScope &, const TCodeFileContainer &) {}
+    // The completion items are being released: the list must let go of them.
+    virtual void ItemsReleased() {}
 };
 
 // What the program's settings give the code manager (the main window fills
@@ -224,9 +227,20 @@ public:
     void UpdateParamHint();
     // Asks for a caret parse of the active file; it goes first in the queue.
     void RequestPhpCompletion(TCodePosition caret);
-    // A completion list draws on the parsed records: lock them all.
-    void LockCompletionItems();
+    // A completion list draws on the parsed records: lock them all. Gives
+    // the containers of the locked records.
+    std::vector<const TCodeFileContainer *> LockCompletionItems();
     void ReleaseCompletionItems();
+    // Runs fn under the list lock with the containers of the parsed and
+    // locked records (they stay as they are while it runs).
+    void WithParsedFiles(const std::function<void(const std::vector<const TCodeFileContainer *> &)> &fn) const;
+    // Forgets a PHP completion request not handed over yet.
+    void CancelPhpCompletion();
+    // A container taken from the model, freed where items may be freed.
+    void DisposeContainer(std::unique_ptr<TCodeContainer> container);
+    // Changes whenever declarations may have been freed (hand-overs, removed
+    // files, the catalogue); item pointers kept across it are stale.
+    uint64_t ModelGeneration() const { return FModelGeneration.load(); }
 
     // ---- lexer versions and the catalogue
     void SetHtmlVersion(int value);
@@ -326,7 +340,8 @@ private:
     QHash<uint64_t, TCodeFileItem *> FBySerial;
     std::vector<TCodeFileItem *> FBound;               // records with an editor
     std::vector<TCodeFileItem *> FDeferred;            // failed reads waiting to be retried
-    std::vector<std::unique_ptr<TCodeFileContainer>> FGraveyard;   // freed by the thread
+    std::vector<std::unique_ptr<TCodeContainer>> FGraveyard;   // freed by the thread
+    std::atomic<uint64_t> FModelGeneration{1};
     int64_t FHeadOrder = 0;
     int64_t FTailOrder = 0;
     uint64_t FNextSerial = 1;

@@ -363,6 +363,7 @@ void TCodeManagerThread::HandOver(const Job &job, std::unique_ptr<TCodeFileConta
     auto handOver = [this, &owner, record, completion, box] {
         bool active = false;
         bool showCompletion = false;
+        bool reparseAfterList = false;
         {
             std::lock_guard lock(owner.FListLock);
             if (owner.FDestroying || FTerminated) {
@@ -380,15 +381,9 @@ void TCodeManagerThread::HandOver(const Job &job, std::unique_ptr<TCodeFileConta
                 return;
             }
             std::swap(record->Container, *box);
+            ++owner.FModelGeneration;
             record->Container->FileName = record->FileName;
             owner.SetState(record, cfsParsed);
-            if (record->Reparse) {
-                // Edited while it was parsed: this result is already old.
-                record->Reparse = false;
-                owner.SetState(record, cfsPending);
-                owner.Reorder(record, true);
-                owner.Wake();
-            }
             if ((*box)->Count > 0 || (*box)->Includes.Count() > 0)
                 owner.Wake();   // the old declarations are freed by the thread
             owner.FGraveyard.push_back(std::move(*box));
@@ -397,10 +392,23 @@ void TCodeManagerThread::HandOver(const Job &job, std::unique_ptr<TCodeFileConta
                 owner.FCompletionRequest = 0;
                 showCompletion = true;
             }
+            if (record->Reparse) {
+                // Edited while it was parsed: this result is already old.
+                // A list about to be built on it keeps it until it closes.
+                record->Reparse = false;
+                if (showCompletion) {
+                    reparseAfterList = true;
+                } else {
+                    owner.SetState(record, cfsPending);
+                    owner.Reorder(record, true);
+                    owner.Wake();
+                }
+            }
         }
+        // The hint's candidates may point into the declarations replaced.
+        owner.FCompletion->ClearLastHintName();
         if (!active)
             return;
-        owner.FCompletion->ClearLastHintName();
         if (owner.FExplorer) {
             owner.FExplorer->BeginUpdate();
             owner.FExplorer->ShowContainer(*record->Container);
@@ -408,6 +416,16 @@ void TCodeManagerThread::HandOver(const Job &job, std::unique_ptr<TCodeFileConta
         }
         if (showCompletion)
             owner.FCompletion->ShowPhpCompletion(FScope, *record->Container);
+        if (reparseAfterList) {
+            std::lock_guard lock(owner.FListLock);
+            if (record->State == cfsLocked) {
+                owner.SetState(record, cfsLockedDirty);
+            } else if (record->State == cfsParsed) {
+                owner.SetState(record, cfsPending);
+                owner.Reorder(record, true);
+                owner.Wake();
+            }
+        }
     };
     if (!completion) {
         PostToMain(std::move(handOver));
@@ -422,7 +440,7 @@ void TCodeManagerThread::HandOver(const Job &job, std::unique_ptr<TCodeFileConta
 
 void TCodeManagerThread::FreeGraveyard()
 {
-    std::vector<std::unique_ptr<TCodeFileContainer>> graveyard;
+    std::vector<std::unique_ptr<TCodeContainer>> graveyard;
     {
         std::lock_guard lock(FOwner.FListLock);
         graveyard.swap(FOwner.FGraveyard);

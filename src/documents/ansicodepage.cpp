@@ -1,5 +1,7 @@
 #include "documents/ansicodepage.h"
 
+#include "documents/codepages.h"
+
 #include <unicode/ucnv.h>
 
 #include <memory>
@@ -87,7 +89,7 @@ qint32 codePageOfSetting(QStringView setting) {
 }
 
 TAnsiCodePage::TAnsiCodePage(qint32 codePage)
-    : m_number(codePage == 0 ? kDefaultCodePage : codePage),
+    : m_number(codePage == 0 ? startupCodePage() : codePage),
       m_converterName(converterNameFor(m_number)) {
   if (!m_converterName.isEmpty() && !openStrictConverter(m_converterName))
     m_converterName.clear();

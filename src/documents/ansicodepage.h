@@ -18,8 +18,8 @@ struct TEncodingRecord {
 // (number 0) stands for the system default.
 const QList<TEncodingRecord>& codePageTable();
 
-// "ANSI" when the code-page setting is 0: the locale's own 8-bit code page
-// does not exist on a UTF-8 system, so Western European is the default.
+// "ANSI" when the code-page setting is 0 and the locale has no 8-bit page
+// of the table (a UTF-8 system): Western European. See startupCodePage().
 inline constexpr qint32 kDefaultCodePage = 1252;
 
 // The code page a setting makes current: a number of the table above whose
@@ -33,7 +33,8 @@ qint32 codePageOfSetting(QStringView setting);
 // counterpart is reported, never replaced.
 class TAnsiCodePage {
 public:
-  // 0 selects kDefaultCodePage. An unknown number gives an invalid object.
+  // 0 selects the start-up page (startupCodePage()). An unknown number
+  // gives an invalid object.
   explicit TAnsiCodePage(qint32 codePage = 0);
 
   bool isValid() const { return !m_converterName.isEmpty(); }

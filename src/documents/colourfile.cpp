@@ -66,6 +66,7 @@ std::optional<quint32> colourValueToArgb(qint32 value) {
     return std::nullopt;
   if (value < 0) {
     switch (value & 0xFF) {
+      case 4: return 0xFFF0F0F0u;   // menu
       case 5: return 0xFFFFFFFFu;   // window
       case 8: return 0xFF000000u;   // window text
       case 15: return 0xFFF0F0F0u;  // button face

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/autocorrect.h"
+#include "documents/codetemplates.h"
 #include "documents/highlighterchoice.h"
 #include "documents/textdocument.h"
 
@@ -43,6 +45,29 @@ struct TDocumentSettings {
   // ("tab.dat"), empty when it has none.
   QString indentText;
 
+  // Marks and the gutter.
+  enum class TGutterClick { Bookmark, Line, None, BookmarkManager };
+  TGutterClick gutterClick = TGutterClick::Bookmark;
+  quint32 bookmarkLineColor = 0x9BCDFF;
+  bool markResults = false;               // colour the lines of Find All results
+  quint32 resultLineColor = 0xFFFF00;
+
+  // Matching brackets and tags, brace indentation and automatic closing.
+  bool highlightBrackets = true;
+  enum class TBracketStyle { None, Normal, Bold, Underline, BoldUnderline };
+  TBracketStyle bracketStyle = TBracketStyle::Normal;
+  quint32 bracketColor = 0xC0FFC0;
+  quint32 bracketUnmatchedColor = 0xFFC0C0;
+  bool matchIfElse = false;
+  bool autoIndentBrackets = true;
+  bool autoCloseTags = true;
+  bool autoCloseBrackets = true;
+  bool autoCloseBraces = true;            // {}
+  bool autoCloseParentheses = true;       // ()
+  bool autoCloseSquareBrackets = true;    // []
+  bool autoCloseDoubleQuotes = true;
+  bool autoCloseSingleQuotes = true;
+
   // Highlighters.
   TFileFilters fileFilters;
   bool intelligentHighlighter = true;
@@ -62,4 +87,10 @@ struct TDocumentSettings {
   // Status and change check.
   bool showFullPath = true;     // the caption shows the full path
   bool detectOutsideChanges = false;
+
+  // The user's lists: auto-correction while typing, and the templates of
+  // the Ctrl+J expander (the auto-completion list).
+  TAutoCorrectOptions autoCorrect;
+  TAutoCorrectList autoCorrectItems;
+  TCodeTemplateList codeTemplates;
 };

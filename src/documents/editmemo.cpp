@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStringDecoder>
 
 namespace {
@@ -102,11 +103,11 @@ TEditMemo::TEditMemo(QWidget* parent) : QObject(parent), m_sci(new QsciScintilla
   sci(Base::SCI_SETPASTECONVERTENDINGS, 1);
   sci(Base::SCI_SETEOLMODE, Base::SC_EOL_CRLF);
   m_sci->installEventFilter(this);
+  m_sci->viewport()->installEventFilter(this);
   connect(m_sci, &QObject::destroyed, this, [this] { m_sci = nullptr; });
   connect(m_sci, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int position, int type, const char* text, int length, int, int, int, int, int token, int) {
-            onModified(position, type, text, length, token);
-          });
+          [this](int position, int type, const char* text, int length, int linesAdded, int, int, int, int token,
+                 int) { onModified(position, type, text, length, linesAdded, token); });
   connect(m_sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { emit statusChanged(); });
   connect(m_sci, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] { emit modifiedChanged(true); });
   connect(m_sci, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] {
@@ -119,6 +120,7 @@ TEditMemo::~TEditMemo() {
   if (!m_sci)
     return;
   m_sci->removeEventFilter(this);
+  m_sci->viewport()->removeEventFilter(this);
   if (!m_sci->parent())
     delete m_sci;
 }
@@ -241,7 +243,7 @@ void TEditMemo::replaceRange(long start, long end, const QString& text) {
   m_sci->SendScintilla(Base::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
 }
 
-void TEditMemo::onModified(int position, int type, const char* text, int length, int token) {
+void TEditMemo::onModified(int position, int type, const char* text, int length, int linesAdded, int token) {
   if (type & Base::SC_MOD_CONTAINER) {
     // A kept selection comes back once the control has finished its undo
     // or redo (it ends both with a bare caret).
@@ -268,6 +270,10 @@ void TEditMemo::onModified(int position, int type, const char* text, int length,
          !hasOnlyLineBreaks(QString::fromLatin1(inserted.data(), inserted.size()), lbfWindows)))
       m_uniformBreaks = false;
   }
+  // The marks of removed lines join the line that stays: its colour is
+  // decided again.
+  if (linesAdded < 0 && !m_marks.isEmpty())
+    updateMarkLines();
   if (!m_quiet)
     emit changed();
 }
@@ -637,41 +643,31 @@ int TEditMemo::addMark(int line, int imageIndex, int column, std::optional<QColo
   const int handle = int(sci(Base::SCI_MARKERADD, line0, marker));
   if (handle < 0)
     return handle;
-  MarkRecord record{column, imageIndex, -1, -1};
-  if (lineColour) {
-    auto it = m_lineMarkerOfImage.find(imageIndex);
-    int lineMarker = it != m_lineMarkerOfImage.end() ? it.value() : -1;
-    if (lineMarker < 0 && m_nextMarker <= 24) {
-      lineMarker = m_nextMarker++;
-      m_sci->markerDefine(QsciScintilla::Background, lineMarker);
-      m_lineMarkerOfImage.insert(imageIndex, lineMarker);
-    }
-    if (lineMarker >= 0) {
-      m_sci->setMarkerBackgroundColor(*lineColour, lineMarker);
-      record.lineHandle = int(sci(Base::SCI_MARKERADD, line0, lineMarker));
-    }
-  }
-  m_marks.insert(handle, record);
+  m_marks.insert(handle, MarkRecord{column, imageIndex, -1, lineColour});
+  marksEdited();
   return handle;
 }
 
 void TEditMemo::removeMark(int handle) {
-  const auto it = m_marks.constFind(handle);
-  if (it == m_marks.constEnd())
+  if (!m_marks.remove(handle))
     return;
-  if (it->lineHandle >= 0)
-    sci(Base::SCI_MARKERDELETEHANDLE, it->lineHandle);
-  m_marks.erase(it);
   sci(Base::SCI_MARKERDELETEHANDLE, handle);
+  marksEdited();
 }
 
 void TEditMemo::clearMarks(int imageIndex) {
-  const QList<int> handles = m_marks.keys();
-  for (int handle : handles) {
-    const MarkRecord& r = m_marks[handle];
-    if (r.bookmarkNumber < 0 && (imageIndex < 0 || r.imageIndex == imageIndex))
-      removeMark(handle);
+  bool removed = false;
+  for (auto it = m_marks.begin(); it != m_marks.end();) {
+    if (it->bookmarkNumber < 0 && (imageIndex < 0 || it->imageIndex == imageIndex)) {
+      sci(Base::SCI_MARKERDELETEHANDLE, it.key());
+      it = m_marks.erase(it);
+      removed = true;
+    } else {
+      ++it;
+    }
   }
+  if (removed)
+    marksEdited();
 }
 
 QList<TEditorMark> TEditMemo::marks() const {
@@ -681,6 +677,8 @@ QList<TEditorMark> TEditMemo::marks() const {
     if (line0 >= 0)
       out.append({it.key(), int(line0) + 1, it->column, it->imageIndex, it->bookmarkNumber});
   }
+  // The control's handles grow with every mark: within a line, the order in
+  // which the marks were made.
   std::sort(out.begin(), out.end(), [](const TEditorMark& a, const TEditorMark& b) {
     return a.line != b.line ? a.line < b.line : a.handle < b.handle;
   });
@@ -688,10 +686,14 @@ QList<TEditorMark> TEditMemo::marks() const {
 }
 
 void TEditMemo::setBookmark(int number, TBufferCoord coord) {
-  clearBookmark(number);
-  const int handle = addMark(coord.line, number, coord.column);
-  if (handle >= 0)
-    m_marks[handle].bookmarkNumber = number;
+  {
+    const QSignalBlocker quiet(this);  // one report for the move
+    clearBookmark(number);
+    const int handle = addMark(coord.line, number, coord.column);
+    if (handle >= 0)
+      m_marks[handle].bookmarkNumber = number;
+  }
+  marksEdited();
 }
 
 void TEditMemo::clearBookmark(int number) {
@@ -699,8 +701,60 @@ void TEditMemo::clearBookmark(int number) {
     if (it->bookmarkNumber == number) {
       sci(Base::SCI_MARKERDELETEHANDLE, it.key());
       m_marks.erase(it);
+      marksEdited();
       return;
     }
+  }
+}
+
+void TEditMemo::setMarkLineColours(TMarkLineColour rule) {
+  m_markLineColour = std::move(rule);
+  updateMarkLines();
+}
+
+void TEditMemo::marksEdited() {
+  updateMarkLines();
+  emit marksChanged();
+}
+
+int TEditMemo::lineColourMarker(QRgb colour) {
+  auto it = m_lineColourMarkers.find(colour);
+  if (it != m_lineColourMarkers.end())
+    return it.value();
+  if (m_nextMarker > 24)
+    return -1;
+  const int marker = m_nextMarker++;
+  m_sci->markerDefine(QsciScintilla::Background, marker);
+  m_sci->setMarkerBackgroundColor(QColor(colour), marker);
+  m_lineColourMarkers.insert(colour, marker);
+  return marker;
+}
+
+std::optional<QColor> TEditMemo::markLineColour(int line) const {
+  const long mask = sci(Base::SCI_MARKERGET, line - 1);
+  for (auto it = m_lineColourMarkers.begin(); it != m_lineColourMarkers.end(); ++it)
+    if (mask & (1L << it.value()))
+      return QColor(it.key());
+  return std::nullopt;
+}
+
+void TEditMemo::updateMarkLines() {
+  if (!m_sci)
+    return;
+  for (int marker : std::as_const(m_lineColourMarkers))
+    sci(Base::SCI_MARKERDELETEALL, marker);
+  // Each mark of a line decides anew, so the last one made wins.
+  QHash<int, std::optional<QColor>> lineColours;
+  for (const TEditorMark& mark : marks()) {
+    const std::optional<QColor>& own = m_marks.value(mark.handle).lineColour;
+    lineColours[mark.line] = own ? own : m_markLineColour ? m_markLineColour(mark) : std::nullopt;
+  }
+  for (auto it = lineColours.begin(); it != lineColours.end(); ++it) {
+    if (!it.value())
+      continue;
+    const int marker = lineColourMarker(it.value()->rgb());
+    if (marker >= 0)
+      sci(Base::SCI_MARKERADD, it.key() - 1, marker);
   }
 }
 
@@ -729,11 +783,51 @@ void TEditMemo::runCommandHooks(bool after, TEditorCommand command, QChar ch) {
     entry.second(after, command, ch);
 }
 
+int TEditMemo::addKeyDownHook(TKeyDownHandler hook) {
+  const int id = m_nextHookId++;
+  m_keyDownHooks.append({id, std::move(hook)});
+  return id;
+}
+
+void TEditMemo::removeKeyDownHook(int id) {
+  m_keyDownHooks.removeIf([id](const auto& entry) { return entry.first == id; });
+}
+
+int TEditMemo::gutterWidth() const {
+  int width = 0;
+  for (int margin = 0; margin < int(sci(Base::SCI_GETMARGINS)); ++margin)
+    width += int(sci(Base::SCI_GETMARGINWIDTHN, margin));
+  return width;
+}
+
+std::optional<TBufferCoord> TEditMemo::pixelsToRowColumn(QPoint point) const {
+  if (point.x() < gutterWidth())
+    return std::nullopt;
+  const long position = sci(Base::SCI_POSITIONFROMPOINT, point.x(), point.y());
+  return coordFromBytePosition(position);
+}
+
+bool TEditMemo::gutterPress(QMouseEvent& event) {
+  const QPoint point = event.position().toPoint();
+  if (!m_gutterClick || point.x() >= gutterWidth())
+    return false;
+  // Any point of the row: the text just right of the gutter.
+  const long position = sci(Base::SCI_POSITIONFROMPOINT, gutterWidth(), point.y());
+  const int line = int(sci(Base::SCI_LINEFROMPOSITION, position)) + 1;
+  return m_gutterClick(event.button(), point, line);
+}
+
 bool TEditMemo::eventFilter(QObject* watched, QEvent* event) {
+  if (m_sci && watched == m_sci->viewport() && event->type() == QEvent::MouseButtonPress)
+    return gutterPress(*static_cast<QMouseEvent*>(event)) || QObject::eventFilter(watched, event);
   if (watched != m_sci || event->type() != QEvent::KeyPress || m_forwardingKey ||
-      (!m_keyDown && !m_keyPress && m_commandHooks.isEmpty()))
+      (!m_keyDown && !m_keyPress && m_commandHooks.isEmpty() && m_keyDownHooks.isEmpty()))
     return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+  const auto keyDownHooks = m_keyDownHooks;  // a hook may remove itself
+  for (const auto& entry : keyDownHooks)
+    if (entry.second(*key))
+      return true;
   if (m_keyDown && m_keyDown(*key))
     return true;
   TEditorCommand command = commandOf(*key);
@@ -765,6 +859,9 @@ QsciCommand::Command sciCommand(TEditorKeyCommand command) {
     case TEditorKeyCommand::Copy: return QsciCommand::SelectionCopy;
     case TEditorKeyCommand::Cut: return QsciCommand::SelectionCut;
     case TEditorKeyCommand::Paste: return QsciCommand::Paste;
+    case TEditorKeyCommand::DeleteLastChar: return QsciCommand::DeleteBack;
+    case TEditorKeyCommand::LineBreak: return QsciCommand::Newline;
+    case TEditorKeyCommand::DeleteEndOfLine: return QsciCommand::DeleteLineRight;
   }
   return QsciCommand::Redo;
 }
@@ -794,6 +891,67 @@ void TEditMemo::assignKeystroke(QKeyCombination key, TEditorKeyCommand command) 
 QKeyCombination TEditMemo::keystroke(TEditorKeyCommand command) const {
   const QsciCommand* cmd = m_sci->standardCommands()->find(sciCommand(command));
   return cmd ? QKeyCombination::fromCombined(cmd->key()) : QKeyCombination();
+}
+
+// ---------------------------------------------------------------- indicators
+
+namespace {
+
+long bgr(const QColor& c) { return long(c.red() | c.green() << 8 | c.blue() << 16); }
+
+}  // namespace
+
+void TEditMemo::defineIndicator(int indicator, TIndicatorKind kind, const QColor& colour) {
+  int style = Base::INDIC_STRAIGHTBOX;
+  switch (kind) {
+    case TIndicatorKind::Background: style = Base::INDIC_STRAIGHTBOX; break;
+    case TIndicatorKind::TextColour: style = Base::INDIC_TEXTFORE; break;
+    case TIndicatorKind::Underline: style = Base::INDIC_PLAIN; break;
+    case TIndicatorKind::ThickUnderline: style = Base::INDIC_COMPOSITIONTHICK; break;
+    case TIndicatorKind::Outline: style = Base::INDIC_BOX; break;
+  }
+  sci(Base::SCI_INDICSETSTYLE, indicator, style);
+  sci(Base::SCI_INDICSETFORE, indicator, bgr(colour));
+  if (kind == TIndicatorKind::Background) {
+    // A solid box under the text, as a background of its own.
+    sci(Base::SCI_INDICSETALPHA, indicator, 255);
+    sci(Base::SCI_INDICSETOUTLINEALPHA, indicator, 255);
+    sci(Base::SCI_INDICSETUNDER, indicator, 1);
+  }
+}
+
+void TEditMemo::fillIndicator(int indicator, TBufferCoord start, int length) {
+  const long from = bytePosition(start);
+  const long to = positionFromIndex(rowColToCharIndex(start) + length);
+  if (to <= from)
+    return;
+  sci(Base::SCI_SETINDICATORCURRENT, indicator);
+  sci(Base::SCI_INDICATORFILLRANGE, from, to - from);
+}
+
+void TEditMemo::clearIndicator(int indicator) {
+  sci(Base::SCI_SETINDICATORCURRENT, indicator);
+  sci(Base::SCI_INDICATORCLEARRANGE, 0, sci(Base::SCI_GETLENGTH));
+}
+
+QList<std::pair<TBufferCoord, int>> TEditMemo::indicatorRanges(int indicator) const {
+  QList<std::pair<TBufferCoord, int>> out;
+  const long length = sci(Base::SCI_GETLENGTH);
+  long position = 0;
+  while (position < length) {
+    const long end = sci(Base::SCI_INDICATOREND, indicator, position);
+    if (sci(Base::SCI_INDICATORVALUEAT, indicator, position) != 0)
+      out.append({coordFromBytePosition(position), indexFromPosition(end) - indexFromPosition(position)});
+    if (end <= position)
+      break;
+    position = end;
+  }
+  return out;
+}
+
+void TEditMemo::runCommand(TEditorKeyCommand command) {
+  // The command numbers are the control's messages.
+  sci(static_cast<unsigned int>(sciCommand(command)));
 }
 
 TIoOutcome TEditMemo::saveLinesToFile(const QString& path) const {

@@ -17,6 +17,7 @@
 
 class QImage;
 class QKeyEvent;
+class QMouseEvent;
 class QWidget;
 class QsciScintilla;
 
@@ -66,6 +67,9 @@ enum class TEditorKeyCommand {
   Copy,
   Cut,
   Paste,
+  DeleteLastChar,   // Backspace
+  LineBreak,        // Return, with the editor's own indentation
+  DeleteEndOfLine,
 };
 
 // The document editor `EditMemo`. Callers work in lines, character columns
@@ -214,6 +218,15 @@ public:
   void setBookmark(int number, TBufferCoord coord);
   void clearBookmark(int number);
   std::optional<TBufferCoord> bookmark(int number) const;
+  // The background a mark asks for its line (none: the line is not special).
+  // The marks of a line are asked in the order they were made and the last
+  // one decides; a mark made with its own line colour keeps that colour.
+  using TMarkLineColour = std::function<std::optional<QColor>(const TEditorMark& mark)>;
+  void setMarkLineColours(TMarkLineColour rule);
+  // After settings that the rule reads changed.
+  void updateMarkLines();
+  // The background the marks give a line; none when it is not special.
+  std::optional<QColor> markLineColour(int line) const;
 
   // Key hooks. Key-down sees every key first and returns true to take it;
   // key-press may change a typed character or swallow it (set it to null);
@@ -227,10 +240,37 @@ public:
   void assignKeystroke(QKeyCombination key, TEditorKeyCommand command);
   // The key the editor runs the command on (none when it has no key).
   QKeyCombination keystroke(TEditorKeyCommand command) const;
+  // Carries the command out as if its key was pressed (hooks not told).
+  void runCommand(TEditorKeyCommand command);
   void setKeyDownHandler(TKeyDownHandler handler) { m_keyDown = std::move(handler); }
   void setKeyPressHandler(TKeyPressHandler handler) { m_keyPress = std::move(handler); }
   int addCommandHook(TCommandHook hook);
   void removeCommandHook(int id);
+  // Key-down hooks of components watching the editor (the template
+  // expander): asked in the order added, before the key-down handler; one
+  // returning true takes the key.
+  int addKeyDownHook(TKeyDownHandler hook);
+  void removeKeyDownHook(int id);
+
+  // The gutter (the margins left of the text): a mouse press there goes to
+  // the handler first, with the button, the position in the editor's
+  // viewport and the text line under it (a wrapped row gives its line). It
+  // returns true to take the press, which the control then ignores.
+  using TGutterClickHandler = std::function<bool(Qt::MouseButton button, QPoint position, int line)>;
+  void setGutterClickHandler(TGutterClickHandler handler) { m_gutterClick = std::move(handler); }
+  int gutterWidth() const;
+  // The text position under a point of the viewport; none in the gutter.
+  std::optional<TBufferCoord> pixelsToRowColumn(QPoint point) const;
+
+  // Indicators: looks drawn over ranges of text, kept apart by number
+  // (8-31), that follow edits.
+  enum class TIndicatorKind { Background, TextColour, Underline, ThickUnderline, Outline };
+  void defineIndicator(int indicator, TIndicatorKind kind, const QColor& colour);
+  // `length` characters from `start`, on its line or beyond.
+  void fillIndicator(int indicator, TBufferCoord start, int length);
+  void clearIndicator(int indicator);
+  // The ranges of an indicator as (start, length in characters).
+  QList<std::pair<TBufferCoord, int>> indicatorRanges(int indicator) const;
 
   // The lines with CR LF as UTF-16 little-endian with a mark, the form of
   // the program's hidden editors.
@@ -242,6 +282,8 @@ signals:
   // The caret or the selection moved, or the view scrolled.
   void statusChanged();
   void modifiedChanged(bool modified);
+  // A mark or bookmark was made, moved or removed.
+  void marksChanged();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -259,10 +301,11 @@ private:
   QString fromEditorBreaks(QString text) const;
   int eolMode() const;
   void replaceRange(long start, long end, const QString& text);
-  void onModified(int position, int type, const char* text, int length, int token);
+  void onModified(int position, int type, const char* text, int length, int linesAdded, int token);
   void restoreUndoSelection();
   int markerForImage(int imageIndex);
   void runCommandHooks(bool after, TEditorCommand command, QChar ch);
+  bool gutterPress(QMouseEvent& event);
 
   QsciScintilla* m_sci = nullptr;
   TLineBreakFormat m_format = lbfWindows;
@@ -293,16 +336,21 @@ private:
     int column = 1;
     int imageIndex = 0;
     int bookmarkNumber = -1;
-    int lineHandle = -1;  // the line-colour marker beside it
+    std::optional<QColor> lineColour;  // its own, over the rule
   };
+  void marksEdited();
+  int lineColourMarker(QRgb colour);
   QHash<int, MarkRecord> m_marks;  // by the control's marker handle
   QHash<int, int> m_markerOfImage;
-  QHash<int, int> m_lineMarkerOfImage;
+  QHash<QRgb, int> m_lineColourMarkers;  // background markers by colour
+  TMarkLineColour m_markLineColour;
   int m_nextMarker = 0;
 
   TKeyDownHandler m_keyDown;
   TKeyPressHandler m_keyPress;
   QList<std::pair<int, TCommandHook>> m_commandHooks;
+  QList<std::pair<int, TKeyDownHandler>> m_keyDownHooks;
+  TGutterClickHandler m_gutterClick;
   int m_nextHookId = 1;
 };
 

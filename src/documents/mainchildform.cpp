@@ -1,7 +1,14 @@
 #include "documents/mainchildform.h"
 
+#include "documents/bracematch.h"
+#include "documents/documentmarks.h"
+#include "documents/documentpopup.h"
+#include "documents/autocorrect.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
+#include "documents/mainservices.h"
+#include "documents/templateexpander.h"
+#include "platform/commands/commandregistry.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -9,6 +16,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -129,11 +138,12 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
   m_pages->addWidget(panel_preview);
   layout->addWidget(m_pages);
   setFocusProxy(m_editMemo->widget());
+  m_autoCorrect = new TEditorAutoCorrect(m_editMemo);
 
   QsciScintilla* sci = m_editMemo->scintilla();
-  sci->setMarginLineNumbers(0, true);
-  sci->setMarginWidth(0, QStringLiteral("000000"));
+  ApplyGutter(true);
   sci->setCaretLineVisible(true);
+  BuildEditing();
 
   ApplyNewDocumentDefaults();
   SetDocumentFileName(m_document.location());
@@ -238,6 +248,129 @@ void TMainChildForm::BuildToolbar() {
   connect(configure, &QAction::triggered, this, [this] { m_host.ConfigureHighlighters(); });
   btn_syntax->setMenu(PopupEditorHighlighters);
   toolbar->addWidget(btn_syntax);
+}
+
+// ---------------------------------------------------------------- editing
+
+namespace {
+
+const char* const kToolbarKey = "Toolbars/EditorToolbar/Dock";
+
+// The file of the toolbar layouts, named from the folder of this moment
+// (QSettings would keep the first folder it saw).
+QSettings toolbarSettings() {
+  return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                       QStringLiteral("/Brentholm/Kestrix2007professional.conf"),
+                   QSettings::IniFormat);
+}
+
+}  // namespace
+
+void TMainChildForm::ApplyGutter(bool visible) {
+  // Marks at the gutter's left edge, line numbers right of them.
+  QsciScintilla* sci = m_editMemo->scintilla();
+  sci->setMarginType(0, QsciScintilla::SymbolMargin);
+  sci->setMarginMarkerMask(0, ~QsciScintillaBase::SC_MASK_FOLDERS);
+  sci->setMarginWidth(0, visible ? 16 : 0);
+  sci->setMarginType(1, QsciScintilla::NumberMargin);
+  sci->setMarginMarkerMask(1, 0);
+  sci->setMarginWidth(1, visible ? QStringLiteral("000000") : QString());
+  sci->setMarginLineNumbers(1, visible);
+  if (auto* button = findChild<QToolButton*>(QStringLiteral("btn_toolbar_gutter")))
+    button->setChecked(visible);
+}
+
+void TMainChildForm::BuildEditing() {
+  m_marks = new TDocumentMarks(
+      *m_editMemo,
+      {[this]() -> const TDocumentSettings& { return Settings(); }, [this] { return m_phpErrorLine; },
+       [this] { ShowPhpErrorHint(); }, [this](QPoint at) { m_popup->PopupGutter(at); }},
+      this);
+  m_braces = new TBraceMatcher(
+      *m_editMemo, {[this]() -> const TDocumentSettings& { return Settings(); }, [this] { return m_syntax; }}, this);
+  m_editMemo->setKeyPressHandler([this](QChar& key) { m_braces->KeyPress(key); });
+  m_editMemo->addCommandHook([this](bool after, TEditorCommand command, QChar) {
+    if (after && command == TEditorCommand::LineBreak)
+      m_braces->AfterLineBreak();
+  });
+  m_templates = new TCodeTemplateExpander(this);
+  m_templates->SetEditor(m_editMemo);
+  m_popup = new TDocumentPopup(*this);
+
+  auto* toolbar = findChild<QToolBar*>(QStringLiteral("EditorToolbar"));
+  auto addButton = [&](const char* name, const QString& text, const QString& hint) {
+    auto* button = new QToolButton(toolbar);
+    button->setObjectName(QLatin1String(name));
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    return toolbar->addWidget(button);
+  };
+  QAction* wrap = addButton("btn_toolbar_wordwrap", QStringLiteral("Wordwrap"), QStringLiteral("Wordwrap"));
+  auto* wrapButton = findChild<QToolButton*>(QStringLiteral("btn_toolbar_wordwrap"));
+  wrapButton->setCheckable(true);
+  connect(wrapButton, &QToolButton::clicked, this, [this](bool on) { SetWordWrap(on); });
+  QAction* gutter = addButton("btn_toolbar_gutter", QStringLiteral("Gutter"), QStringLiteral("Gutter"));
+  auto* gutterButton = findChild<QToolButton*>(QStringLiteral("btn_toolbar_gutter"));
+  gutterButton->setCheckable(true);
+  gutterButton->setChecked(true);
+  connect(gutterButton, &QToolButton::clicked, this, [this](bool on) { ApplyGutter(on); });
+  // Both stay off the toolbar; their items in the pop-up and View do the work.
+  wrap->setVisible(false);
+  gutter->setVisible(false);
+  addButton("TBXButton2", QStringLiteral("..."), QStringLiteral("Select Files..."));
+  connect(findChild<QToolButton*>(QStringLiteral("TBXButton2")), &QToolButton::clicked, this, [this] {
+    if (IMainServices* services = MainServices())
+      services->Commands().Trigger(QStringLiteral("aListFiles"));
+  });
+  addButton("Edit_Close", QStringLiteral("x"), QStringLiteral("Close document"));
+  connect(findChild<QToolButton*>(QStringLiteral("Edit_Close")), &QToolButton::clicked, this, [this] { close(); });
+
+  auto* dockMenu = new QMenu(toolbar);
+  dockMenu->setObjectName(QStringLiteral("PopupEditorDock"));
+  QAction* top = dockMenu->addAction(QStringLiteral("Editor Toolbar Position: Top"));
+  top->setObjectName(QStringLiteral("btn_editortoolbar_position_top"));
+  QAction* bottom = dockMenu->addAction(QStringLiteral("Editor Toolbar Position: Bottom"));
+  bottom->setObjectName(QStringLiteral("btn_editortoolbar_position_bottom"));
+  for (QAction* item : {top, bottom})
+    item->setCheckable(true);
+  connect(top, &QAction::triggered, this, [this] { SetToolbarDock(TToolbarDock::Top); });
+  connect(bottom, &QAction::triggered, this, [this] { SetToolbarDock(TToolbarDock::Bottom); });
+  connect(dockMenu, &QMenu::aboutToShow, this, [this, top, bottom] {
+    top->setChecked(m_toolbarDock == TToolbarDock::Top);
+    bottom->setChecked(m_toolbarDock == TToolbarDock::Bottom);
+  });
+  toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(toolbar, &QWidget::customContextMenuRequested, this,
+          [toolbar, dockMenu](QPoint at) { dockMenu->popup(toolbar->mapToGlobal(at)); });
+  if (toolbarSettings().value(QLatin1String(kToolbarKey)).toString() == QLatin1String("Bottom"))
+    SetToolbarDock(TToolbarDock::Bottom);
+}
+
+bool TMainChildForm::WordWrap() const {
+  return m_editMemo->scintilla()->wrapMode() != QsciScintilla::WrapNone;
+}
+
+void TMainChildForm::SetWordWrap(bool on) {
+  SetWrapMode(m_editMemo->scintilla(), on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+  if (auto* button = findChild<QToolButton*>(QStringLiteral("btn_toolbar_wordwrap")))
+    button->setChecked(on);
+  if (QAction* item = m_popup->Item(QStringLiteral("itemWordwrap")))
+    item->setChecked(on);
+}
+
+void TMainChildForm::SetToolbarDock(TToolbarDock dock) {
+  auto* toolbar = findChild<QToolBar*>(QStringLiteral("EditorToolbar"));
+  auto* box = qobject_cast<QVBoxLayout*>(layout());
+  if (!toolbar || !box)
+    return;
+  const bool changed = dock != m_toolbarDock;
+  m_toolbarDock = dock;
+  box->removeWidget(toolbar);
+  box->insertWidget(dock == TToolbarDock::Top ? 0 : box->count(), toolbar);
+  if (changed)
+    toolbarSettings().setValue(QLatin1String(kToolbarKey),
+                               dock == TToolbarDock::Top ? QStringLiteral("Top") : QStringLiteral("Bottom"));
 }
 
 // ---------------------------------------------------------------- pages
@@ -578,8 +711,7 @@ void TMainChildForm::ApplyLexer() {
 void TMainChildForm::actUpdate() {
   const TDocumentSettings& s = Settings();
   QsciScintilla* sci = m_editMemo->scintilla();
-  sci->setMarginWidth(0, s.showGutter ? QStringLiteral("000000") : QString());
-  sci->setMarginLineNumbers(0, s.showGutter);
+  ApplyGutter(s.showGutter);
   sci->setEdgeMode(s.rightEdge > 0 ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
   sci->setEdgeColumn(s.rightEdge);
   sci->setEdgeColor(rgbColor(s.edgeColor));
@@ -591,7 +723,7 @@ void TMainChildForm::actUpdate() {
   sci->setAutoIndent(s.autoIndent);
   sci->setWhitespaceVisibility(s.showSpecialChars ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
   sci->setEolVisibility(s.showSpecialChars);
-  SetWrapMode(sci, s.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+  SetWordWrap(s.wordWrap);
   sci->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
                      s.scrollPastEol ? QsciScintillaBase::SCVS_USERACCESSIBLE : QsciScintillaBase::SCVS_NONE);
   // The control draws a block or a line caret (not a half block, nor a
@@ -608,8 +740,13 @@ void TMainChildForm::actUpdate() {
     m_editMemo->clearKeystroke(QKeyCombination(Qt::Key_Tab));
   else
     sci->standardCommands()->find(QsciCommand::Tab)->setKey(Qt::Key_Tab);
+  m_autoCorrect->setItems(s.autoCorrectItems);
+  m_autoCorrect->setOptions(s.autoCorrect);
+  m_templates->SetTemplates(s.codeTemplates);
   ApplyLexer();
   btn_syntax->setText(SyntaxButtonCaption());
+  m_marks->ApplySettings();
+  m_braces->ApplySettings();
   sci->update();
   UpdateEditorStatus();
 }
@@ -749,6 +886,7 @@ void TMainChildForm::EditMemoStatusChange() {
 }
 
 void TMainChildForm::FormActivate() {
+  m_popup->actSetShortcutPopUp();
   if (FCodeManagerLinked)
     m_host.DocumentActivated(this);
   UpdateEditorStatus();

@@ -23,8 +23,14 @@ class QToolBar;
 class QToolButton;
 class QsciLexer;
 class TEditMemo;
+class TEditorAutoCorrect;
 class THighlighterSet;
 class TMainChildForm;
+class IMainServices;
+class TBraceMatcher;
+class TCodeTemplateExpander;
+class TDocumentMarks;
+class TDocumentPopup;
 
 // What the main window shows about the active document.
 struct TDocumentStatus {
@@ -72,6 +78,9 @@ public:
   }
   // A completion list is open: the error hint stays closed.
   virtual bool IsCompletionVisible() const { return false; }
+  // The main window's services (commands and their keys, settings by name,
+  // opening files, the project); null where there is no main window.
+  virtual IMainServices* MainServices() { return nullptr; }
 };
 
 // The window's pages: the editor, or the preview page that one of the three
@@ -109,6 +118,23 @@ public:
   static TDocumentPreviewHooks& PreviewHooks();
 
   TEditMemo* EditMemo() const { return m_editMemo; }
+  IMainServices* MainServices() const { return m_host.MainServices(); }
+  const TDocumentSettings& DocumentSettings() const { return Settings(); }
+  // Bookmarks and marks, matching brackets and automatic closing, the
+  // Ctrl+J templates and the editor's pop-up menu.
+  TDocumentMarks* Marks() const { return m_marks; }
+  TBraceMatcher* Braces() const { return m_braces; }
+  TCodeTemplateExpander* Templates() const { return m_templates; }
+  TDocumentPopup* Popup() const { return m_popup; }
+  bool WordWrap() const;
+  void SetWordWrap(bool on);
+  // The editor toolbar above or below the editor.
+  enum class TToolbarDock { Top, Bottom };
+  void SetToolbarDock(TToolbarDock dock);
+  TToolbarDock ToolbarDock() const { return m_toolbarDock; }
+  // Corrects listed words while the user types (the user's list and options
+  // come with actUpdate).
+  TEditorAutoCorrect* AutoCorrect() const { return m_autoCorrect; }
 
   // Puts a loaded document into the window (its text, encoding, mark,
   // line breaks, location and file time).
@@ -220,6 +246,8 @@ protected:
 
 private:
   void BuildToolbar();
+  void BuildEditing();
+  void ApplyGutter(bool visible);
   void BuildViewButtons(QToolBar* toolbar);
   void EnableViewButtons();
   void ApplyLexer();
@@ -234,6 +262,7 @@ private:
 
   IDocumentHost& m_host;
   TEditMemo* m_editMemo = nullptr;
+  TEditorAutoCorrect* m_autoCorrect = nullptr;
   TTextDocument m_document;
   QsciLexer* m_lexer = nullptr;
   QString m_lexerKey;
@@ -247,6 +276,11 @@ private:
   TDocumentView m_view = TDocumentView::Edit;
   QToolButton* m_viewButtons[4] = {};
   QToolButton* btn_syntax = nullptr;
+  TDocumentMarks* m_marks = nullptr;
+  TBraceMatcher* m_braces = nullptr;
+  TCodeTemplateExpander* m_templates = nullptr;
+  TDocumentPopup* m_popup = nullptr;
+  TToolbarDock m_toolbarDock = TToolbarDock::Top;
   QMenu* PopupEditorHighlighters = nullptr;
   QActionGroup* m_syntaxGroup = nullptr;
   QActionGroup* m_dialectGroup = nullptr;

@@ -26,6 +26,9 @@ struct TProjectInfo {
   QString title;
   QString rootFolder;          // ends with "/"
   QStringList libraryFolders;  // in their order, each ending with "/"
+  // The project's own local web server, as the projects file holds it
+  // ("1" in serverUseLocalhost switches it on).
+  QString serverUseLocalhost, serverLocalhost, serverPort, serverLocalPath;
 };
 
 class IMainServices {
@@ -90,6 +93,10 @@ public:
   // Runs `changed` after the settings were changed as a whole (the
   // preferences accepted), until `context` is destroyed.
   virtual void WatchSettings(QObject* context, std::function<void()> changed) = 0;
+  // Runs `changed` with the active document each time another document
+  // becomes the active one (null once none is open) or the active one is
+  // saved under a new name, until `context` is destroyed.
+  virtual void WatchActiveDocument(QObject* context, std::function<void(TMainChildForm*)> changed) = 0;
   QString SettingText(const QString& name) const { return Setting(name).toString(); }
   bool SettingChecked(const QString& name) const { return Setting(name).toBool(); }
   int SettingNumber(const QString& name) const { return Setting(name).toInt(); }

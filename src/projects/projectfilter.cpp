@@ -19,7 +19,7 @@ QString UpperAscii(const QString &text)
 
 QString UnreadableValue(const char *element, int index, const QString &pattern)
 {
-    return QStringLiteral("Filter item %1 (\"%2\"): \"%3\" is not True or False.")
+    return QStringLiteral("Filter item %1 (\"%2\"): \"%3\" is not True or False; read as False.")
         .arg(index + 1)
         .arg(pattern, QLatin1String(element));
 }
@@ -46,20 +46,28 @@ TProjectFilterLoad TProjectFilterClass::LoadFromProject(const IXMLProjectType &p
     // in the lists it did not reach.
     Clear();
     const IXMLFiltersType filters = project.Filters();
-    TProjectFilterLoad result = LoadItems(filters.Files().IncludeItems(), m_fileInclude);
-    if (result.Ok)
-        result = LoadItems(filters.Files().ExcludeItems(), m_fileExclude);
-    if (result.Ok)
-        result = LoadItems(filters.Directories().IncludeItems(), m_folderInclude);
-    if (result.Ok)
-        result = LoadItems(filters.Directories().ExcludeItems(), m_folderExclude);
+    TProjectFilterLoad result;
+    LoadItems(filters.Files().IncludeItems(), m_fileInclude, result);
+    LoadItems(filters.Files().ExcludeItems(), m_fileExclude, result);
+    LoadItems(filters.Directories().IncludeItems(), m_folderInclude, result);
+    LoadItems(filters.Directories().ExcludeItems(), m_folderExclude, result);
+    result.Ok = result.Warnings.isEmpty();
     return result;
 }
 
-TProjectFilterLoad TProjectFilterClass::LoadItems(const IXMLFilterItemsType &items, TEntries &entries)
+std::shared_ptr<const TProjectFilterClass> TProjectFilterClass::Compile(const IXMLProjectType &project,
+                                                                      QStringList *warnings)
+{
+    auto filter = std::make_shared<TProjectFilterClass>();
+    const TProjectFilterLoad load = filter->LoadFromProject(project);
+    if (warnings)
+        *warnings = load.Warnings;
+    return filter;
+}
+
+void TProjectFilterClass::LoadItems(const IXMLFilterItemsType &items, TEntries &entries, TProjectFilterLoad &result)
 {
     entries = {};
-    TProjectFilterLoad result;
     const int count = items.Count();
     for (int i = 0; i < count; ++i) {
         const IXMLFilterItemType item = items.Item(i);
@@ -69,15 +77,16 @@ TProjectFilterLoad TProjectFilterClass::LoadItems(const IXMLFilterItemsType &ite
         const std::optional<bool> forParser = item.IsForParser();
         const std::optional<bool> forProject = item.IsForProject();
         const std::optional<bool> regExpr = item.RegExpr();
-        const char *bad = !forParser ? "isForParser" : !forProject ? "isForProject" : !regExpr ? "regExpr" : nullptr;
-        if (bad) {
-            result.Ok = false;
-            result.Error = UnreadableValue(bad, i, pattern);
-            return result;
+        // An unreadable value counts as False: the item then applies to
+        // fewer uses rather than throwing the whole project's filters away.
+        for (const auto &[value, element] : {std::pair{&forParser, "isForParser"}, std::pair{&forProject, "isForProject"},
+                                             std::pair{&regExpr, "regExpr"}}) {
+            if (!*value)
+                result.Warnings.append(UnreadableValue(element, i, pattern));
         }
         TEntry entry;
-        entry.UseMask = (*forParser ? 1 : 0) | (*forProject ? 2 : 0);
-        if (*regExpr) {
+        entry.UseMask = (forParser.value_or(false) ? 1 : 0) | (forProject.value_or(false) ? 2 : 0);
+        if (regExpr.value_or(false)) {
             entry.Expression = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
             if (!entry.Expression.isValid())
                 continue;
@@ -90,7 +99,6 @@ TProjectFilterLoad TProjectFilterClass::LoadItems(const IXMLFilterItemsType &ite
             entries.Wildcards.append(entry);
         }
     }
-    return result;
 }
 
 bool TProjectFilterClass::MatchFile(const QString &name, int use) const

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class IXMLFilterItemsType;
 class IXMLProjectType;
@@ -13,7 +16,9 @@ class IXMLProjectType;
 struct TProjectFilterLoad
 {
     bool Ok = true;
-    QString Error;
+    // Items whose regExpr, isForParser or isForProject could not be read
+    // (each read as False), one line each.
+    QStringList Warnings;
 };
 
 class TProjectFilterClass
@@ -32,15 +37,19 @@ public:
     void Clear();
     bool HasFilters() const;
 
-    // Replaces the entries from the project's "filters". An item whose
-    // regExpr, isForParser or isForProject cannot be read stops the load
-    // there (the entries before it stay) and is reported in the result.
-    // Regular expressions that do not compile are left out silently.
+    // Replaces the entries from the project's "filters". A regExpr,
+    // isForParser or isForProject that cannot be read counts as False and is
+    // reported in the result. Regular expressions that do not compile are
+    // left out silently.
     TProjectFilterLoad LoadFromProject(const IXMLProjectType &project);
 
-    // name is a bare file or folder name; use is 0 or 1 (TUse).
-    // Matching only reads the object; still, a scan on another thread should
-    // load an object of its own (from a CloneProjects copy of the project).
+    // The project's filters compiled once into an object that nobody changes
+    // afterwards, so that any number of threads may match with it at once.
+    static std::shared_ptr<const TProjectFilterClass> Compile(const IXMLProjectType &project,
+                                                              QStringList *warnings = nullptr);
+
+    // name is a bare file or folder name; use is 0 or 1 (TUse). Matching
+    // only reads the object (the expressions are compiled at load).
     bool MatchFile(const QString &name, int use) const;
     bool MatchDirectory(const QString &name, int use) const;
 
@@ -64,7 +73,7 @@ private:
         bool IsEmpty() const { return Wildcards.isEmpty() && Expressions.isEmpty(); }
     };
 
-    TProjectFilterLoad LoadItems(const IXMLFilterItemsType &items, TEntries &entries);
+    static void LoadItems(const IXMLFilterItemsType &items, TEntries &entries, TProjectFilterLoad &result);
     static bool Matches(const TEntries &include, const TEntries &exclude, const QString &name, int use);
     static bool AnyMatches(const TEntries &entries, const QString &upperName, const QString &name, int useBit);
 

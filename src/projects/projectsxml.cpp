@@ -369,6 +369,16 @@ IXMLProjectsType::IXMLProjectsType(std::shared_ptr<TXMLNode> root)
 {
 }
 
+IXMLProjectType IXMLProjectsType::AppendCopyOf(const IXMLProjectType &project) const
+{
+    TXMLNode *root = Ensure();
+    const TXMLNode *source = static_cast<const TXMLElementRef &>(project).Find();
+    if (!root || !source)
+        return {};
+    root->Children.push_back(DeepCopy(*source));
+    return IXMLProjectType(TXMLElementRef(root->Children.back()));
+}
+
 QByteArray IXMLProjectsType::ToXml() const
 {
     // Written by hand: the writer's own declaration always names an encoding.

@@ -30,11 +30,14 @@ public:
     bool IsNull() const { return !m_anchor; }
     // True when the element is present in the tree.
     bool Exists() const { return Find() != nullptr; }
+    // Creates the element, and those above it, when missing.
+    void Create() const { Ensure(); }
 
     // Same element of the same tree (interface identity).
     bool operator==(const TXMLElementRef &other) const;
 
 protected:
+    friend class IXMLProjectsType;
     TXMLElementRef(std::shared_ptr<TXMLNode> anchor, QStringList path = {});
 
     TXMLNode *Find() const;
@@ -132,6 +135,8 @@ public:
     IXMLFilterType Directories() const { return IXMLFilterType(Child(QStringLiteral("directories"))); }
 };
 
+// Its "password" may hold a password in the clear: it is kept in the file
+// as it is, and never read.
 class IXMLFtpType : public TXMLElementRef
 {
 public:
@@ -140,13 +145,11 @@ public:
     QString Title() const { return Text(QStringLiteral("title")); }
     QString Host() const { return Text(QStringLiteral("host")); }
     QString Username() const { return Text(QStringLiteral("username")); }
-    QString Password() const { return Text(QStringLiteral("password")); }
     std::optional<int> Port() const { return Int(QStringLiteral("port")); }
     std::optional<bool> Passive() const { return Bool(QStringLiteral("passive")); }
     void SetTitle(const QString &v) const { SetText(QStringLiteral("title"), v); }
     void SetHost(const QString &v) const { SetText(QStringLiteral("host"), v); }
     void SetUsername(const QString &v) const { SetText(QStringLiteral("username"), v); }
-    void SetPassword(const QString &v) const { SetText(QStringLiteral("password"), v); }
     void SetPort(int v) const { SetInt(QStringLiteral("port"), v); }
     void SetPassive(bool v) const { SetBool(QStringLiteral("passive"), v); }
 };
@@ -287,6 +290,8 @@ public:
     IXMLProjectsType() = default;
 
     IXMLProjectType Project(int index) const { return Item(index); }
+    // A deep copy of a project (of any list) appended at the end.
+    IXMLProjectType AppendCopyOf(const IXMLProjectType &project) const;
 
     // The whole document: declaration version "1.0", no encoding (UTF-8).
     QByteArray ToXml() const;

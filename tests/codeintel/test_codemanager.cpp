@@ -51,7 +51,7 @@ public:
     int Shown = 0;
     TCodeCompletionScopeType Scope = ccstNone;
     bool IsPopupVisible() const override { return Visible; }
-    void ShowPhpCompletion(const TCodeCompletionScope &scope, const TCodeFileContainer &) override
+    void ShowPhpCompletion(TCodeCompletionScope &scope, const TCodeFileContainer &) override
     {
         ++Shown;
         Scope = scope.ScopeType;

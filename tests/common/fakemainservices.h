@@ -43,7 +43,11 @@ public:
         opened << path;
         return openResult;
     }
-    void ActivateDocument(TMainChildForm *form) override { active = form; }
+    void ActivateDocument(TMainChildForm *form) override
+    {
+        active = form;
+        NotifyActiveDocument();
+    }
     TMainChildForm *AttachRemoteDocument(const QByteArray &data, const QString &host, TMainChildForm *window,
                                          const QString &siteName, bool passive, int port, const QString &remotePath,
                                          const QString &password, const QString &user) override
@@ -61,6 +65,7 @@ public:
         }
         window->SetRemoteSite(host, user, password, port, passive);
         active = window;
+        NotifyActiveDocument();
         return window;
     }
     TMainChildForm *NewDocument() override
@@ -72,6 +77,7 @@ public:
         documents << form;
         active = form;
         UpdateDocumentCommands();
+        NotifyActiveDocument();
         return form;
     }
     void UpdateDocumentCommands(int = -1) override
@@ -104,6 +110,18 @@ public:
         return true;
     }
     void WatchSettings(QObject *, std::function<void()> changed) override { settingsWatchers.push_back(changed); }
+    void WatchActiveDocument(QObject *context, std::function<void(TMainChildForm *)> changed) override
+    {
+        documentWatchers.emplace_back(context, std::move(changed));
+    }
+    // What the main window does when another document becomes active.
+    void NotifyActiveDocument()
+    {
+        for (const auto &[context, changed] : documentWatchers) {
+            if (context)
+                changed(active);
+        }
+    }
     void ShowStatusMessage(const QString &text, int) override { statusMessages << text; }
     QLabel *StatusLabel(const QString &name) override
     {
@@ -166,6 +184,7 @@ public:
     void ConfigureHighlighters() override {}
     void OpenDroppedFile(const QString &path) override { opened << path; }
     bool SaveRemoteDocument(TMainChildForm *) override { return false; }
+    IMainServices *MainServices() override { return this; }
 
     QTemporaryDir temp;
     QWidget window;
@@ -176,6 +195,7 @@ public:
     TMainChildForm *active = nullptr;
     QHash<QString, QVariant> settings;
     std::vector<std::function<void()>> settingsWatchers;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(TMainChildForm *)>>> documentWatchers;
     QHash<QString, QPointer<QLabel>> labels;
     QHash<QString, QPointer<QWidget>> panelContents;
     QHash<QString, QString> panelCaptions;

@@ -72,6 +72,14 @@ TEST(CommandRegistry, DeclaringTwiceGivesTheSameCommandAndTriggerRunsOnlyWhenEna
     EXPECT_TRUE(registry.Trigger("aSave"));
     EXPECT_FALSE(registry.Trigger("unknown"));
     EXPECT_EQ(runs, 1);
+    // A hidden item's command runs when the program asks for it; out of
+    // scope it does not.
+    registry.Command("aSave").SetVisible(false);
+    EXPECT_TRUE(registry.Trigger("aSave"));
+    EXPECT_EQ(runs, 2);
+    registry.ApplyContext({0});
+    EXPECT_FALSE(registry.Trigger("aSave"));
+    EXPECT_EQ(runs, 2);
 }
 
 TEST(CommandRegistry, MenusFollowOrderAnchorsSeparatorsAndHiddenFlags)

@@ -3,6 +3,10 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +97,7 @@ TEST(WildcardMatch, Cases)
         {"A.INC", "*.INC", true},  {"A.PHP.BAK", "*.PHP*", true}, {"INDEX.PHP5", "*.PHP*", true},
         {"AB", "*B**", false},     {"XAYB", "*A*B", true},     {"ABAB", "*AB", true},
         {"CVS", "CVS", true},      {"CVSX", "CVS", false},     {"AB", "A?", true},
+        {"A", "*?", true},         {"", "?", false},           {"", "*?", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TProjectFilterClass::WildcardMatch(QString::fromLatin1(c.name), QString::fromLatin1(c.pattern)),
@@ -103,6 +108,11 @@ TEST(WildcardMatch, Cases)
     EXPECT_FALSE(TProjectFilterClass::WildcardMatch(longName, QString(300, QLatin1Char('A')) + QLatin1Char('Y')));
     EXPECT_FALSE(TProjectFilterClass::WildcardMatch(longName, QString(255, QLatin1Char('A')) + QLatin1Char('*') + QLatin1Char('Y')));
     EXPECT_TRUE(TProjectFilterClass::WildcardMatch(longName, QStringLiteral("*X")));
+    // Many stars against a name they almost match: the naive recursion takes
+    // exponential time here, the compiled matcher a few microseconds.
+    const QString manyStars = QStringLiteral("*A").repeated(30) + QLatin1Char('B');
+    EXPECT_FALSE(TProjectFilterClass::WildcardMatch(QString(300, QLatin1Char('A')), manyStars));
+    EXPECT_TRUE(TProjectFilterClass::WildcardMatch(QString(300, QLatin1Char('A')) + QLatin1Char('B'), manyStars));
 }
 
 TEST(WildcardMatch, AgreesWithTheCharacterByCharacterDefinition)
@@ -206,7 +216,7 @@ TEST(ProjectFilter, BadRegularExpressionIsDroppedAtLoad)
     EXPECT_TRUE(TProjectFilterClass::RegExprError(QStringLiteral("php$")).isEmpty());
 }
 
-TEST(ProjectFilter, UnreadableItemStopsTheLoadAndIsReported)
+TEST(ProjectFilter, UnreadableBooleanReadsFalseAndIsReported)
 {
     TProjectFilterClass filter;
     ASSERT_TRUE(filter.LoadFromProject(MakeProject({{FolderExclude, "old", false, true, true}})).Ok);
@@ -216,15 +226,43 @@ TEST(ProjectFilter, UnreadableItemStopsTheLoadAndIsReported)
     broken.SetMatchPattern(QStringLiteral("*.inc"));
     broken.SetIsForParser(true);
     broken.SetRegExpr(false); // isForProject missing
-    Collection(project, FileInclude).Add().SetMatchPattern(QStringLiteral("*.txt"));
+    const IXMLFilterItemType bare = Collection(project, FileInclude).Add();
+    bare.SetMatchPattern(QStringLiteral("*.txt")); // nothing but the pattern
 
     const TProjectFilterLoad load = filter.LoadFromProject(project);
     EXPECT_FALSE(load.Ok);
-    EXPECT_TRUE(load.Error.contains(QStringLiteral("isForProject"))) << load.Error.toStdString();
-    EXPECT_TRUE(load.Error.contains(QStringLiteral("*.inc")));
-    // Entries before the bad item stay; nothing of the earlier project does.
-    ExpectMatches(filter, {{false, "a.php", 1, true}, {false, "a.inc", 0, false}, {false, "a.txt", 0, false},
-                           {true, "old", 0, true}});
+    ASSERT_EQ(load.Warnings.size(), 4) << load.Warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(load.Warnings[0].contains(QStringLiteral("isForProject")));
+    EXPECT_TRUE(load.Warnings[0].contains(QStringLiteral("*.inc")));
+    // The rest of the list is still loaded; nothing of the earlier project is.
+    ExpectMatches(filter, {{false, "a.php", 1, true}, {false, "a.inc", 0, true}, {false, "a.inc", 1, false},
+                           {false, "a.txt", 0, false}, {false, "a.txt", 1, false}, {true, "old", 0, true}});
+}
+
+TEST(ProjectFilter, CompiledFilterIsSharedByThreads)
+{
+    const IXMLProjectType project = MakeProject({{FileInclude, "*.php", false, true, true},
+                                                 {FileExclude, "^skip", true, true, true},
+                                                 {FolderExclude, "CVS", false, true, true}});
+    const std::shared_ptr<const TProjectFilterClass> filter = TProjectFilterClass::Compile(project);
+    // The project changes afterwards: the compiled filter does not.
+    Collection(project, FileInclude).Clear();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&filter, &wrong] {
+            for (int i = 0; i < 2000; ++i) {
+                const QString n = QString::number(i);
+                wrong += !filter->MatchFile(n + QStringLiteral(".php"), i % 2);
+                wrong += filter->MatchFile(QStringLiteral("skip") + n + QStringLiteral(".php"), i % 2);
+                wrong += filter->MatchFile(n + QStringLiteral(".txt"), i % 2);
+                wrong += filter->MatchDirectory(QStringLiteral("cvs"), i % 2);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(ProjectFilter, ClearEmptiesEverything)

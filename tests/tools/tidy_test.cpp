@@ -57,6 +57,14 @@ TEST(Tidy, RealRuns) {
 }
 
 TEST(Tidy, HangingProgramIsStoppedAndLeavesNoWorkFiles) {
+  // A temporary folder of this test's own: other runs of Tidy on the
+  // machine make and remove their work folders in the shared one meanwhile.
+  QTemporaryDir temp;
+  struct TempFolder {
+    QByteArray old = qgetenv("TMPDIR");
+    ~TempFolder() { old.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old); }
+  } restore;
+  qputenv("TMPDIR", temp.path().toLocal8Bit());
   const QStringList before = QDir::temp().entryList({"kestrix-tidy-*"}, QDir::Dirs);
   // Stands in for a Tidy that never ends.
   QTemporaryDir bin;
@@ -68,6 +76,7 @@ TEST(Tidy, HangingProgramIsStoppedAndLeavesNoWorkFiles) {
   EXPECT_FALSE(hung->ok);
   EXPECT_TRUE(hung->text.isEmpty());
   EXPECT_EQ(QDir::temp().entryList({"kestrix-tidy-*"}, QDir::Dirs), before);
+  EXPECT_EQ(QDir::tempPath(), temp.path());
 }
 
 }  // namespace

@@ -6,9 +6,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QThread>
+
+#include <utility>
+#include <vector>
 
 #include <optional>
 
@@ -43,6 +49,33 @@ std::optional<Result> WaitForResult(Run* run, void (Run::*signal)(const Result&)
   QObject::connect(run, signal, [&result](const Result& r) { result = r; });
   WaitUntil([&] { return result.has_value(); }, timeoutMs);
   return result;
+}
+
+// A compiled help file made with chmcmd from the given pages (path inside
+// the file, content) in `folder`; its path, empty when it could not be made.
+inline QString BuildChm(const QString& folder, const QString& name,
+                        const std::vector<std::pair<QString, QByteArray>>& pages, const QString& defaultTopic) {
+  QByteArray project = "[OPTIONS]\nCompiled file=" + name.toUtf8() + "\nDefault topic=" + defaultTopic.toUtf8() +
+                       "\nTitle=Test\n\n[FILES]\n";
+  for (const auto& [path, content] : pages) {
+    QDir(folder).mkpath(QFileInfo(folder + "/" + path).path());
+    WriteFile(folder + "/" + path, content);
+    project += path.toUtf8() + "\n";
+  }
+  WriteFile(folder + "/project.hhp", project);
+  QProcess chmcmd;
+  chmcmd.setWorkingDirectory(folder);
+  chmcmd.start("chmcmd", {"--no-html-scan", "project.hhp"});
+  if (!chmcmd.waitForFinished(60000) || chmcmd.exitCode() != 0)
+    return {};
+  const QString chm = folder + "/" + name;
+  return QFileInfo::exists(chm) ? chm : QString();
+}
+
+// An executable shell script.
+inline void WriteScript(const QString& path, const QByteArray& text) {
+  WriteFile(path, text);
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 }  // namespace toolstest

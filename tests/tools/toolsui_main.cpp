@@ -1,5 +1,8 @@
 // The widget tests' application: made before the first test, with the
-// shared GL contexts the embedded browser wants set before it exists.
+// shared GL contexts the embedded browser wants set before it exists and
+// the program's own schemes declared.
+
+#include "tools/ui/outsidetools.h"
 
 #include <QApplication>
 
@@ -15,6 +18,8 @@ public:
     static char name[] = "tools-ui-test";
     static char* argv[] = {name, nullptr};
     m_app = new QApplication(argc, argv);
+    // As the program does at start: the help scheme before the first page.
+    RegisterHelpScheme();
   }
   void TearDown() override { delete m_app; }
 

@@ -141,6 +141,12 @@ void TListSortState::Click(int clicked)
         column = clicked;
 }
 
+TListSortState &SharedListSortState()
+{
+    static TListSortState state;
+    return state;
+}
+
 int TListSortState::Compare(const QString &a, const QString &b) const
 {
     QCollator collator;

@@ -57,3 +57,6 @@ struct TListSortState
     // in the user's collation, negated when descending.
     int Compare(const QString &a, const QString &b) const;
 };
+
+// The one state the todo, bug and search-result lists share (main thread).
+TListSortState &SharedListSortState();

@@ -398,8 +398,8 @@ SaveResult UserDataFiles::save(UserFile file)
 QStringList UserDataFiles::loadFirstShowFiles()
 {
     QStringList errors;
-    for (UserFile file : {UserFile::Mru, UserFile::TodoColumns, UserFile::Todo, UserFile::Colors,
-                          UserFile::SearchHistory, UserFile::DeclarationsHistory, UserFile::FileBrowser}) {
+    for (UserFile file : {UserFile::Mru, UserFile::Colors, UserFile::SearchHistory, UserFile::DeclarationsHistory,
+                          UserFile::FileBrowser}) {
         const LoadResult<bool> report = load(file);
         if (report.failed())
             errors << report.error;
@@ -411,8 +411,7 @@ QStringList UserDataFiles::saveCloseFiles()
 {
     QStringList errors;
     for (UserFile file : {UserFile::Mru, UserFile::TemplatePhp, UserFile::Colors, UserFile::SearchHistory,
-                          UserFile::DeclarationsHistory, UserFile::TodoColumns, UserFile::Todo,
-                          UserFile::FileBrowser, UserFile::LastOpenedFiles}) {
+                          UserFile::DeclarationsHistory, UserFile::FileBrowser, UserFile::LastOpenedFiles}) {
         const SaveResult result = save(file);
         if (!result.ok)
             errors << result.error;

@@ -154,13 +154,15 @@ public:
     void markChanged(UserFile file);
     bool loadFailed(UserFile file) const;
 
-    // The first-show files in their order (recent files, todo layout and
-    // items, custom colours, histories, file-browser lines); the messages of
-    // the files that failed. Each file is read even when an earlier one failed.
+    // The first-show files in their order (recent files, custom colours,
+    // histories, file-browser lines); the messages of the files that failed.
+    // Each file is read even when an earlier one failed. The todo list's two
+    // files are not among them: the todo panel reads them and writes them
+    // after every change.
     QStringList loadFirstShowFiles();
     // The close files in their order (recent files, template, colours,
-    // histories, todo layout and items, file-browser lines, documents to
-    // reopen); the messages of the files that could not be written.
+    // histories, file-browser lines, documents to reopen); the messages of
+    // the files that could not be written.
     QStringList saveCloseFiles();
 
 private:

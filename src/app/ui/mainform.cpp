@@ -2,6 +2,8 @@
 
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
+#include "app/core/mainroutines.h"
+#include "app/layouts/desktop.h"
 #include "app/ui/codeintelsettings.h"
 #include "app/ui/kxapplication.h"
 #include "app/settings/secretstore.h"
@@ -19,21 +21,20 @@
 #include "documents/newdocument.h"
 #include "documents/search/findinfiles.h"
 #include "documents/search/searchcenter.h"
-#include "documents/syntaxcolourspage.h"
+#include "documents/colourfile.h"
 #include "codeintel/ui/codeintelview.h"
 #include "codeintel/ui/explorercommands.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "ftp/ftpsites.h"
 #include "ftp/ui/ftpcommands.h"
+#include "library/tasks/ui/tasklists.h"
 #include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
-#include "projects/projectfilter.h"
-#include "projects/projectsstartup.h"
+#include "projects/ui/projectscenter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -52,14 +53,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 
 namespace {
-
-// Program-wide sort state of the list views that sort by column.
-int ListSortColumn = -1;
-bool ListSortAscending = true;
 
 QTimer *singleShotTimer(QObject *parent, int ms)
 {
@@ -126,6 +122,30 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.tabsToSpaces = s.checked(u"chkEditorTabsToSpaces");
     d.dragDrop = s.checked(u"chkEditorDragDrop");
     d.autoIndent = s.checked(u"chkEditorAutoIndent");
+    d.gutterClick = s.checked(u"rb_gutter_line")               ? TDocumentSettings::TGutterClick::Line
+                    : s.checked(u"rb_gutter_none")             ? TDocumentSettings::TGutterClick::None
+                    : s.checked(u"rb_gutter_bookmark_manager") ? TDocumentSettings::TGutterClick::BookmarkManager
+                                                               : TDocumentSettings::TGutterClick::Bookmark;
+    d.bookmarkLineColor = SettingRgb(s, u"colEditorBookmarkPanel");
+    d.markResults = s.checked(u"cbMark");
+    d.resultLineColor = SettingRgb(s, u"colEditorMarkColorPanel");
+    d.highlightBrackets = s.checked(u"chkEditorBracket");
+    d.bracketStyle = s.checked(u"rb_bracket_style_normal")           ? TDocumentSettings::TBracketStyle::Normal
+                     : s.checked(u"rb_bracket_style_bold")           ? TDocumentSettings::TBracketStyle::Bold
+                     : s.checked(u"rb_bracket_style_underline")      ? TDocumentSettings::TBracketStyle::Underline
+                     : s.checked(u"rb_bracket_style_bold_underline") ? TDocumentSettings::TBracketStyle::BoldUnderline
+                                                                     : TDocumentSettings::TBracketStyle::None;
+    d.bracketColor = SettingRgb(s, u"colEditorBracketColor");
+    d.bracketUnmatchedColor = SettingRgb(s, u"colEditorBracketColorUnmatchedPanel");
+    d.matchIfElse = s.checked(u"chkMatchingIfElse");
+    d.autoIndentBrackets = s.checked(u"chkEditorAutoIndentBracket");
+    d.autoCloseTags = s.checked(u"chkEditorAutoCloseTags");
+    d.autoCloseBrackets = s.checked(u"chkEditorAutoCloseBracket");
+    d.autoCloseBraces = s.checked(u"chkAutoCloseBracket1");
+    d.autoCloseParentheses = s.checked(u"chkAutoCloseBracket2");
+    d.autoCloseSquareBrackets = s.checked(u"chkAutoCloseBracket3");
+    d.autoCloseDoubleQuotes = s.checked(u"chkAutoCloseBracket4");
+    d.autoCloseSingleQuotes = s.checked(u"chkAutoCloseBracket5");
     d.groupUndo = s.checked(u"chkEditorGroupUndo");
     d.scrollPastEol = s.checked(u"chkEditorEOL");
     d.showSpecialChars = s.checked(u"chkEditorShowSpecialChars");
@@ -167,6 +187,10 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.phpErrorColor = SettingRgb(s, u"colEditorSyntaxErrorColorPanel");
     d.showFullPath = s.checked(u"chkFilesystemShowFile");
     d.detectOutsideChanges = s.checked(u"chk_automatic_detect_document_changes");
+    d.autoCorrect.enabled = s.checked(u"chkEditorAutoCorrectEnabled");
+    d.autoCorrect.ignoreCase = s.checked(u"chkEditorAutoCorrectIgnoreCase");
+    d.autoCorrect.maintainCase = s.checked(u"chkEditorAutoCorrectMaintainCase");
+    d.autoCorrect.correctOnMouseDown = s.checked(u"chkEditorAutoCorrectCorrectOnMouseDown");
     return d;
 }
 
@@ -234,24 +258,16 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
 
 void TMainForm::ConnectFtp()
 {
-    // The FTP subsystem registered itself with the other subsystems; the
-    // window hands it the password store and the loaded project's filter.
+    // The FTP subsystem registered itself with the other subsystems (the
+    // project filter it was given there); the window hands it the password
+    // store.
+    m_projects = ProjectsCenterOf(this);
     m_ftp = FtpCommandsOf(this);
     if (!m_ftp)
         return;
     if (!m_secrets)
         m_secrets = std::make_unique<kx::KeychainSecretStore>();
     m_ftp->SetSecretStore(m_secrets.get());
-    m_ftp->ProjectFilter = [this] {
-        TUploadFilter filter;
-        if (!FProjectFilter)
-            return filter;
-        // A copy of its own: the upload reads it on the transfer's thread.
-        auto copy = std::make_shared<const TProjectFilterClass>(*FProjectFilter);
-        filter.matchDirectory = [copy](const QString &name) { return copy->MatchDirectory(name, TProjectFilterClass::UseProject); };
-        filter.matchFile = [copy](const QString &name) { return copy->MatchFile(name, TProjectFilterClass::UseProject); };
-        return filter;
-    };
 }
 
 TMainForm::~TMainForm()
@@ -281,7 +297,6 @@ void TMainForm::ShowStatusNotice(const QString &text)
 void TMainForm::FormCreate()
 {
     Step("tParamReady", [this] { tParamReady->start(); });
-    Step("FProjectFilter", [this] { FProjectFilter = std::make_unique<TProjectFilterClass>(); });
     Step("IgnoreException", [this] {
         // From here on errors that escape a handler are logged and shown in
         // the status line; the program goes on.
@@ -331,15 +346,16 @@ void TMainForm::FormCreate()
         if (read.failed())
             ReportStartupError(read.error);
     });
+    Step("customizer state", [this] { m_desktop->LoadStoredState(); });
     Step("projects", [this] {
         if (m_userFolder.isEmpty())
             return;
-        FProjects = std::make_unique<TProjectsStartup>(OpenProjectsAtStartup(m_userFolder));
-        if (!FProjects->LoadedOk())
-            ReportStartupError(FProjects->Error);
-        if (!FProjects->Warning.isEmpty())
-            LogError(QStringLiteral("projects"), FProjects->Warning);
         FLastProjectIndex = -1;
+        if (!m_projects)
+            return;
+        const QString error = m_projects->OpenAtStartup(m_userFolder);
+        if (!error.isEmpty())
+            ReportStartupError(error);
     });
     Step("command line", [this] {
         // Every start-up path waits until the settings are restored, so it is
@@ -433,37 +449,34 @@ void TMainForm::StorageRestorePlacement()
 {
     Step("LastProjectIdx", [this] {
         FLastProjectIndex = m_settingsFile->snapshot().lastProjectIndex();
+        if (m_projects)
+            m_projects->SetLastProjectIndex(FLastProjectIndex);
     });
-    Step("SelectLayout", [] {});
+    Step("SelectLayout", [this] { m_desktop->SelectLayout(QStringLiteral("default")); });
     Step("update check", [this] {
         if (Settings().checked(u"chkAppUpdate"))
             m_shellCommands->StartUpdateCheck(true);
     });
     Step("actFindRecentProject", [] {});
-    Step("SetCodePage", [] {});
-    Step("actSettings", [] {});
+    Step("SetCodePage", [this] { SetCodePageAtStartup(); });
+    Step("actSetTheme", [this] { m_desktop->actSetTheme(); });
     Step("file browser filter", [] {});
-    Step("menu animation", [] {});
+    Step("menu animation", [this] { m_desktop->ApplyMenuAnimation(); });
     Step("tool panel tabs", [] {});
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
     Step("panels and tab layout", [this] { ApplyTabLayout(); });
     Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
+    Step("actLoadAutoComplete", [this] { actLoadAutoComplete(); });
+    Step("AutoCorrect.dat", [this] { actLoadAutoCorrect(); });
     Step("FontBox", [] {});
     Step("template trees", [] {});
     Step("PanelToolbox layout", [] {});
-    Step("list sort", [] {
-        ListSortColumn = -1;
-        ListSortAscending = true;
+    Step("list sort", [] { SharedListSortState() = TListSortState(); });
+    Step("actLoadMRU", [this] { LoadRecentTree(); });
+    Step("help, database and library panels", [this] {
+        if (IsPanelVisible(QStringLiteral("PanelDB")) && !Settings().text(u"edt_database").isEmpty())
+            m_registry->Trigger(QStringLiteral("actLoadDB"));
     });
-    Step("actLoadMRU", [this] {
-        QTreeWidget *recent = OpstartPanel->StartRecent();
-        recent->clear();
-        if (m_userData) {
-            for (const QString &path : m_userData->data().mru)
-                recent->addTopLevelItem(new QTreeWidgetItem({path}));
-        }
-    });
-    Step("help, database and library panels", [] {});
     Step("lexer versions", [this] {
         m_codeManager->SetPhpVersion(Settings().number(u"cbVersionPHP"));
         m_codeManager->SetCssVersion(Settings().number(u"cbVersionCSS"));
@@ -497,19 +510,29 @@ void TMainForm::StorageRestorePlacement()
 
 void TMainForm::FormShow()
 {
+    Step("SelectLayout", [this] { m_desktop->SelectLayout(QStringLiteral("default")); });
     Step("ApplyHighlighterOptions", [this] { ApplyHighlighterOptions(); });
 }
 
 void TMainForm::ApplyHighlighterOptions()
 {
     const kx::SettingsData &s = Settings();
-    m_webHighlighters->SetVersions(s.number(u"cbVersionPHP"), s.number(u"cbVersionCSS"), s.number(u"cbVersionHTML"));
-    m_codeManager->SetPhpVersion(s.number(u"cbVersionPHP"));
-    m_codeManager->SetCssVersion(s.number(u"cbVersionCSS"));
-    m_codeManager->SetHtmlVersion(s.number(u"cbVersionHTML"));
     m_webHighlighters->SetInactiveCode(s.checked(u"cb_intelligent_highlighter_color"),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorIntelligentHighlighter")),
                                        QColor::fromRgb(SettingRgb(s, u"colEditorBackground")));
+    const int php = s.number(u"cbVersionPHP");
+    const int css = s.number(u"cbVersionCSS");
+    const int html = s.number(u"cbVersionHTML");
+    m_webHighlighters->SetVersions(php, css, html);
+    m_codeManager->SetPhpVersion(php);
+    m_codeManager->SetCssVersion(css);
+    m_codeManager->SetHtmlVersion(html);
+    TWebLexSyntaxCheckSettings &check = m_codeManager->SyntaxCheck;
+    check.BugItemsPrefix1 = s.text(u"edt_bug_php_prefix");
+    check.BugItemsPrefix2 = s.text(u"edt_bug_html_prefix");
+    check.TodoItemsPrefix1 = s.text(u"edt_todo_php_prefix");
+    check.TodoItemsPrefix2 = s.text(u"edt_todo_html_prefix");
+    m_webHighlighters->SetPhpTags(s.checked(u"cb_tag_php1"), s.checked(u"cb_tag_php2"));
 }
 
 void TMainForm::TimerOnUpstartTimer()
@@ -519,8 +542,11 @@ void TMainForm::TimerOnUpstartTimer()
 
 void TMainForm::actSetUpstartExecute()
 {
-    // Loading the last project (chk_programstart_loadproject) comes with the
-    // project browser.
+    // The last project first; its folder is not tested here.
+    if (m_projects)
+        Step("load last project", [this] {
+            m_projects->LoadLastProject(Settings().checked(u"chk_programstart_loadproject"));
+        });
     auto openList = [this](const QStringList &paths) {
         for (const QString &path : paths)
             OpenDocument(path, QFileInfo(path).suffix(), true);
@@ -891,11 +917,13 @@ void TMainForm::SubWindowActivated(QMdiSubWindow *window)
             ModifiedLabel->clear();
             AttributeLabel->clear();
             m_codeView->SetErrorLabel(QString(), QString());
+            NotifyDocumentWatchers(nullptr);
         }
         return;
     }
     form->FormActivate();
     ShowCaption(form);
+    NotifyDocumentWatchers(form);
 }
 
 void TMainForm::ShowCaption(TMainChildForm *form)
@@ -957,6 +985,8 @@ void TMainForm::DocumentEdited(TMainChildForm *form)
 void TMainForm::DocumentRenamed(TMainChildForm *form, const QString &newName)
 {
     m_codeManager->RenameFile(newName, CodeEditorOf(form));
+    if (form == ActiveChild())
+        NotifyDocumentWatchers(form);
 }
 
 void TMainForm::DocumentClosing(TMainChildForm *form)
@@ -1000,31 +1030,7 @@ bool TMainForm::SaveRemoteDocument(TMainChildForm *form)
 
 void TMainForm::ConfigureHighlighters()
 {
-    // The colour page on its own until the preferences dialog holds it.
-    auto *dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Syntax Highlighters"));
-    auto *page = new TSyntaxColoursPage(*m_highlighters, m_userFolder, dialog);
-    page->inactiveForeground = [this] {
-        const quint32 rgb = m_documentSettings.intelligentHighlighterColor;
-        return colourValue(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
-    };
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, page] {
-        const TIoOutcome saved = page->SaveSyntaxToReg();
-        if (!saved.ok()) {
-            // The dialog stays, so the colours are not lost with it.
-            TMainChildForm::Dialogs().error(dialog, saved.error);
-            return;
-        }
-        dialog->accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(page);
-    layout->addWidget(buttons);
-    dialog->resize(720, 520);
-    dialog->open();
+    OpenPreferences(QStringLiteral("syntax highlighters"));
 }
 
 void TMainForm::OpenDroppedFile(const QString &path)
@@ -1048,10 +1054,17 @@ void TMainForm::actSetChanges()
     NotifySettingsWatchers();
 }
 
-void TMainForm::ApplyDocumentSettings()
+void TMainForm::LoadDocumentSettings()
 {
     m_documentSettings = BuildDocumentSettings(Settings());
     m_documentSettings.indentText = m_indentText;
+    m_documentSettings.autoCorrectItems = m_autoCorrectItems;
+    m_documentSettings.codeTemplates = m_codeTemplates;
+}
+
+void TMainForm::ApplyDocumentSettings()
+{
+    LoadDocumentSettings();
     m_codeManager->ApplySettings(BuildCodeManagerSettings(Settings()));
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *window : windows) {
@@ -1111,15 +1124,11 @@ void TMainForm::LoadUserDataFiles()
                 m_userData->markChanged(kx::UserFile::DeclarationsHistory);
         });
     }
-    // The lists the panels show; a list that does not parse stays on disk
+    // The task and database lists; a list that does not parse stays on disk
     // as it is until the user changes that list.
-    m_bugList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Bugs, m_userFolder + QStringLiteral("bug.xml"));
-    m_databaseList = std::make_unique<kx::XmlListFile>(kx::XmlListKind::Databases,
-                                                       m_userFolder + QStringLiteral("database.xml"));
-    for (kx::XmlListFile *list : {m_bugList.get(), m_databaseList.get()}) {
-        const auto read = list->load();
-        if (read.failed())
-            ReportStartupError(read.error);
+    if (auto *tasks = kx::tasks::TTaskLists::Of(this)) {
+        for (const QString &error : tasks->LoadUserFiles())
+            ReportStartupError(error);
     }
     MoveLegacyPasswords();
 
@@ -1153,27 +1162,6 @@ void TMainForm::MoveLegacyPasswords()
                                if (!error.isEmpty())
                                    LogError(QStringLiteral("ftp.xml"), error);
                            });
-    // Passwords an old database list kept in the file move to the keyring;
-    // the file is rewritten without them only once the keyring has them all.
-    if (m_databaseList->lastLoadFailed())
-        return;
-    auto rows = std::make_shared<kx::XmlRows>(m_databaseList->rows());
-    QList<kx::LegacySecret> secrets = kx::TakeLegacyDatabasePasswords(
-        *rows, Settings().text(u"PasswordCipherKey"), kx::CodePage::fromSetting(Settings().text(u"edtCodePages")));
-    if (secrets.isEmpty())
-        return;
-    QPointer<TMainForm> self(this);
-    kx::StoreSecrets(*m_secrets, std::move(secrets), [self, rows](const kx::SecretResult &result) {
-        if (!self || !self->m_databaseList)
-            return;
-        if (!result.ok()) {
-            LogError(QStringLiteral("database.xml"), result.error);
-            return;
-        }
-        const kx::SaveResult saved = self->m_databaseList->save(*rows);
-        if (!saved.ok)
-            LogError(QStringLiteral("database.xml"), saved.error);
-    });
 }
 
 void TMainForm::SaveUserDataFiles()
@@ -1260,13 +1248,15 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormCloseQuery()
 {
+    if (m_projects)
+        m_projects->SaveBrowserColumns();
 }
 
 void TMainForm::StorageSavePlacement()
 {
     if (m_settingsStored)
         return;
-    m_settingsFile->snapshot().setLastProjectIndex(FLastProjectIndex);
+    m_settingsFile->snapshot().setLastProjectIndex(LastProjectIndex());
     StorePlacement();
     m_settingsStored = true;
     // Written now as well as at program end, so a crash later loses nothing.
@@ -1285,6 +1275,13 @@ void TMainForm::FormClose()
             m_ftp->Disconnect();
     });
     Step("DeleteTempFiles", [this] { DeleteTempFiles(); });
+    Step("customizer state", [this] {
+        const QString error = m_desktop->SaveStoredState();
+        if (!error.isEmpty()) {
+            LogError(QStringLiteral("desktop layout"), error);
+            m_closeErrors << error;
+        }
+    });
     FClosing = true;
 }
 
@@ -1300,14 +1297,24 @@ void TMainForm::FormDestroy()
             delete window;
     });
     Step("save projects", [this] {
-        if (!FProjects || m_userFolder.isEmpty())
+        if (!m_projects)
             return;
-        const TProjectsSave saved = SaveProjectsAtShutdown(m_userFolder, FProjects->Projects, *FProjects,
-                                                           m_projectsChanged);
-        if (!saved.Ok)
-            LogError(QStringLiteral("projects"), saved.Error);
+        const QString error = m_projects->SaveAtShutdown();
+        if (!error.isEmpty())
+            LogError(QStringLiteral("projects"), error);
     });
     // A stopped Find in Files ends within one file; it must not outlive the program.
     Step("search workers", [] { TFindInFilesJob::waitForAll(5000); });
-    FProjectFilter.reset();
+}
+
+int TMainForm::LastProjectIndex() const
+{
+    return m_projects ? m_projects->LastProjectIndex() : FLastProjectIndex;
+}
+
+QStringList TMainForm::ProjectFolders() const
+{
+    if (!m_project.loaded)
+        return {};
+    return QStringList{m_project.rootFolder} + m_project.libraryFolders;
 }

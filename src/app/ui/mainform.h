@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -30,7 +31,6 @@ class QStackedWidget;
 class QTimer;
 class TSingleInstanceGuard;
 class TStartPage;
-struct TProjectsStartup;
 namespace kx {
 class SettingsData;
 class SettingsFile;
@@ -38,12 +38,15 @@ class UserDataFiles;
 class XmlListFile;
 class SecretStore;
 }
-class TProjectFilterClass;
+class TProjectsCenter;
 class TCodeIntelligenceView;
 class TCommandRegistry;
 class TDocumentTabs;
 class TShellChrome;
 class TShellCommands;
+class TFileCommands;
+class TPrintCommands;
+class TDesktop;
 
 inline const QString kMainFormClass = QStringLiteral("TMainForm");
 
@@ -93,6 +96,21 @@ public:
     // The program gained the focus: documents look for outside changes.
     void ApplicationActivated() { ApplicationEvents1Activate(); }
 
+    // For the File menu, printing and the desktop (their own files).
+    // The recent files, newest first (an empty list without a user data
+    // folder); RecentFilesChanged after the user changed the list.
+    QStringList &RecentFiles();
+    void RecentFilesChanged();
+    // actLoadMRU: the start page's list, the recent files still there.
+    void LoadRecentTree();
+    QString FileBrowserFolder() const;
+    TStartPage *StartPage() const { return OpstartPanel; }
+    void ClearCloseAborted() { FCloseAborted = false; }
+    TFileCommands &FileCommands() const { return *m_fileCommands; }
+    TPrintCommands &PrintCommands() const { return *m_printCommands; }
+    TDesktop &Desktop() const { return *m_desktop; }
+    void ApplyTabLayout();
+
     // IDocumentHost
     const TDocumentSettings &DocumentSettings() const override { return m_documentSettings; }
     THighlighterSet &Highlighters() override { return *m_highlighters; }
@@ -108,6 +126,7 @@ public:
     void CloseRefused() override { FCloseAborted = true; }
     bool SaveRemoteDocument(TMainChildForm *form) override;
     void OpenDroppedFile(const QString &path) override;
+    IMainServices *MainServices() override { return this; }
     void ConfigureHighlighters() override;
     void ShowSyntaxErrorLabel(const QString &caption, const QString &hint) override;
     bool IsCompletionVisible() const override;
@@ -125,6 +144,7 @@ public:
     QVariant Setting(const QString &name) const override;
     bool SetSetting(const QString &name, const QVariant &value) override;
     void WatchSettings(QObject *context, std::function<void()> changed) override;
+    void WatchActiveDocument(QObject *context, std::function<void(TMainChildForm *)> changed) override;
     void ShowStatusMessage(const QString &text, int timeoutMs = 10000) override;
     QLabel *StatusLabel(const QString &name) override;
     QString UserDataFolder() const override { return m_userFolder; }
@@ -143,15 +163,21 @@ public:
     TProjectInfo CurrentProject() const override { return m_project; }
     void SetCurrentProject(const TProjectInfo &project) override { m_project = project; }
 
-    // The preferences page asked for by ShowPreferences, for the dialog to
-    // open at; taken once.
-    QString TakeRequestedPreferencesPage() { return std::exchange(m_preferencesPage, {}); }
+    // The preferences dialog at a page (as ShowPreferences names them);
+    // `skipDocumentRefresh` leaves the open documents alone on Apply (the
+    // print preview). An open dialog is brought to front instead.
+    QDialog *OpenPreferences(const QString &page, bool skipDocumentRefresh = false);
+    QDialog *PreferencesDialog() const { return m_preferencesDialog; }
+    // The user's lists as the documents get them.
+    const TCodeTemplateList &CodeTemplates() const { return m_codeTemplates; }
+    const TAutoCorrectList &AutoCorrectItems() const { return m_autoCorrectItems; }
     TShellChrome &Chrome() const { return *m_chrome; }
     TDocumentTabs &Tabs() const { return *m_tabs; }
     TShellCommands &ShellCommands() const { return *m_shellCommands; }
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
+    class TWebHighlighters &WebHighlighters() const { return *m_webHighlighters; }
     TCodeIntelligenceView *CodeIntelligence() const { return m_codeView; }
     const kx::SettingsData &Settings() const;
     const QStringList &StartupErrors() const { return m_startupErrors; }
@@ -162,7 +188,7 @@ public:
     bool AcceptParams() const { return FAcceptParams; }
     bool StartupDone() const { return FStartupDone; }
     bool Closing() const { return FClosing; }
-    int LastProjectIndex() const { return FLastProjectIndex; }
+    int LastProjectIndex() const;
     const QStringList &FailedSteps() const { return m_failedSteps; }
 
     // Starts of the lifecycle timers; tests shorten them.
@@ -194,11 +220,21 @@ private:
     void ApplyDocumentStatusToCommands(const TDocumentStatus &status);
     void tFixGettingStartedTimer();
     void NotifySettingsWatchers();
-    void ApplyTabLayout();
+    void NotifyDocumentWatchers(TMainChildForm *active);
     void StorageRestore();
     void StorageRestorePlacement();
     void FormShow();
     void ApplyHighlighterOptions();
+    // The preferences (mainformprefs.cpp).
+    friend class TMainFormPreferences;
+    void BindPreferencesCommands();
+    void ApplyPreferences(const kx::SettingsData &values, const QString &phpTemplate, bool refreshDocuments);
+    void ApplyCodeManagerOptions();
+    void actLoadAutoComplete();
+    void actLoadAutoCorrect();
+    void SetCodePageAtStartup();
+    // The document settings from the settings and the user's lists.
+    void LoadDocumentSettings();
     void TimerOnUpstartTimer();
     void actSetUpstartExecute();
     void ApplicationEvents1Activate();
@@ -233,8 +269,8 @@ private:
     void SetCaption(const QString &caption);
     void ApplyDocumentSettings();
     void CreateCodeIntelligence();
-    // The loaded project's root and library folders (none yet).
-    QStringList ProjectFolders() const { return {}; }
+    // The loaded project's root and library folders.
+    QStringList ProjectFolders() const;
 
     // Runs one start-up or shut-down step on its own, so a failing step is
     // reported and the later ones still run.
@@ -252,11 +288,17 @@ private:
     TShellChrome *m_chrome = nullptr;
     TDocumentTabs *m_tabs = nullptr;
     TShellCommands *m_shellCommands = nullptr;
+    TFileCommands *m_fileCommands = nullptr;
+    TPrintCommands *m_printCommands = nullptr;
+    TDesktop *m_desktop = nullptr;
     QTimer *tFixGettingStarted = nullptr;
     QHash<QString, QPointer<QLabel>> m_statusLabels;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settingsWatchers;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(TMainChildForm *)>>> m_documentWatchers;
     TProjectInfo m_project;
-    QString m_preferencesPage;
+    QPointer<QDialog> m_preferencesDialog;
+    TCodeTemplateList m_codeTemplates;    // "autocomplete.xml"
+    TAutoCorrectList m_autoCorrectItems;  // "AutoCorrect.dat"
 
     TWebLexCodeManager *m_codeManager = nullptr;
     TCodeIntelligenceView *m_codeView = nullptr;
@@ -272,12 +314,8 @@ private:
     class TFtpCommands *m_ftp = nullptr;
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
     std::unique_ptr<kx::UserDataFiles> m_userData;
-    std::unique_ptr<kx::XmlListFile> m_bugList;
-    std::unique_ptr<kx::XmlListFile> m_databaseList;
     std::unique_ptr<kx::SecretStore> m_secrets;
-    std::unique_ptr<TProjectsStartup> FProjects;
-    std::unique_ptr<TProjectFilterClass> FProjectFilter;
-    bool m_projectsChanged = false;
+    TProjectsCenter *m_projects = nullptr;  // the projects subsystem, when registered
 
     QTimer *tParamReady = nullptr;
     QTimer *TimerOpenParam = nullptr;

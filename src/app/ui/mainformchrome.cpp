@@ -7,10 +7,14 @@
 #include "app/core/appfolders.h"
 #include "app/core/errorlog.h"
 #include "app/core/utilities.h"
+#include "app/associations/associationsdialog.h"
+#include "app/layouts/desktop.h"
+#include "app/print/printcommands.h"
 #include "app/settings/settingsfile.h"
 #include "app/settings/userdata.h"
 #include "app/ui/documenttabs.h"
 #include "app/ui/dockpanel.h"
+#include "app/ui/filecommands.h"
 #include "app/ui/shellchrome.h"
 #include "app/ui/shellcommands.h"
 #include "app/ui/shelldialogs.h"
@@ -19,6 +23,7 @@
 #include "app/ui/startpage.h"
 #include "app/ui/subsystems.h"
 #include "app/ui/treeroutines.h"
+#include "app/ui/webhighlighters.h"
 #include "documents/editmemo.h"
 #include "documents/highlighterchoice.h"
 #include "documents/insertchannel.h"
@@ -61,6 +66,16 @@ void TMainForm::BuildChrome()
     m_shellCommands = new TShellCommands(*this, *m_registry, this);
     m_shellCommands->BindCommands();
     BindWindowCommands();
+    BindPreferencesCommands();
+    m_fileCommands = new TFileCommands(*this, *m_registry, this);
+    m_fileCommands->BindCommands();
+    TColouringSwitch colouring{[this] { return m_webHighlighters->ActiveHighlighterSwitch(); },
+                               [this](bool on) { m_webHighlighters->SetActiveHighlighterSwitch(on); }};
+    m_printCommands = new TPrintCommands(*this, *m_registry, std::move(colouring), this);
+    m_printCommands->BindCommands();
+    m_desktop = new TDesktop(*this, *m_registry, *this, [this] { ApplyTabLayout(); }, this);
+    m_desktop->BindCommands();
+    BindFileAssociations(*m_registry, this);
 
     RegisterSubsystems(*m_registry, *this);
 
@@ -116,9 +131,14 @@ void TMainForm::ApplyTabLayout()
     const kx::SettingsData &s = Settings();
     m_tabs->actTabLayout(s.checked(u"chk_tab_reorder"), s.checked(u"chk_tab_closebutton"),
                          !s.checked(u"rb_tab_top") && s.checked(u"rb_tab_bottom"));
+    // The "Default" look: white tabs on the theme's toolbar colour.
+    const QColor bar = m_desktop ? m_desktop->Themes().Colours().toolbarBackground : QColor(Qt::lightGray);
     m_tabs->TabBar()->setStyleSheet(s.checked(u"btn_filetab_default")
-                                        ? QStringLiteral("QTabBar::tab { background: white; }"
+                                        ? QStringLiteral("QTabBar { background: %1; }"
+                                                         " QTabBar::tab { background: white; color: black; border: 1px solid %1;"
+                                                         " padding: 2px 8px; }"
                                                          " QTabBar::tab:selected { font-weight: bold; }")
+                                              .arg(bar.name())
                                         : QString());
 }
 
@@ -139,15 +159,7 @@ void TMainForm::UpdateDocumentCommands(int count)
             error->clear();
         if (QLabel *project = m_statusLabels.value(QStringLiteral("ProjectLabel")))
             project->setStyleSheet(QStringLiteral("color: black;"));
-        if (m_userData) {
-            // The start page's recent files, those that are still there.
-            QTreeWidget *recent = OpstartPanel->StartRecent();
-            recent->clear();
-            for (const QString &path : m_userData->data().mru) {
-                if (QFileInfo::exists(path) || path.startsWith(QLatin1String("ftp://")))
-                    recent->addTopLevelItem(new QTreeWidgetItem({path}));
-            }
-        }
+        LoadRecentTree();
     }
     UpdateCommandContext();
     tFixGettingStarted->start();
@@ -180,6 +192,39 @@ void TMainForm::tFixGettingStartedTimer()
     UpdateClientArea();
     if (TMainChildForm *form = ActiveChild())
         form->UpdateEditorStatus();
+}
+
+void TMainForm::LoadRecentTree()
+{
+    // The start page's recent files: those still there, and remote ones.
+    QTreeWidget *recent = OpstartPanel->StartRecent();
+    recent->clear();
+    for (const QString &path : std::as_const(RecentFiles())) {
+        const TDocumentLocation location = TDocumentLocation::fromText(path);
+        if (location.isRemote() || QFileInfo(location.path()).isFile())
+            recent->addTopLevelItem(new QTreeWidgetItem({path}));
+    }
+}
+
+QStringList &TMainForm::RecentFiles()
+{
+    static QStringList none;
+    if (!m_userData) {
+        none.clear();
+        return none;
+    }
+    return m_userData->data().mru;
+}
+
+void TMainForm::RecentFilesChanged()
+{
+    if (m_userData)
+        m_userData->markChanged(kx::UserFile::Mru);
+}
+
+QString TMainForm::FileBrowserFolder() const
+{
+    return m_userData ? m_userData->data().fileBrowser.firstLine().trimmed() : QString();
 }
 
 // ---------------------------------------------------------------- insertion
@@ -300,6 +345,18 @@ void TMainForm::WatchSettings(QObject *context, std::function<void()> changed)
     m_settingsWatchers.emplace_back(context, std::move(changed));
 }
 
+void TMainForm::WatchActiveDocument(QObject *context, std::function<void(TMainChildForm *)> changed)
+{
+    m_documentWatchers.emplace_back(context, std::move(changed));
+}
+
+void TMainForm::NotifyDocumentWatchers(TMainChildForm *active)
+{
+    std::erase_if(m_documentWatchers, [](const auto &watcher) { return !watcher.first; });
+    for (const auto &[context, changed] : m_documentWatchers)
+        m_registry->Guarded(QStringLiteral("active document"), [&] { changed(active); });
+}
+
 void TMainForm::NotifySettingsWatchers()
 {
     std::erase_if(m_settingsWatchers, [](const auto &watcher) { return !watcher.first; });
@@ -353,11 +410,7 @@ bool TMainForm::ShellOpen(const QString &target)
 
 void TMainForm::ShowPreferences(const QString &page)
 {
-    m_preferencesPage = page;
-    if (!m_registry->Trigger(QStringLiteral("aPreferences"))) {
-        m_preferencesPage.clear();
-        ShowStatusMessage(QStringLiteral("The preferences are not available in this version."));
-    }
+    OpenPreferences(page);
 }
 
 void TMainForm::ShowPanel(const QString &id)

@@ -83,11 +83,33 @@ void TWebHighlighters::SetVersions(int phpVersion, int cssVersion, int htmlVersi
     m_engine->DefHighlightChange();
 }
 
+void TWebHighlighters::SetPhpTags(bool shortOpenTag, bool aspTags)
+{
+    TWebLexEngineOptions &options = m_engine->Options();
+    if (options.PhpShortOpenTag() == shortOpenTag && options.PhpAspTags() == aspTags)
+        return;
+    options.SetPhpShortOpenTag(shortOpenTag);
+    options.SetPhpAspTags(aspTags);
+    m_engine->DefHighlightChange();
+}
+
 void TWebHighlighters::SetInactiveCode(bool on, const QColor &foreground, const QColor &background)
 {
     TWebLexAttribute &inactive = m_engine->InactiveAttri();
     inactive.SetForeground(toLexColor(foreground));
     inactive.SetBackground(toLexColor(background));
+    if (TWebLexStyleModel *model = Model(TSyntaxItem::Multi))
+        model->setActiveHighlighterSwitch(on);
+}
+
+bool TWebHighlighters::ActiveHighlighterSwitch() const
+{
+    const TWebLexStyleModel *model = Model(TSyntaxItem::Multi);
+    return model && model->activeHighlighterSwitch();
+}
+
+void TWebHighlighters::SetActiveHighlighterSwitch(bool on)
+{
     if (TWebLexStyleModel *model = Model(TSyntaxItem::Multi))
         model->setActiveHighlighterSwitch(on);
 }

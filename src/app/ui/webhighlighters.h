@@ -30,9 +30,14 @@ public:
 
     // The language versions of the preferences, by their item indexes.
     void SetVersions(int phpVersion, int cssVersion, int htmlVersion);
+    // The PHP open tags "<?" and "<%" besides "<?php".
+    void SetPhpTags(bool shortOpenTag, bool aspTags);
     // Intelligent highlighting: everything outside the language at the caret
     // drawn with the inactive-code colours.
     void SetInactiveCode(bool on, const QColor &foreground, const QColor &background);
+    // That switch alone (printing turns it off for a while).
+    bool ActiveHighlighterSwitch() const;
+    void SetActiveHighlighterSwitch(bool on);
 
     // A lexer for the document window `parent` (the owner of the editor);
     // null when the item has no web highlighter.

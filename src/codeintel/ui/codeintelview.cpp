@@ -1,6 +1,8 @@
 #include "codeintel/ui/codeintelview.h"
 
 #include "codeintel/codenavigator.h"
+#include "codeintel/codecompletion.h"
+#include "codeintel/ui/completionpopup.h"
 #include "codeintel/ui/editmemocodeeditor.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
 #include "documents/editmemo.h"
@@ -49,10 +51,18 @@ TCodeIntelligenceView::TCodeIntelligenceView(TWebLexCodeManager &manager, QObjec
             form->ResetEditorCaret();
     });
     BuildCommands();
+    FCompletion = new TCodeCompletion(manager, this);
+    FPopup = std::make_unique<TWebLexCodeCompletion>(*FCompletion);
+    FHint = std::make_unique<TWebLexParamHint>();
+    FCompletion->SetHintView(FHint.get());
 }
 
 TCodeIntelligenceView::~TCodeIntelligenceView()
 {
+    if (FCompletion)
+        FCompletion->SetHintView(nullptr);
+    FHint.reset();
+    FPopup.reset();
     // A list no panel took over goes with the view.
     if (FList && !FList->parent())
         delete FList;

@@ -16,8 +16,12 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class TMainChildForm;
+class TCodeCompletion;
+class TWebLexCodeCompletion;
+class TWebLexParamHint;
 
 // A command of code intelligence: its id (the name of its shortcut action),
 // caption and default key, what it does, and (for the phpDoc items) whether
@@ -53,6 +57,10 @@ public:
     void SetErrorLabel(const QString &caption, const QString &hint);
 
     const QList<TCodeCommand> &Commands() const { return FCommands; }
+    // Completion and the parameter hint of the active document.
+    TCodeCompletion *Completion() const { return FCompletion; }
+    TWebLexCodeCompletion *CompletionPopup() const { return FPopup.get(); }
+    TWebLexParamHint *ParamHint() const { return FHint.get(); }
     const TCodeCommand *Command(const QString &id) const;
 
     // The commands' steps.
@@ -79,6 +87,9 @@ private:
     QPointer<QLabel> FErrorLabel;
     QPointer<QLabel> FParsingLabel;
     QList<TCodeCommand> FCommands;
+    TCodeCompletion *FCompletion = nullptr;
+    std::unique_ptr<TWebLexCodeCompletion> FPopup;
+    std::unique_ptr<TWebLexParamHint> FHint;
 };
 
 // The editor of a document window as the code manager binds it.

@@ -5,6 +5,8 @@
 
 #include "codeintel/codeeditor.h"
 
+#include <QRect>
+
 class TEditMemo;
 
 class TEditMemoCodeEditor final : public TCodeEditor {
@@ -28,7 +30,30 @@ public:
     void EndUndoBlock() override;
     void AddGroupBreak() override;
 
+    const kx::lexer::TWebLexBase *WebHighlighter() const override;
+    kx::lexer::TWebLexLineSource *WebLines() override;
+    bool HasSelection() const override;
+    void ClearSelection() override;
+    void SelectFromCaret(int count) override;
+    void ReplaceSelection(const QString &text) override;
+    int CaretIndex() const override;
+    void SetCaretIndex(int index) override;
+    bool ReadOnly() const override;
+    bool HasFocus() const override;
+    void RunCommand(TCodeEditorCommand command, QChar ch = {}) override;
+    void SetHooks(TCodeEditorHooks *hooks) override;
+
+    // The editor's widget and the screen rectangle of a text position's
+    // character cell (the pop-up and the hint are placed by it).
+    QWidget *Widget() const;
+    QRect ScreenCell(TCodePosition position) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     explicit TEditMemoCodeEditor(TEditMemo *memo);
     TEditMemo *FMemo;
+    TCodeEditorHooks *FHooks = nullptr;
+    int FCommandHook = 0;
 };

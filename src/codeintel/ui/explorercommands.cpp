@@ -4,6 +4,7 @@
 #include "codeintel/declarationsearch.h"
 #include "codeintel/ui/codeexplorerview.h"
 #include "codeintel/ui/declarationdialogs.h"
+#include "documents/documentpopup.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
 #include "documents/mainservices.h"
@@ -425,6 +426,11 @@ TCodeExplorerCommands *RegisterCodeExplorer(TCommandRegistry &registry, IMainSer
         if (alive && form)
             alive->JumpToDeclaration(form->EditMemo()->wordAtCaret());
     });
+    // The editor's own "Jump to Declaration" (its pop-up, Ctrl+D, Ctrl+click).
+    DocumentHooks().jumpToDeclaration = [alive](const QString &word) {
+        if (alive)
+            alive->JumpToDeclaration(word);
+    };
 
     return commands;
 }

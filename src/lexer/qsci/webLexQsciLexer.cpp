@@ -389,6 +389,24 @@ int TWebLexQsciLexer::matchingTag(TSynPoint pos, TSynTokenMatched& matched)
   return GetMatchingTagEx(*m_search, *m_lines, pos, matched);
 }
 
+int TWebLexQsciLexer::matchingTokenAt(TSynPoint pos, std::span<const TSynTokenMatch> pairs, TSynTokenMatched& matched)
+{
+  if (!m_editor)
+    return tmrNone;
+  return GetMatchingToken(*m_search, *m_lines, pos, pairs, matched);
+}
+
+const TWebLexBase& TWebLexQsciLexer::scanLine(int line, const std::function<bool(const TWebLexBase&)>& visit)
+{
+  if (!m_editor || line < 0 || line >= m_lines->LineCount())
+    return *m_search;
+  m_search->SetRange(m_lines->LineStartRange(line));
+  for (m_search->SetLine(m_lines->LineText(line), line); !m_search->GetEol(); m_search->Next())
+    if (!visit(*m_search))
+      break;
+  return *m_search;
+}
+
 TWebLexHighlighterTypes TWebLexQsciLexer::highlighterTypesAtPoint(TSynPoint pos)
 {
   if (!m_editor)

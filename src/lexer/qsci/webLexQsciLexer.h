@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -45,6 +46,13 @@ public:
   int matchingToken(kx::lexer::TSynPoint pos, std::span<const kx::lexer::TSynTokenMatch> pairs,
                     kx::lexer::TSynTokenMatched& matched);  // retries one column left, as the Ex form
   int matchingTag(kx::lexer::TSynPoint pos, kx::lexer::TSynTokenMatched& matched);  // likewise
+  // Only the token at `pos`.
+  int matchingTokenAt(kx::lexer::TSynPoint pos, std::span<const kx::lexer::TSynTokenMatch> pairs,
+                      kx::lexer::TSynTokenMatched& matched);
+  // Lexes one 0-based line from its stored start state on the search lexer,
+  // showing it to `visit` at each token until `visit` returns false; gives
+  // that lexer, standing where the scan stopped (its range, its dialect).
+  const kx::lexer::TWebLexBase& scanLine(int line, const std::function<bool(const kx::lexer::TWebLexBase&)>& visit);
   kx::lexer::TWebLexHighlighterTypes highlighterTypesAtPoint(kx::lexer::TSynPoint pos);
   kx::lexer::TWebLexHighlighterTypes highlighterTypesAtCaret();
   // With the model's switch on, dims everything but the language at the

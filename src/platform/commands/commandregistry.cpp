@@ -146,9 +146,14 @@ bool TCommand::IsVisible() const
 
 bool TCommand::Trigger()
 {
-    if (!IsEnabled())
+    if (!(m_handler && m_scopeEnabled && m_ownEnabled))
         return false;
-    m_action->trigger();
+    // Qt keeps a hidden item disabled; the program may still run its command
+    // (the New File dialog's "Multi" is hidden in the menus).
+    if (m_action->isEnabled())
+        m_action->trigger();
+    else
+        Run();
     return true;
 }
 

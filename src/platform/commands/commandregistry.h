@@ -107,7 +107,8 @@ public:
     // The key the user chose (customizer); the default until then.
     QKeySequence Shortcut() const { return m_key; }
 
-    // Runs the handler when the command is enabled; false when it is not.
+    // Runs the handler when the command is enabled, hidden or not; false
+    // when it is not.
     bool Trigger();
     void Update();
 

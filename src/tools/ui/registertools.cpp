@@ -4,6 +4,7 @@
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
 #include "tools/ui/debugpanel.h"
+#include "tools/ui/outsidetools.h"
 #include "tools/ui/previewpage.h"
 #include "tools/ui/toolcommands.h"
 
@@ -112,7 +113,8 @@ void RegisterPageView(TCommandRegistry& registry, IMainServices& services) {
     TDocumentView view;
   } items[] = {{"aPageEdit", "Edit", Qt::Key_F7, TDocumentView::Edit},
                {"aPageHTML", "HTML Preview", Qt::Key_F8, TDocumentView::HtmlPreview},
-               {"aPageDebug", "PHP Debugger | Run", Qt::Key_F9, TDocumentView::Run},
+               // F9 is "PHP Debug | Run"'s: Qt runs neither command of a shared key.
+               {"aPageDebug", "PHP Debugger | Run", Qt::Key(0), TDocumentView::Run},
                {"aPageLocalhost", "Localhost", Qt::Key_F10, TDocumentView::Localhost}};
   int order = 0;
   for (const auto& item : items) {
@@ -236,5 +238,6 @@ TToolCommands* RegisterTools(TCommandRegistry& registry, IMainServices& services
       alive->FillViewMenu(form, view, menu);
   };
   hooks.createPreviewPage = [](TMainChildForm&, QWidget* parent) -> QWidget* { return new TPreviewPage(parent); };
+  RegisterOutsideTools(registry, services, *tools);
   return tools;
 }

@@ -9,6 +9,9 @@
 #include <QPluginLoader>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -20,7 +23,14 @@ const QString kPluginName = QStringLiteral("libkestrix_webengine.so");
 struct Loaded {
   IWebPageFactory* factory = nullptr;
   QString error;
+  bool pageMade = false;
 };
+
+// Schemes declared before the plugin was loaded; handed to it on load.
+std::vector<std::pair<QByteArray, TSchemeProvider>>& pendingSchemes() {
+  static std::vector<std::pair<QByteArray, TSchemeProvider>> schemes;
+  return schemes;
+}
 
 // Where the plugin may be: $KESTRIX_PLUGIN_DIR, beside an installed or
 // built program (<bin>/../lib/kestrix), and the build tree.
@@ -35,7 +45,13 @@ QStringList pluginFolders() {
   return folders;
 }
 
+bool& loadStarted() {
+  static bool started = false;
+  return started;
+}
+
 Loaded& loaded() {
+  loadStarted() = true;
   static Loaded state = [] {
     Loaded result;
 #ifdef Q_OS_UNIX
@@ -50,8 +66,12 @@ Loaded& loaded() {
       QPluginLoader loader(path);
       if (QObject* root = loader.instance()) {
         result.factory = qobject_cast<IWebPageFactory*>(root);
-        if (result.factory)
+        if (result.factory) {
+          for (auto& [name, provider] : pendingSchemes())
+            result.factory->AddScheme(name, provider);
+          pendingSchemes().clear();
           return result;
+        }
       }
       result.error = loader.errorString();
     }
@@ -75,6 +95,15 @@ QString TWebView::PluginError() {
   return loaded().error;
 }
 
+bool TWebView::AddScheme(const QByteArray& name, std::function<TWebReply(const QUrl&)> provider) {
+  // Nothing is loaded for this: the plugin takes the schemes when it loads.
+  if (!loadStarted()) {
+    pendingSchemes().emplace_back(name, std::move(provider));
+    return true;
+  }
+  return loaded().factory && !loaded().pageMade && loaded().factory->AddScheme(name, std::move(provider));
+}
+
 bool TWebView::EnsurePage() {
   if (m_page)
     return true;
@@ -87,6 +116,7 @@ bool TWebView::EnsurePage() {
     layout()->addWidget(m_failure);
     return false;
   }
+  loaded().pageMade = true;
   m_page = factory->CreatePage(this);
   m_page->onStatusText = [this](const QString& text) { emit statusTextChanged(text); };
   m_page->onUrlChanged = [this](const QUrl& url) { emit urlChanged(url); };
@@ -117,6 +147,16 @@ void TWebView::HighlightAll(const QString& text) {
     if (self)
       emit self->highlighted(hits);
   });
+}
+
+void TWebView::Back() {
+  if (m_page)
+    m_page->Back();
+}
+
+void TWebView::Forward() {
+  if (m_page)
+    m_page->Forward();
 }
 
 void TWebView::PlainText(std::function<void(const QString&)> done) {

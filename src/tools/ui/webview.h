@@ -5,7 +5,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 class IWebPage;
+struct TWebReply;
 class QLabel;
 
 class TWebView : public QWidget {
@@ -28,8 +31,15 @@ public:
   void PlainText(std::function<void(const QString&)> done);
   bool IsLoading() const { return m_loading; }
 
+  void Back();
+  void Forward();
+
   // Where the plugin is looked for first (tests, installs); see the .cpp.
   static QString PluginError();
+  // A scheme of the program's own, served by `provider`. The engine takes
+  // schemes only before its first page is made: declare them at start-up.
+  // False when that is too late.
+  static bool AddScheme(const QByteArray& name, std::function<TWebReply(const QUrl&)> provider);
 
 signals:
   void statusTextChanged(const QString& text);

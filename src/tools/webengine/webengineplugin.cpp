@@ -3,13 +3,21 @@
 
 #include "tools/ui/webpage.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QObject>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,6 +89,40 @@ public:
   void PlainText(std::function<void(const QString&)> done) override {
     page()->toPlainText([done](const QString& text) { done(text); });
   }
+
+  void Back() override { back(); }
+  void Forward() override { forward(); }
+};
+
+// Serves one of the program's schemes. Only the program's own navigations
+// and pages of the same scheme may read it, so no web page shown elsewhere
+// can fetch the user's help files.
+class TSchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+  TSchemeHandler(QByteArray scheme, TSchemeProvider provider, QObject* parent)
+      : QWebEngineUrlSchemeHandler(parent), m_scheme(std::move(scheme)), m_provider(std::move(provider)) {}
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const QUrl initiator = job->initiator();
+    if (job->requestMethod() != "GET" ||
+        (!initiator.isEmpty() && initiator.scheme().toLatin1() != m_scheme)) {
+      job->fail(QWebEngineUrlRequestJob::RequestDenied);
+      return;
+    }
+    const TWebReply reply = m_provider(job->requestUrl());
+    if (!reply.found) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(reply.data);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(reply.mimeType, buffer);
+  }
+
+private:
+  QByteArray m_scheme;
+  TSchemeProvider m_provider;
 };
 
 class TWebEngineFactory : public QObject, public IWebPageFactory {
@@ -89,15 +131,31 @@ class TWebEngineFactory : public QObject, public IWebPageFactory {
   Q_INTERFACES(IWebPageFactory)
 
 public:
+  bool AddScheme(const QByteArray& name, TSchemeProvider provider) override {
+    // The engine reads its schemes when it starts, with the first profile.
+    if (m_profile)
+      return false;
+    QWebEngineUrlScheme scheme(name);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    m_schemes.emplace_back(name, std::move(provider));
+    return true;
+  }
+
   IWebPage* CreatePage(QWidget* parent) override {
     // One private profile for every page: nothing is kept on disk.
-    if (!m_profile)
+    if (!m_profile) {
       m_profile = new QWebEngineProfile(this);
+      for (auto& [name, provider] : m_schemes)
+        m_profile->installUrlSchemeHandler(name, new TSchemeHandler(name, provider, m_profile));
+    }
     return new TWebEnginePage(m_profile, parent);
   }
 
 private:
   QWebEngineProfile* m_profile = nullptr;
+  std::vector<std::pair<QByteArray, TSchemeProvider>> m_schemes;
 };
 
 }  // namespace

@@ -68,9 +68,11 @@ TEST(UserDataFiles, FreshUserWritesEveryFileInItsFormat)
     EXPECT_TRUE(files.saveCloseFiles().isEmpty());
 
     for (UserFile f : {UserFile::Mru, UserFile::LastOpenedFiles, UserFile::TemplatePhp, UserFile::Colors,
-                       UserFile::SearchHistory, UserFile::DeclarationsHistory, UserFile::TodoColumns,
-                       UserFile::Todo, UserFile::FileBrowser})
+                       UserFile::SearchHistory, UserFile::DeclarationsHistory, UserFile::FileBrowser})
         EXPECT_TRUE(QFileInfo::exists(files.path(f))) << UserFileName(f).toStdString();
+    // The todo panel keeps its files itself; the close never writes over them.
+    for (UserFile f : {UserFile::TodoColumns, UserFile::Todo})
+        EXPECT_FALSE(QFileInfo::exists(files.path(f))) << UserFileName(f).toStdString();
 
     const QByteArray templ = ReadBytes(files.path(UserFile::TemplatePhp));
     ASSERT_TRUE(templ.startsWith("\xFF\xFE"));

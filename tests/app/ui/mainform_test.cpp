@@ -1,3 +1,5 @@
+#include "app/prefs/preferencesdialog.h"
+#include "app/prefs/prefsprompts.h"
 #include "app/settings/settingsdata.h"
 #include "app/ui/instanceguard.h"
 #include "codeintel/ui/codeintelview.h"
@@ -18,6 +20,7 @@
 #include "app/ui/mainform.h"
 #include "codeintel/ui/codeintelview.h"
 #include "app/ui/startpage.h"
+#include "documents/documentpopup.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
 #include "platform/singleinstance.h"
@@ -703,18 +706,23 @@ TEST_F(DocumentTest, FailedWritesAreShown)
         form.show();
         ASSERT_TRUE(QFile::remove(userFolder + "Syntax/syntax_sql.dat"));
         ASSERT_TRUE(QDir().mkpath(userFolder + "Syntax/syntax_sql.dat"));  // a folder where the file goes
+        // The colour editor is a page of the preferences, whose messages
+        // have their own hook.
+        const TPreferencePrompts prompts = PreferencePrompts();
+        PreferencePrompts().error = [this](QWidget *, const QString &, const QString &text) { errors << text; };
         form.ConfigureHighlighters();
-        auto *dialog = form.findChild<QDialog *>();
+        auto *dialog = qobject_cast<Tdlg_preferences *>(form.PreferencesDialog());
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(dialog->isVisible());
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_FALSE(dialog->Apply());
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.first().contains("syntax_sql.dat")) << errors.first().toStdString();
         EXPECT_TRUE(dialog->isVisible());
         QDir(userFolder + "Syntax/syntax_sql.dat").removeRecursively();
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(dialog->Apply());
         EXPECT_EQ(errors.size(), 1);
         EXPECT_FALSE(dialog->isVisible());
+        PreferencePrompts() = prompts;
         form.close();
     }
     errors.clear();
@@ -914,6 +922,15 @@ TEST_F(DocumentTest, ExplorerDeclarationsAndBeautifierThroughTheWindow)
     EXPECT_GT(rows, 10);
     EXPECT_EQ(form.ActiveChild()->FileName(), shapes) << "the first row: Circle::getRadius";
     EXPECT_EQ(form.ActiveChild()->EditMemo()->selText(), QStringLiteral("getRadius"));
+
+    // The editor's Jump to Declaration: one match goes there at once.
+    form.ActivateDocument(child);
+    // The document left is parsed again first.
+    ASSERT_TRUE(WaitFor([&] { return form.WebLexCodeManager()->FileState(shapes) == cfsParsed; }));
+    ASSERT_TRUE(DocumentHooks().jumpToDeclaration);
+    DocumentHooks().jumpToDeclaration(QStringLiteral("getShapes"));
+    EXPECT_EQ(form.ActiveChild()->FileName(), shapes);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->selText(), QStringLiteral("getShapes"));
 
     // The beautifier from the PHP menu.
     TCommandRegistry &registry = form.Commands();

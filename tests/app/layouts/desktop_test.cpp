@@ -1,0 +1,323 @@
+#include "common/qtapplication.h"
+
+#include "app/layouts/customizer.h"
+#include "app/layouts/desktop.h"
+#include "app/layouts/layoutstore.h"
+#include "app/ui/mainform.h"
+#include "app/ui/shellchrome.h"
+#include "documents/editmemo.h"
+#include "documents/mainchildform.h"
+#include "platform/commands/commandregistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto *const kApp = kxtest::AddQtApplication();
+
+class DesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        TMainForm::Timings() = {300, 100, 20};
+        TDesktop::Messages &m = TDesktop::Dialogs();
+        m.input = [this](QWidget *, const QString &caption, const QString &prompt, const QString &text) {
+            messages << "input: " + caption + " | " + prompt + " | " + text;
+            return inputAnswer;
+        };
+        m.warningYesNo = [this](QWidget *, const QString &text) {
+            messages << "warning: " + text;
+            return true;
+        };
+        m.information = [this](QWidget *, const QString &text) { messages << "information: " + text; };
+        m.error = [this](QWidget *, const QString &text) { messages << "error: " + text; };
+        m.customizer = [this](Tdlg_customizer &customizer) {
+            if (inCustomizer)
+                inCustomizer(customizer);
+        };
+        Start();
+    }
+
+    void TearDown() override
+    {
+        form->close();
+        form.reset();
+    }
+
+    void Start()
+    {
+        form = std::make_unique<TMainForm>(nullptr, QStringList());
+        form->show();
+        ASSERT_TRUE(form->StartupDone());
+        registry = &form->Commands();
+    }
+
+    void Restart()
+    {
+        form->close();
+        form.reset();
+        Start();
+    }
+
+    QToolBar *Toolbar(const char *id) const { return form->Chrome().Toolbar(QLatin1String(id)); }
+    bool Shown(const char *toolbar) const { return Toolbar(toolbar)->isVisibleTo(form.get()); }
+    QComboBox *Layouts() const { return form->Desktop().LayoutBox(); }
+    void Choose(const QString &layout)
+    {
+        const int index = Layouts()->findText(layout);
+        ASSERT_GE(index, 0) << layout.toStdString();
+        Layouts()->setCurrentIndex(index);
+        emit Layouts()->activated(index);
+    }
+    QStringList Items(const QComboBox *box) const
+    {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+    void DropDown(const char *menu)
+    {
+        for (QMenu *built : registry->BuiltMenus(QLatin1String(menu))) {
+            emit built->aboutToShow();
+            emit built->aboutToHide();
+        }
+    }
+
+    QTemporaryDir home, runtime;
+    std::unique_ptr<TMainForm> form;
+    TCommandRegistry *registry = nullptr;
+    QStringList messages;
+    std::optional<QString> inputAnswer;
+    std::function<void(Tdlg_customizer &)> inCustomizer;
+};
+
+// ---------------------------------------------------------------- layouts
+
+TEST_F(DesktopTest, ALayoutBringsItsToolbarsBackAlsoAfterARestart)
+{
+    ASSERT_TRUE(Shown("ToolbarHTML"));
+    inputAnswer = QStringLiteral("work");
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("btn_layout_save")));
+    EXPECT_EQ(messages.last(), QStringLiteral("input: Save Layout | Save current desktop layout as: | "));
+    EXPECT_EQ(Layouts()->currentText(), QStringLiteral("work"));
+
+    Toolbar("ToolbarHTML")->hide();
+    Choose(QStringLiteral("work"));
+    EXPECT_TRUE(Shown("ToolbarHTML"));
+
+    // The arrangement at close comes back at the next start; "work" stays.
+    Toolbar("ToolbarHTML")->hide();
+    Restart();
+    EXPECT_FALSE(Shown("ToolbarHTML"));
+    EXPECT_EQ(Items(Layouts()), QStringList({"work", "LastLayout"}));
+    EXPECT_EQ(Layouts()->currentIndex(), -1);  // no "default" layout yet
+    Choose(QStringLiteral("work"));
+    EXPECT_TRUE(Shown("ToolbarHTML"));
+}
+
+TEST_F(DesktopTest, SavingAndDeletingLayouts)
+{
+    // An empty name saves nothing; a name given again replaces its layout.
+    inputAnswer = QString();
+    registry->Trigger(QStringLiteral("btn_layout_save"));
+    EXPECT_EQ(Layouts()->count(), 0);
+    inputAnswer = QStringLiteral("default");
+    registry->Trigger(QStringLiteral("btn_layout_save"));
+    inputAnswer = QStringLiteral("work");
+    registry->Trigger(QStringLiteral("btn_layout_save"));
+    Toolbar("ToolbarWin")->show();
+    registry->Trigger(QStringLiteral("btn_layout_save"));
+    EXPECT_EQ(Items(Layouts()), QStringList({"default", "work"}));
+    EXPECT_EQ(Layouts()->currentText(), QStringLiteral("work"));
+    Choose(QStringLiteral("default"));
+    EXPECT_FALSE(Shown("ToolbarWin"));
+    Choose(QStringLiteral("work"));
+    EXPECT_TRUE(Shown("ToolbarWin"));
+
+    // "Delete Layout" only for a chosen layout that is not the program's own.
+    TCommand &remove = registry->Command(QStringLiteral("btn_layout_delete"));
+    DropDown("btnLayout");
+    EXPECT_TRUE(remove.IsEnabled());
+    form->Desktop().SaveStoredState();
+    form->Desktop().SelectLayout(QStringLiteral("LastLayout"));
+    DropDown("btnLayout");
+    EXPECT_FALSE(remove.IsEnabled());
+    form->Desktop().SelectLayout(QStringLiteral("none of them"));
+    DropDown("btnLayout");
+    EXPECT_FALSE(remove.IsEnabled());
+
+    form->Desktop().SelectLayout(QStringLiteral("work"));
+    DropDown("btnLayout");
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("btn_layout_delete")));
+    EXPECT_EQ(messages.last(), QStringLiteral("warning: You are about to delete the layout \"work\", continue?"));
+    EXPECT_EQ(Items(Layouts()), QStringList({"default", "LastLayout"}));
+    EXPECT_EQ(Layouts()->currentText(), QStringLiteral("default"));
+}
+
+// A layout's name is the user's text: slashes and backslashes open no groups
+// in the store, and every name keeps its own layout.
+TEST(LayoutStore, NamesAreKeysOfTheirOwn)
+{
+    QTemporaryDir folder;
+    TLayoutStore store(folder.filePath(QStringLiteral("layouts.conf")));
+    const QStringList names = {"a/b", "c\\d", "a", "e f%2F", "ü"};
+    for (const QString &name : names)
+        EXPECT_TRUE(store.SaveLayout(name, name.toUtf8()).isEmpty()) << name.toStdString();
+    EXPECT_TRUE(store.SaveLayout(QString(), "x").size() > 0);
+    EXPECT_EQ(store.LayoutNames(), names);
+    for (const QString &name : names)
+        EXPECT_EQ(store.Layout(name).value_or("missing"), name.toUtf8()) << name.toStdString();
+    QSettings raw(store.FileName(), QSettings::IniFormat);
+    raw.beginGroup(QStringLiteral("Toolbars/Layouts"));
+    EXPECT_TRUE(raw.childGroups().isEmpty());
+    EXPECT_EQ(raw.childKeys().size(), names.size());
+    raw.endGroup();
+    EXPECT_TRUE(store.DeleteLayout(QStringLiteral("a/b")).isEmpty());
+    EXPECT_FALSE(store.Layout(QStringLiteral("a/b")));
+    EXPECT_TRUE(store.Layout(QStringLiteral("a")));
+}
+
+// ---------------------------------------------------------------- keys
+
+TEST_F(DesktopTest, OneKeyOneCommandAndAChangedKeyShowsInItsItems)
+{
+    EXPECT_TRUE(registry->ShortcutConflicts().isEmpty()) << registry->ShortcutConflicts().join(", ").toStdString();
+    EXPECT_EQ(registry->Command(QStringLiteral("aDebug")).Shortcut(), QKeySequence(QStringLiteral("F9")));
+    EXPECT_EQ(registry->Command(QStringLiteral("aDebugParameters")).Shortcut(), QKeySequence(QStringLiteral("Shift+F9")));
+    EXPECT_TRUE(registry->Command(QStringLiteral("aPageDebug")).Shortcut().isEmpty());
+    EXPECT_TRUE(registry->Command(QStringLiteral("aDockPHPManual")).Shortcut().isEmpty());
+
+    const QKeySequence key(QStringLiteral("Ctrl+Alt+S"));
+    QString refusal;
+    inCustomizer = [&](Tdlg_customizer &customizer) {
+        auto select = [&](const char *id) {
+            for (QTreeWidgetItem *item : customizer.Commands()->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive)) {
+                if (item->data(0, Qt::UserRole).toString() == QLatin1String(id))
+                    customizer.Commands()->setCurrentItem(item);
+            }
+        };
+        select("aSave");
+        EXPECT_TRUE(customizer.AssignToSelected(key));
+        select("aOpen");
+        EXPECT_FALSE(customizer.AssignToSelected(key));
+        refusal = customizer.LastMessage();
+    };
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("SpTBXItem1")));
+    EXPECT_EQ(refusal, QStringLiteral("The shortcut %1 is already assigned to \"Save\".").arg(key.toString(QKeySequence::NativeText)));
+
+    // One action behind the menu item and the toolbar button.
+    QAction *item = nullptr;
+    for (QAction *action : form->menuBar()->actions().first()->menu()->actions()) {
+        if (action->objectName() == QLatin1String("aSave"))
+            item = action;
+    }
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->shortcut(), key);
+    EXPECT_TRUE(Toolbar("ToolbarStandard")->actions().contains(item));
+    EXPECT_EQ(registry->Command(QStringLiteral("aOpen")).Action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    // An item of another command that does the same shows the key as well.
+    EXPECT_EQ(registry->Command(QStringLiteral("btnProjectFiles")).Action()->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+
+    // The key answers, and is there after a restart.
+    form->NewDocument();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    int saves = 0;
+    TMainChildForm::Dialogs().saveFileName = [&](QWidget *, const QString &, const QString &, const QString &,
+                                                 const QString &) {
+        ++saves;
+        return QString();
+    };
+    form->ActiveChild()->EditMemo()->setText(QStringLiteral("x"));
+    QTest::keyClick(form->ActiveChild()->EditMemo()->widget(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(saves, 1);
+    form->ActiveChild()->EditMemo()->setModified(false);
+    Restart();
+    EXPECT_EQ(registry->Command(QStringLiteral("aSave")).Action()->shortcut(), key);
+}
+
+// ---------------------------------------------------------------- themes
+
+TEST_F(DesktopTest, ThemesByNameWithTheVisualStyle)
+{
+    EXPECT_EQ(form->Desktop().Themes().Theme(), QStringLiteral("Office2007"));  // the first run's choice
+
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("Theme22")));  // "Nexos 1"
+    EXPECT_EQ(form->Desktop().Themes().Theme(), QStringLiteral("Nexos2"));
+    EXPECT_EQ(form->SettingText(QStringLiteral("ThemeLayout")), QStringLiteral("Nexos2"));
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    int checked = 0;
+    for (const TThemeItem &theme : kThemeItems)
+        checked += form->SettingChecked(QLatin1String(theme.item));
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(form->SettingChecked(QStringLiteral("Theme22")));
+    // Dark theme, light text: the whole window's colours when the visual style is off.
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+
+    // "None" switches the visual style on, even when it was off.
+    form->SetSetting(QStringLiteral("ThemeStyle"), false);
+    registry->Trigger(QStringLiteral("Theme0"));
+    EXPECT_TRUE(form->SettingChecked(QStringLiteral("ThemeStyle")));
+    EXPECT_EQ(form->Desktop().Themes().Theme(), QStringLiteral("Default"));
+
+    // The choice comes back with the settings.
+    registry->Trigger(QStringLiteral("Theme18"));
+    Restart();
+    EXPECT_EQ(form->Desktop().Themes().Theme(), QStringLiteral("Whidbey"));
+    DropDown("MenuItemViewGUI");
+    EXPECT_TRUE(registry->Command(QStringLiteral("Theme18")).IsChecked());
+    EXPECT_FALSE(registry->Command(QStringLiteral("Theme9")).IsChecked());
+}
+
+TEST_F(DesktopTest, MenuAnimationAndTransparency)
+{
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("MenuAnimation_none")));
+    EXPECT_EQ(form->Desktop().MenuAnimation(), 0);
+    EXPECT_TRUE(form->SettingChecked(QStringLiteral("MenuAnimation_none")));
+    EXPECT_FALSE(form->SettingChecked(QStringLiteral("MenuAnimation_fade")));
+    EXPECT_FALSE(QApplication::isEffectEnabled(Qt::UI_FadeMenu));
+    registry->Trigger(QStringLiteral("MenuAnimation_fade"));
+    EXPECT_EQ(form->Desktop().MenuAnimation(), 5);
+    EXPECT_FALSE(form->SettingChecked(QStringLiteral("MenuAnimation_none")));
+
+    const QStringList values = TDesktop::TransparencyValues();
+    ASSERT_EQ(values.size(), 206);
+    EXPECT_EQ(values.first(), QStringLiteral("255"));
+    EXPECT_EQ(values.last(), QStringLiteral("50"));
+
+    // A value while the mode is off changes nothing.
+    form->Desktop().TransparentValueChange(100);
+    EXPECT_DOUBLE_EQ(form->windowOpacity(), 1.0);
+    registry->Trigger(QStringLiteral("TransparentMode"));
+    EXPECT_EQ(messages.last(), QStringLiteral("information: The transparent mode will be turned OFF on next restart."));
+    DropDown("MenuItemViewTransparency");
+    auto *box = form->findChild<QComboBox *>(QStringLiteral("TransparentValue"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->count(), 206);
+    EXPECT_TRUE(box->isEnabled());
+    emit box->activated(box->findText(QStringLiteral("128")));
+    EXPECT_NEAR(form->windowOpacity(), 128 / 255.0, 0.01);
+    registry->Trigger(QStringLiteral("TransparentMode"));
+    EXPECT_EQ(messages.last(), QStringLiteral("information: Transparent mode: OFF"));
+    EXPECT_DOUBLE_EQ(form->windowOpacity(), 1.0);
+    EXPECT_EQ(form->Desktop().BlendValue(), 255);
+    EXPECT_FALSE(box->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+#include "projects/ui/browserpages.h"
+#include "projects/ui/projectdialogs.h"
+#include "projects/ui/projectscenter.h"
+
+#include "codeintel/codemanager.h"
+#include "common/fakemainservices.h"
+#include "common/qtapplication.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto *const qtApp = kxtest::AddQtApplication();
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Waits, serving the parser thread's calls, until the function is found.
+bool FindFunction(TWebLexCodeManager &manager, const QString &name, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        TCodeSearchRecArray hits;
+        manager.Search(ckFunctions, hits, name);
+        if (!hits.isEmpty())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+class ProjectsCenterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProjectsUiHooks() = {};
+        manager = new TWebLexCodeManager(&services.window);
+        manager->setObjectName(QStringLiteral("WebLexCodeManager"));
+        center = &RegisterProjects(services.registry, services);
+        ASSERT_TRUE(QDir().mkpath(services.userFolder));
+        root = services.temp.path() + QStringLiteral("/site");
+        WriteFile(root + QStringLiteral("/index.php"), "<?php function kx_site_index() {}\n");
+        WriteFile(root + QStringLiteral("/lib/util.inc"), "<?php function kx_site_util() {}\n");
+        WriteFile(root + QStringLiteral("/notes.txt"), "kx_site_notes()\n");
+        WriteFile(root + QStringLiteral("/CVS/Entries.php"), "<?php function kx_in_cvs() {}\n");
+        WriteFile(services.userFolder + QStringLiteral("projects2.xml"),
+                  "<?xml version=\"1.0\"?><projects>"
+                  "<project><title>Other</title><rootFolder>/nowhere</rootFolder></project>"
+                  "<project><title>Site</title><rootFolder>" + root.toUtf8() + "</rootFolder>"
+                  "<filters><files><includeItems>"
+                  "<item><matchPattern>*.php*</matchPattern><regExpr>False</regExpr><isForParser>True</isForParser><isForProject>False</isForProject></item>"
+                  "<item><matchPattern>*.inc</matchPattern><regExpr>False</regExpr><isForParser>True</isForParser><isForProject>False</isForProject></item>"
+                  "<item><matchPattern>*</matchPattern><regExpr>False</regExpr><isForParser>False</isForParser><isForProject>True</isForProject></item>"
+                  "</includeItems></files><directories><excludeItems>"
+                  "<item><matchPattern>CVS</matchPattern><regExpr>False</regExpr><isForParser>True</isForParser><isForProject>True</isForProject></item>"
+                  "</excludeItems></directories></filters>"
+                  "<server><uselocalhost>1</uselocalhost><localhost>http://localhost</localhost><port>8080</port><localpath>/srv/</localpath></server>"
+                  "</project></projects>\n");
+        ASSERT_EQ(center->OpenAtStartup(services.userFolder), QString());
+    }
+    void TearDown() override { ProjectsUiHooks() = {}; }
+
+    bool LoadAndWait(int index)
+    {
+        QSignalSpy changed(center, &TProjectsCenter::projectChanged);
+        center->LoadProject(center->Projects().Project(index));
+        return changed.wait(10000) && changed.first().first().toBool();
+    }
+
+    kxtest::FakeMainServices services;
+    TWebLexCodeManager *manager = nullptr;
+    TProjectsCenter *center = nullptr;
+    QString root;
+};
+
+} // namespace
+
+TEST_F(ProjectsCenterTest, LoadShowsTheProjectAndParsesItsFiles)
+{
+    int checked = 0;
+    EXPECT_EQ(center->MenuTitles(&checked), (QStringList{"Other", "Site"}));
+    EXPECT_EQ(checked, -1);
+    EXPECT_EQ(center->LabelText(), QStringLiteral("No project loaded"));
+    EXPECT_FALSE(services.registry.Command(QStringLiteral("aProjectUnload")).IsEnabled());
+
+    ASSERT_TRUE(LoadAndWait(1));
+    EXPECT_EQ(center->LabelText(), QStringLiteral("Site"));
+    EXPECT_EQ(center->LastProjectIndex(), 1);
+    center->MenuTitles(&checked);
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(services.registry.Command(QStringLiteral("aProjectUnload")).IsEnabled());
+    const TProjectInfo info = services.CurrentProject();
+    EXPECT_TRUE(info.loaded);
+    EXPECT_EQ(info.rootFolder, root + QLatin1Char('/'));
+    EXPECT_EQ(info.serverPort, QStringLiteral("8080"));
+    EXPECT_EQ(info.serverUseLocalhost, QStringLiteral("1"));
+    EXPECT_EQ(services.registry.ToolPage(QStringLiteral("PageProject")).caption,
+              QStringLiteral("Tool Panel :: Project - Site"));
+
+    // The parser's filters: PHP and inc files, not the text file nor CVS.
+    QStringList files;
+    manager->GetFileNames(files);
+    for (QString &file : files)
+        file = QDir(QFileInfo(root).canonicalFilePath()).relativeFilePath(file);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"index.php", "lib/util.inc"}));
+    EXPECT_TRUE(FindFunction(*manager, QStringLiteral("kx_site_util"), 10000));
+
+    // The browser's filter (use 1) takes every file; the immutable filter says so on any thread.
+    EXPECT_TRUE(center->ProjectFilter()->MatchFile(QStringLiteral("notes.txt"), 1));
+    EXPECT_FALSE(center->ProjectFilter()->MatchDirectory(QStringLiteral("CVS"), 1));
+
+    // Quick-open: the code manager's files, sorted.
+    QStringList offered;
+    QString caption;
+    ProjectsUiHooks().selectFromList = [&](QWidget *, const QStringList &list, const QList<bool> &, const QString &c) {
+        offered = list;
+        caption = c;
+        return int(list.size()) - 1;
+    };
+    center->ShowProjectFiles();
+    EXPECT_EQ(caption, QStringLiteral("Project Files..."));
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered.last().endsWith(QLatin1String("lib/util.inc")));
+    EXPECT_EQ(services.opened, QStringList{offered.last()});
+
+    center->UnloadProject(true);
+    EXPECT_EQ(center->LabelText(), QStringLiteral("No project loaded"));
+    EXPECT_EQ(center->LastProjectIndex(), -1);
+    EXPECT_FALSE(services.CurrentProject().loaded);
+    EXPECT_FALSE(center->ProjectFilter()->HasFilters());
+}
+
+TEST_F(ProjectsCenterTest, CancelLeavesNoProjectLoaded)
+{
+    for (int d = 0; d < 30; ++d)
+        for (int f = 0; f < 60; ++f)
+            WriteFile(root + QStringLiteral("/big/d%1/f%2.php").arg(d).arg(f), "<?php\n");
+    QSignalSpy changed(center, &TProjectsCenter::projectChanged);
+    center->LoadProject(center->Projects().Project(1));
+    ASSERT_TRUE(center->Loading());
+    auto *cancel = center->LoadDialog()->findChild<QPushButton *>(QStringLiteral("cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_FALSE(center->LoadDialog() && center->LoadDialog()->isVisible()); // answered at once
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_FALSE(changed.first().first().toBool());
+    EXPECT_FALSE(center->Loading());
+    EXPECT_EQ(center->LabelText(), QStringLiteral("No project loaded"));
+    int checked = 0;
+    center->MenuTitles(&checked);
+    EXPECT_EQ(checked, -1);
+    EXPECT_FALSE(services.CurrentProject().loaded);
+    EXPECT_EQ(services.registry.ToolPage(QStringLiteral("PageProject")).caption,
+              QStringLiteral("Tool Panel :: Project - No project loaded"));
+}
+
+TEST_F(ProjectsCenterTest, LastProjectAtStartAndTheDialogsResults)
+{
+    for (int index : {-1, 2, 7}) {
+        center->SetLastProjectIndex(index);
+        center->LoadLastProject(true);
+        EXPECT_FALSE(center->Loading()) << index;
+    }
+    center->SetLastProjectIndex(1);
+    center->LoadLastProject(false);
+    EXPECT_FALSE(center->Loading());
+    EXPECT_EQ(center->LastProjectIndex(), 1); // kept, written back as it was
+
+    ASSERT_TRUE(LoadAndWait(1));
+    // The dialog sorts the list: OK reloads the project at its new place.
+    ProjectsUiHooks().projectsDialog = [](QWidget *, TProjectsDialogModel &model) {
+        model.Select(0);
+        model.MoveDown();
+        model.Ok();
+    };
+    QSignalSpy changed(center, &TProjectsCenter::projectChanged);
+    center->ShowProjectsDialog();
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_EQ(center->LastProjectIndex(), 0);
+    EXPECT_EQ(center->CurrentProject().Title(), QStringLiteral("Site"));
+    EXPECT_EQ(center->Projects().IndexOf(center->CurrentProject()), 0);
+
+    // A missing root from the lists: unloaded, and said.
+    QString error;
+    ProjectsUiHooks().error = [&](QWidget *, const QString &text) { error = text; };
+    center->actProjectLoad(1);
+    EXPECT_EQ(error, QStringLiteral("The project directory does not exist!\r\n\r\n/nowhere"));
+    EXPECT_FALSE(services.CurrentProject().loaded);
+
+    // The list reaches the disk at close only because it changed.
+    EXPECT_EQ(center->SaveAtShutdown(), QString());
+    QFile saved(services.userFolder + QStringLiteral("projects2.xml"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_LT(text.indexOf("<title>Site</title>"), text.indexOf("<title>Other</title>"));
+}
+
+TEST(QuickOpenDialog, FiltersAndKeys)
+{
+    const QStringList files{"/w/php/readme.txt", "/w/a/index.php", "/w/a/phpinfo.html", "/w/b/style.css"};
+    TfrmOpenProjectFile dialog(files, {false, true, false, false}, QStringLiteral("Project Files..."));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Project Files..."));
+    EXPECT_EQ(dialog.List()->topLevelItemCount(), 4);
+    EXPECT_EQ(dialog.FocusedIndex(), 0);
+    QTest::keyClicks(dialog.SearchBox(), QStringLiteral("php"));
+    ASSERT_EQ(dialog.List()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.List()->topLevelItem(0)->text(0), QStringLiteral("index.php"));
+    EXPECT_EQ(dialog.List()->topLevelItem(0)->text(1), QStringLiteral("/w/a/"));
+    EXPECT_EQ(dialog.List()->topLevelItem(0)->foreground(0).color(), QColor(Qt::blue));
+    QTest::keyClick(dialog.SearchBox(), Qt::Key_PageDown);
+    EXPECT_EQ(dialog.FocusedIndex(), 2);
+    QTest::keyClick(dialog.SearchBox(), Qt::Key_Home);
+    EXPECT_EQ(dialog.FocusedIndex(), 1);
+    dialog.SearchBox()->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(dialog.List()->topLevelItemCount(), 0);
+    EXPECT_FALSE(dialog.OpenButton()->isEnabled());
+    dialog.SearchBox()->clear();
+    EXPECT_EQ(dialog.List()->topLevelItemCount(), 4);
+    EXPECT_EQ(dialog.FocusedIndex(), 0);
+}
+
+TEST(EditProjectDialog, OkStateAndEmptyFilterQuestion)
+{
+    QTemporaryDir dir;
+    TProjectEditData data;
+    data.Name = QStringLiteral("x");
+    TfrmProjectEdit dialog(data);
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    dialog.findChild<QLineEdit *>(QStringLiteral("eRoot"))->setText(dir.path());
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    int asked = 0;
+    ProjectsUiHooks().askYesNoCancel = [&](QWidget *, const QString &title, const QString &) {
+        ++asked;
+        EXPECT_EQ(title, QStringLiteral("Warning"));
+        return asked == 1 ? int(QMessageBox::Cancel) : int(QMessageBox::Yes);
+    };
+    EXPECT_FALSE(dialog.TryAccept()); // Cancel: stays open
+    EXPECT_TRUE(dialog.TryAccept());
+    EXPECT_EQ(dialog.Data().Groups[fgIncludeFiles].size(), 3);
+    EXPECT_EQ(dialog.Data().Groups[fgExcludeDirectories].size(), 2);
+
+    // A bad regular expression shows the engine's error; a folder filter reads "Parser".
+    QTreeWidget *tree = dialog.FilterTree();
+    tree->setCurrentItem(tree->topLevelItem(fgIncludeDirectories));
+    dialog.AddFilter();
+    EXPECT_EQ(tree->currentItem()->text(1), QStringLiteral("Parser"));
+    ProjectsUiHooks() = {};
+}
+
+// A real tree: KX_WORDPRESS names an extracted WordPress (the folder that
+// holds wp-includes); bench/run.sh knows how to fetch Debian's package.
+TEST_F(ProjectsCenterTest, WordPressFunctionIsFoundAfterTheLoad)
+{
+    const QString tree = qEnvironmentVariable("KX_WORDPRESS");
+    if (tree.isEmpty() || !QFileInfo(tree + QStringLiteral("/wp-includes/post.php")).isFile())
+        GTEST_SKIP() << "KX_WORDPRESS is not set to a WordPress tree";
+    const IXMLProjectType project = center->Projects().Add();
+    project.SetTitle(QStringLiteral("WordPress"));
+    project.SetRootFolder(tree);
+    AddDefaultFilters(project);
+    ASSERT_TRUE(LoadAndWait(center->Projects().Count() - 1));
+    EXPECT_EQ(center->LabelText(), QStringLiteral("WordPress"));
+    QStringList files;
+    manager->GetFileNames(files);
+    EXPECT_GT(files.size(), 500);
+    EXPECT_TRUE(FindFunction(*manager, QStringLiteral("wp_insert_post"), 120000));
+}
