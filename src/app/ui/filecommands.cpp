@@ -159,6 +159,7 @@ void TFileCommands::BindCommands()
     r.Command(QStringLiteral("aCloseAll")).SetHandler([this] { CloseAll(); });
     r.Command(QStringLiteral("aRevert")).SetHandler([this] { Revert(); });
     r.Command(QStringLiteral("aRename")).SetHandler([this] { Rename(); });
+    r.Command(QStringLiteral("aDuplicate")).SetHandler([this] { Duplicate(); });
     r.Command(QStringLiteral("aExportHTML")).SetHandler([this] { Export(TExportFormat::Html); });
     r.Command(QStringLiteral("aExportRTF")).SetHandler([this] { Export(TExportFormat::Rtf); });
     r.Command(QStringLiteral("aExportLaTex")).SetHandler([this] { Export(TExportFormat::Tex); });
@@ -390,6 +391,24 @@ void TFileCommands::Export(TExportFormat format)
     const QString error = WriteWholeFile(path, bytes);
     if (!error.isEmpty())
         Dialogs().error(Parent(), QStringLiteral("Error"), error);
+}
+
+void TFileCommands::Duplicate()
+{
+    TMainChildForm *source = m_form.ActiveChild();
+    if (!source)
+        return;
+    const TEditMemo *from = source->EditMemo();
+    const QString text = from->text();
+    const TBufferCoord caret = from->caretXY();
+    const int top = from->topLine();
+    // A new untitled document with the defaults of the New command.
+    TMainChildForm *copy = m_form.NewDocument();
+    TEditMemo *to = copy->EditMemo();
+    to->setText(text);
+    to->setCaretXY(caret);
+    to->setTopLine(top);
+    copy->UpdateEditorStatus();
 }
 
 // ---------------------------------------------------------------- recent files
