@@ -345,12 +345,6 @@ void TMainForm::FormCreate()
         if (read.failed())
             ReportStartupError(read.error);
     });
-    Step("FCodeFormatter", [this] {
-        FCodeFormatter = new TWebLexCodeFormat(this);
-        FCodeFormatter->OnProgress = [this](int stage, int position, int maximum) {
-            CodeFormatProgress(stage, position, maximum);
-        };
-    });
     Step("customizer state", [this] { m_desktop->LoadStoredState(); });
     Step("projects", [this] {
         if (m_userFolder.isEmpty())

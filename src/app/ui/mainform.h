@@ -6,7 +6,6 @@
 // later starts, the activation check and the shut-down order.
 
 #include "app/settings/userdata.h"
-#include "app/ui/seams.h"
 #include "codeintel/codemanager.h"
 #include "documents/documentsettings.h"
 #include "documents/mainchildform.h"
@@ -41,7 +40,6 @@ class SecretStore;
 }
 class TProjectsCenter;
 class TCodeIntelligenceView;
-class TCodeFormatProgress;
 class TCommandRegistry;
 class TDocumentTabs;
 class TShellChrome;
@@ -176,8 +174,6 @@ public:
     TShellChrome &Chrome() const { return *m_chrome; }
     TDocumentTabs &Tabs() const { return *m_tabs; }
     TShellCommands &ShellCommands() const { return *m_shellCommands; }
-    // The beautifier's progress (stage 0 start, 1 step, 2 end).
-    void CodeFormatProgress(int stage, int position, int maximum);
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TWebLexCodeManager *WebLexCodeManager() const { return m_codeManager; }
@@ -295,7 +291,6 @@ private:
     TFileCommands *m_fileCommands = nullptr;
     TPrintCommands *m_printCommands = nullptr;
     TDesktop *m_desktop = nullptr;
-    std::unique_ptr<TCodeFormatProgress> FProgressForm;
     QTimer *tFixGettingStarted = nullptr;
     QHash<QString, QPointer<QLabel>> m_statusLabels;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settingsWatchers;
@@ -316,7 +311,6 @@ private:
     QLabel *PositionLabel = nullptr;
     QLabel *ModifiedLabel = nullptr;
     QLabel *AttributeLabel = nullptr;
-    TWebLexCodeFormat *FCodeFormatter = nullptr;
     class TFtpCommands *m_ftp = nullptr;
     std::unique_ptr<kx::SettingsFile> m_settingsFile;
     std::unique_ptr<kx::UserDataFiles> m_userData;

@@ -194,13 +194,6 @@ void TMainForm::tFixGettingStartedTimer()
         form->UpdateEditorStatus();
 }
 
-void TMainForm::CodeFormatProgress(int stage, int position, int maximum)
-{
-    if (!FProgressForm)
-        FProgressForm = std::make_unique<TCodeFormatProgress>(this);
-    FProgressForm->Report(stage, position, maximum);
-}
-
 void TMainForm::LoadRecentTree()
 {
     // The start page's recent files: those still there, and remote ones.

@@ -3,10 +3,8 @@
 #include "app/core/mainroutines.h"
 #include "app/ui/shellutils.h"
 
-#include <QProgressBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -137,39 +135,4 @@ bool ShellOpenWithSelf(const QString &path)
 {
     ShellOpen(path);
     return true;
-}
-
-TCodeFormatProgress::~TCodeFormatProgress()
-{
-    delete m_window;
-}
-
-void TCodeFormatProgress::Report(int stage, int position, int maximum)
-{
-    if (stage < 0 || stage > 2)
-        return;
-    if (stage == 0 && !m_window) {
-        m_window = new QWidget(m_owner, Qt::Tool);
-        m_window->setWindowTitle(QStringLiteral("Code Beautifier"));
-        m_window->setFixedSize(361, 43);
-        m_bar = new QProgressBar(m_window);
-        m_bar->setObjectName(QStringLiteral("ProgressBar"));
-        m_bar->setTextVisible(false);
-        auto *layout = new QVBoxLayout(m_window);
-        layout->addWidget(m_bar);
-        if (m_owner) {
-            const QRect owner = m_owner->window()->geometry();
-            m_window->move(owner.center() - QPoint(180, 21));
-        }
-        m_window->show();
-    }
-    if (!m_window)
-        return;
-    m_bar->setMaximum(maximum);
-    m_bar->setValue(position);
-    m_window->repaint();
-    if (stage == 2) {
-        delete m_window;
-        m_bar = nullptr;
-    }
 }

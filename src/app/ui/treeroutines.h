@@ -3,11 +3,9 @@
 // nodes by text, bold nodes, moving and sorting list rows, and the
 // beautifier's progress window.
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QProgressBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct TListSortState;
@@ -40,20 +38,3 @@ void SortListOnColumnClick(QTreeWidget *list, TListSortState &state, int column)
 
 // Opens the file with the desktop's program for it; always true.
 bool ShellOpenWithSelf(const QString &path);
-
-// The beautifier's progress window, shown from stage 0 to stage 2.
-class TCodeFormatProgress
-{
-public:
-    explicit TCodeFormatProgress(QWidget *owner) : m_owner(owner) {}
-    ~TCodeFormatProgress();
-    // Stage 0 makes and shows the window, 1 updates it, 2 updates and
-    // closes it; others do nothing.
-    void Report(int stage, int position, int maximum);
-    QWidget *Window() const { return m_window; }
-
-private:
-    QPointer<QWidget> m_owner;
-    QPointer<QWidget> m_window;
-    QProgressBar *m_bar = nullptr;
-};

@@ -1,12 +1,21 @@
 #include "codeintel/ui/codeintelregistration.h"
 
+#include "codeintel/codeformat.h"
+#include "codeintel/codeformatoptions.h"
+#include "codeintel/ui/beautifycommands.h"
+#include "codeintel/ui/cfprogress.h"
 #include "codeintel/ui/codeintelview.h"
 #include "codeintel/ui/syntaxcheckpanel.h"
+#include "documents/editmemo.h"
+#include "documents/mainchildform.h"
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -31,6 +40,60 @@ bool AddItems(TCommandRegistry &registry, const QString &menu, const QStringList
         }
     }
     return added;
+}
+
+// The beautifier's commands, run on the beautifier settings of the main
+// window (read before every run, written back by the dialog).
+void RegisterBeautifier(TCommandRegistry &registry, IMainServices &services, TWebLexCodeManager &manager)
+{
+    IMainServices *main = &services;
+    auto formatter = std::make_shared<TWebLexCodeFormat>();
+    formatter->OnProgress = MakeBeautifierProgressHandler(services.MainWindow());
+    auto settings = [main] {
+        return TCodeBeautifierData::Load([main](QStringView control) -> std::optional<int> {
+            const QVariant value = main->Setting(control.toString());
+            return value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;
+        });
+    };
+    auto formOf = [main](const TEditMemo &editor) -> TMainChildForm * {
+        for (TMainChildForm *form : main->DocumentWindows())
+            if (form->EditMemo() == &editor)
+                return form;
+        return nullptr;
+    };
+    TBeautifyHooks hooks;
+    // Only the result marks go; bookmarks stay.
+    hooks.ClearMarks = [formOf](TEditMemo &editor) {
+        if (TMainChildForm *form = formOf(editor))
+            form->actClearMarks();
+    };
+    QPointer<TWebLexCodeManager> codeManager(&manager);
+    hooks.EditorChanged = [formOf, codeManager](TEditMemo &editor) {
+        TMainChildForm *form = formOf(editor);
+        if (form && codeManager)
+            codeManager->EditorChanged(CodeEditorOf(form));
+    };
+    auto current = [main, formatter, settings, hooks] {
+        TMainChildForm *form = main->ActiveDocument();
+        BeautifyCurrentFile(*formatter, settings(), form ? form->EditMemo() : nullptr, hooks);
+    };
+    auto all = [main, formatter, settings, hooks] {
+        QList<TEditMemo *> editors;
+        for (TMainChildForm *form : main->DocumentWindows())
+            editors << form->EditMemo();
+        BeautifyAllFiles(*formatter, settings(), editors, hooks);
+    };
+    registry.Command(QStringLiteral("aBeutifyFile")).SetHandler(current);
+    registry.Command(QStringLiteral("aBeutifyAll")).SetHandler(all);
+    registry.Command(QStringLiteral("btn_cb_configure")).SetHandler([main, formatter, settings, current, all] {
+        TCodeBeautifierData data = settings();
+        const TBeautifyNext next = ConfigureBeautifier(main->MainWindow(), data, *formatter);
+        data.Save([main](QStringView control, int value) { main->SetSetting(control.toString(), value); });
+        if (next == TBeautifyNext::CurrentFile)
+            current();
+        else if (next == TBeautifyNext::AllFiles)
+            all();
+    });
 }
 
 } // namespace
@@ -97,6 +160,8 @@ TCodeIntelligenceView *RegisterCodeIntelligence(TCommandRegistry &registry, IMai
         registry.AddToolbarItem(QStringLiteral("ToolbarNavigation"), QStringLiteral("aDeclarationPrevious"), 100);
     if (!Holds(onToolbar, QStringLiteral("aDeclarationNext")))
         registry.AddToolbarItem(QStringLiteral("ToolbarNavigation"), QStringLiteral("aDeclarationNext"), 110);
+
+    RegisterBeautifier(registry, services, *manager);
 
     TPanelDecl &panel = registry.Panel(QStringLiteral("PanelSyntaxCheck"));
     if (panel.caption.isEmpty())

@@ -410,6 +410,27 @@ TEST_F(ShellTest, SingleQuoteConversionsInsertTheEscapesAsTyped)
     EXPECT_EQ(memo->caretIndex(), 1);
 }
 
+TEST_F(ShellTest, BeautifierCommandsFormatOpenDocumentsWithTheSettings)
+{
+    const QString oneText = "<?php\r\nfunction f($a){\r\nif($a){return 1;}\r\nreturn 2;}\r\n";
+    const QString twoText = "<?php\r\nif($b){echo 1;}\r\n";
+    TMainChildForm *one = Open("one.php", oneText.toUtf8());
+    TMainChildForm *two = Open("two.php", twoText.toUtf8());
+    ASSERT_TRUE(form->SetSetting("cb_ud_IndentLen", 2));
+    const QString twoFormatted = "<?php\r\nif ($b)\r\n{\r\n  echo 1;\r\n}\r\n";
+
+    ASSERT_TRUE(Command("aBeutifyFile").Trigger());  // the active document only
+    EXPECT_EQ(two->EditMemo()->text(), twoFormatted);
+    EXPECT_EQ(one->EditMemo()->text(), oneText);
+    two->EditMemo()->undo();  // one step
+    EXPECT_EQ(two->EditMemo()->text(), twoText);
+
+    ASSERT_TRUE(Command("aBeutifyAll").Trigger());
+    EXPECT_EQ(two->EditMemo()->text(), twoFormatted);
+    EXPECT_EQ(one->EditMemo()->text(), "<?php\r\nfunction f($a)\r\n{\r\n  if ($a)\r\n  {\r\n    return 1;\r\n  }\r\n"
+                                       "  return 2;\r\n}\r\n");
+}
+
 TEST_F(ShellTest, NewFileDialogRunsTheCommandOfTheChosenKind)
 {
     QStringList made;
