@@ -321,6 +321,8 @@ TEST_F(LibraryUi, DoubleClickingTableInTheHtmlLibraryInsertsTable)
 
     TEditMemo &memo = Open(QStringLiteral("<>"));
     memo.setCaretIndex(1);
+    int codeHints = 0;
+    fake.registry.Command(QStringLiteral("TimerCodeHint")).SetHandler([&codeHints] { ++codeHints; });
     // A window of its own: the click goes where it points, not to the document.
     std::unique_ptr<TCodeLibPanel> owned(panel);
     panel->setParent(nullptr);
@@ -335,6 +337,7 @@ TEST_F(LibraryUi, DoubleClickingTableInTheHtmlLibraryInsertsTable)
     QTest::mouseDClick(panel->Tree()->viewport(), Qt::LeftButton, {}, rect.center());
     EXPECT_EQ(memo.text(), QStringLiteral("<table>"));
     EXPECT_TRUE(table->isExpanded());
+    EXPECT_EQ(codeHints, 1);  // the parameter hint follows an insertion
 
     // A group level inserts nothing.
     panel->Tree()->setCurrentItem(table->parent());

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -162,6 +163,18 @@ TCodeIntelligenceView *RegisterCodeIntelligence(TCommandRegistry &registry, IMai
         registry.AddToolbarItem(QStringLiteral("ToolbarNavigation"), QStringLiteral("aDeclarationNext"), 110);
 
     RegisterBeautifier(registry, services, *manager);
+
+    // The code-hint timer: after another subsystem put a call into the
+    // document (the code library), its parameter hint shows a moment later.
+    auto *codeHint = new QTimer(manager);
+    codeHint->setObjectName(QStringLiteral("TimerCodeHint"));
+    codeHint->setSingleShot(true);
+    codeHint->setInterval(250);
+    QObject::connect(codeHint, &QTimer::timeout, manager, [manager, main] {
+        if (main->SettingChecked(QStringLiteral("chkEditorTooltip")))
+            manager->UpdateParamHint();
+    });
+    registry.Command(QStringLiteral("TimerCodeHint")).SetHandler([codeHint] { codeHint->start(); });
 
     TPanelDecl &panel = registry.Panel(QStringLiteral("PanelSyntaxCheck"));
     if (panel.caption.isEmpty())
