@@ -15,6 +15,7 @@
 #include "platform/commands/commandregistry.h"
 #include "projects/ui/projectscenter.h"
 #include "tools/localhost.h"
+#include "tools/ui/outsidetools.h"
 #include "tools/ui/registertools.h"
 #include "tools/ui/toolcommands.h"
 
@@ -43,9 +44,14 @@ void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
                                   project.serverLocalPath};
         };
     }
+    QPointer<TProjectsCenter> center(&projects);
+    // Subversion's folder choices "Project Browser" and "File Browser".
+    if (TOutsideTools *outside = tools ? tools->findChild<TOutsideTools *>() : nullptr) {
+        outside->ProjectBrowserRoot = [center] { return center ? center->ProjectBrowserRoot() : QString(); };
+        outside->FileBrowserRoot = [center] { return center ? center->FileBrowserRoot() : QString(); };
+    }
     // A folder upload takes the names the project shows (use 1); the filter
     // is immutable, so the transfer thread reads it as it is.
-    QPointer<TProjectsCenter> center(&projects);
     ftp.ProjectFilter = [center] {
         TUploadFilter filter;
         if (!center)

@@ -13,6 +13,9 @@
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
 #include "platform/commands/commandregistry.h"
+#include "projects/ui/browserpages.h"
+#include "projects/ui/projectscenter.h"
+#include "tools/ui/outsidetools.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -429,6 +432,22 @@ TEST_F(ShellTest, BeautifierCommandsFormatOpenDocumentsWithTheSettings)
     EXPECT_EQ(two->EditMemo()->text(), twoFormatted);
     EXPECT_EQ(one->EditMemo()->text(), "<?php\r\nfunction f($a)\r\n{\r\n  if ($a)\r\n  {\r\n    return 1;\r\n  }\r\n"
                                        "  return 2;\r\n}\r\n");
+}
+
+TEST_F(ShellTest, SubversionTakesTheFoldersTheBrowsersShow)
+{
+    TOutsideTools *outside = form->findChild<TOutsideTools *>();
+    TProjectsCenter *projects = ProjectsCenterOf(form.get());
+    ASSERT_TRUE(outside && projects);
+    ASSERT_TRUE(outside->FileBrowserRoot && outside->ProjectBrowserRoot);
+    // A browser never shown has no folder, and asking does not show it.
+    EXPECT_EQ(outside->FileBrowserRoot(), QString());
+    EXPECT_EQ(form->ActiveToolPage(), "PageCodeExplorer");
+    form->ShowToolPage("PageFileBrowser");
+    ASSERT_TRUE(projects->FileBrowser());
+    projects->FileBrowser()->SetRoot(files.path());
+    EXPECT_EQ(outside->FileBrowserRoot(), projects->FileBrowser()->Root());
+    EXPECT_TRUE(outside->FileBrowserRoot().startsWith(files.path()));
 }
 
 TEST_F(ShellTest, NewFileDialogRunsTheCommandOfTheChosenKind)
