@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/core/mainroutines.h"
 #include "app/core/utilities.h"
 #include "codeintel/ui/codeintelregistration.h"
 #include "documents/documentcommands.h"
@@ -24,7 +25,7 @@
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
     RegisterDocumentCommands(registry, services, {CharsToHtmlEntities, HtmlEntitiesToChars});
-    RegisterSearch(registry, services);
+    TSearchCenter *search = RegisterSearch(registry, services);
     RegisterCodeIntelligence(registry, services);
     kx::RegisterInsertCommands(registry, services);
     RegisterLibrary(registry, services);
@@ -42,6 +43,14 @@ void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
                 return std::nullopt;
             return TProjectServer{project.serverUseLocalhost, project.serverLocalhost, project.serverPort,
                                   project.serverLocalPath};
+        };
+    }
+    // The search result list sorts with the state the todo and bug lists share.
+    if (search) {
+        search->Results().sortClick = [](int column) {
+            TListSortState &state = SharedListSortState();
+            state.Click(column);
+            return state.ascending;
         };
     }
     QPointer<TProjectsCenter> center(&projects);

@@ -1,5 +1,6 @@
 #include "common/qtapplication.h"
 
+#include "app/core/mainroutines.h"
 #include "app/ui/dockpanel.h"
 #include "app/ui/documenttabs.h"
 #include "app/ui/mainform.h"
@@ -11,6 +12,8 @@
 #include "app/ui/treeroutines.h"
 #include "app/ui/updatecheck.h"
 #include "documents/editmemo.h"
+#include "documents/search/searchcenter.h"
+#include "documents/search/searchresults.h"
 #include "documents/mainchildform.h"
 #include "platform/commands/commandregistry.h"
 #include "projects/ui/browserpages.h"
@@ -448,6 +451,21 @@ TEST_F(ShellTest, SubversionTakesTheFoldersTheBrowsersShow)
     projects->FileBrowser()->SetRoot(files.path());
     EXPECT_EQ(outside->FileBrowserRoot(), projects->FileBrowser()->Root());
     EXPECT_TRUE(outside->FileBrowserRoot().startsWith(files.path()));
+}
+
+TEST_F(ShellTest, SearchResultsSortWithTheStateTheTaskListsShare)
+{
+    auto *search = form->findChild<TSearchCenter *>();
+    ASSERT_TRUE(search);
+    SharedListSortState() = TListSortState();
+    search->Results().columnClicked(TSearchResultModel::FileColumn);
+    EXPECT_EQ(SharedListSortState().column, int(TSearchResultModel::FileColumn));
+    EXPECT_TRUE(search->Results().sortAscending());
+    // The bug list sorted by the same column meanwhile: the next click turns round.
+    SharedListSortState().Click(TSearchResultModel::FileColumn);
+    search->Results().columnClicked(TSearchResultModel::FileColumn);
+    EXPECT_TRUE(SharedListSortState().ascending);
+    EXPECT_TRUE(search->Results().sortAscending());
 }
 
 TEST_F(ShellTest, NewFileDialogRunsTheCommandOfTheChosenKind)
