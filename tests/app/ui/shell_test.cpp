@@ -331,6 +331,10 @@ TEST_F(ShellTest, PanelsShowTheirButtonsByPlaceAndAreMadeOnFirstShow)
     Command("aDockFTP").Trigger();
     EXPECT_TRUE(ftp->isVisible());
     EXPECT_TRUE(ftp->HasContent());
+    // Its long toolbar does not widen the side: both panels keep its width.
+    QCoreApplication::processEvents();
+    EXPECT_LE(ftp->width(), 300);
+    EXPECT_LE(chrome.Panel("PanelToolbox")->width(), 300);
     Command("aDockDebug").Trigger();
     chrome.actSetPanelState();
     EXPECT_TRUE(ftp->MinimizeButtonShown() && ftp->MaximizeButtonShown());
