@@ -20,6 +20,8 @@
 #include "projects/ui/projectscenter.h"
 #include "tools/ui/outsidetools.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
@@ -470,6 +472,23 @@ TEST_F(ShellTest, SearchResultsSortWithTheStateTheTaskListsShare)
     search->Results().columnClicked(TSearchResultModel::FileColumn);
     EXPECT_TRUE(SharedListSortState().ascending);
     EXPECT_TRUE(search->Results().sortAscending());
+}
+
+TEST_F(ShellTest, DocumentsAreColouredInTheMarkupVersionOfTheSettings)
+{
+    // "<br>" is right in HTML 4.01 and an unclosed empty tag in XHTML.
+    TMainChildForm *doc = Open("v.html", "<p>a<br>b</p>\n");
+    QsciScintilla *sci = doc->EditMemo()->scintilla();
+    auto styleAt = [sci](int position) {
+        sci->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+        return int(sci->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, position));
+    };
+    const int pEnd = 2, brEnd = 7;  // the ">" of "<p>" and of "<br>"
+    ASSERT_EQ(form->Setting("cbVersionHTML").toInt(), 1);  // HTML 4.01 Transitional
+    EXPECT_EQ(styleAt(brEnd), styleAt(pEnd));
+    ASSERT_TRUE(form->SetSetting("cbVersionHTML", 4));  // XHTML 1.0 Transitional
+    form->actSetChanges();
+    EXPECT_NE(styleAt(brEnd), styleAt(pEnd));
 }
 
 TEST_F(ShellTest, NewFileDialogRunsTheCommandOfTheChosenKind)
