@@ -24,20 +24,20 @@
 
 namespace {
 
-// The web searches of the pop-up: item, the main window's command, engine.
+// The web searches of the pop-up: item (also the id of the main window's
+// command that searches with that engine) and engine.
 struct TWebSearch {
   const char* item;
-  const char* command;
   const char* engine;
 };
 const TWebSearch kWebSearches[] = {
-    {"btn_popup_onlinesearch_php", "aSearchPHP", "PHP (php.net)"},
-    {"btn_popup_onlinesearch_google", "aSearchGoogle", "Google"},
-    {"btn_popup_onlinesearch_msn", "aSearchLive", "Live Search (Microsoft)"},
-    {"btn_popup_onlinesearch_yahoo", "aSearchYahoo", "Yahoo!"},
-    {"btn_popup_onlinesearch_altavista", "aSearchAltervista", "Altavista"},
-    {"btn_popup_onlinesearch_wikipedia", "aSearchWikipedia", "Wikipedia"},
-    {"btn_popup_onlinesearch_koders", "aSearchKoders", "Koders"},
+    {"btn_popup_onlinesearch_php", "PHP (php.net)"},
+    {"btn_popup_onlinesearch_google", "Google"},
+    {"btn_popup_onlinesearch_msn", "Live Search (Microsoft)"},
+    {"btn_popup_onlinesearch_yahoo", "Yahoo!"},
+    {"btn_popup_onlinesearch_altavista", "Altavista"},
+    {"btn_popup_onlinesearch_wikipedia", "Wikipedia"},
+    {"btn_popup_onlinesearch_koders", "Koders"},
 };
 
 const char* const kSnippetCategories[] = {"General", "PHP",        "HTML",     "CSS",  "XML",  "SQL",    "JavaScript",
@@ -224,9 +224,11 @@ void TDocumentPopup::BuildMenu() {
   });
   m_searchMenu = m_menu->addMenu(QStringLiteral("Web Search"));
   m_searchMenu->setObjectName(QStringLiteral("btn_popup_searchengines"));
+  // Not the toolbar's engine commands (aSearchGoogle...): those also change
+  // the engine the toolbar's button searches with.
   for (const TWebSearch& search : kWebSearches) {
-    const QString command = QLatin1String(search.command);
-    Add(m_searchMenu, QLatin1String(search.item), QLatin1String(search.engine), [this, command] { TriggerMain(command); });
+    const QString command = QLatin1String(search.item);
+    Add(m_searchMenu, command, QLatin1String(search.engine), [this, command] { TriggerMain(command); });
   }
   m_searchMenu->addSeparator();
   Add(m_searchMenu, QStringLiteral("btn_popup_onlinesearch_options"), QStringLiteral("Configure Web Search..."), [this] {

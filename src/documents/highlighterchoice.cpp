@@ -33,6 +33,39 @@ QStringList filterPatterns(const QString& filter) {
   return patterns;
 }
 
+QStringList openDialogFilters(const std::function<QString(const QString& setting)>& settingText) {
+  const auto patterns = [&settingText](const char* setting) {
+    return filterPatterns(settingText(QLatin1String(setting))).join(QLatin1Char(' '));
+  };
+  // Sorted by language name; HTML's entry is fixed.
+  struct TLanguage {
+    const char* name;
+    const char* setting;
+  };
+  const TLanguage languages[] = {
+      {"C#", "edt_fileext_csharp"},     {"Cascading Style Sheet", "edt_fileext_css"},
+      {"HTML Document", nullptr},       {"Java", "edt_fileext_java"},
+      {"JavaScript", "edt_fileext_js"}, {"MS VBScript", "edt_fileext_vb"},
+      {"Perl", "edt_fileext_perl"},     {"PHP", "edt_fileext_php"},
+      {"Python", "edt_fileext_python"}, {"Ruby", "edt_fileext_ruby"},
+      {"SQL", "edt_fileext_sql"},       {"XML", "edt_fileext_xml"},
+  };
+  const QString html = QStringLiteral("*.htm *.html *.xhtml *.shtml *.shtm");
+  QStringList filters;
+  for (const TLanguage& language : languages)
+    filters << QStringLiteral("%1 (%2)").arg(QLatin1String(language.name),
+                                               language.setting ? patterns(language.setting) : html);
+  QStringList all;
+  for (const char* setting : {"edt_fileext_php", "", "edt_fileext_css", "edt_fileext_xml", "edt_fileext_js",
+                              "edt_fileext_vb", "edt_fileext_sql", "edt_fileext_perl", "edt_fileext_java",
+                              "edt_fileext_csharp", "edt_fileext_python", "edt_fileext_ruby"})
+    all << (*setting ? patterns(setting) : html + QStringLiteral(" *.txt"));
+  all.removeAll(QString());
+  filters << QStringLiteral("All Formats (%1)").arg(all.join(QLatin1Char(' ')));
+  filters << QStringLiteral("All Files (*)");
+  return filters;
+}
+
 bool fileNameMatchesPattern(const QString& fileName, const QString& pattern) {
   if (fileName.isEmpty() || pattern.isEmpty())
     return false;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 // The highlighter items of a document window, in menu order.
 enum class TSyntaxItem {
@@ -47,6 +48,13 @@ using TFileFilters = std::array<QString, hiCount>;
 
 // The patterns of a filter text: split at ";", blanks trimmed, empty ones dropped.
 QStringList filterPatterns(const QString& filter);
+
+// The file dialogs' filter list, from the file patterns of the settings
+// ("edt_fileext_php"...) as `settingText` reads them: one entry per language,
+// sorted by name, then "All Formats" (the 13th) and "All Files" (the 14th).
+inline constexpr int kAllFormatsFilter = 12;  // 0-based
+inline constexpr int kAllFilesFilter = 13;
+QStringList openDialogFilters(const std::function<QString(const QString& setting)>& settingText);
 
 // Whole-pattern, case-insensitive match of a file name against one pattern
 // ("*" and "?" wildcards): "index.PHP" matches "*.php", "a.cs" does not match

@@ -293,11 +293,13 @@ void placeToolbar(TCommandRegistry& registry, const TInsertLayout& layout, QPoin
     }
     if (item.startsWith(u'#')) {
       const QString id = item.mid(1);
-      if (holds(existing, id)) continue;
       const auto make = id == u"FormatOptions" ? makeFormatOptions : makeFontBox;
-      registry.AddToolbarWidget(
-          layout.parent, id, order, [make, controller](QWidget* parent) { return make(parent, controller); },
-          TCommandScope::Document);
+      auto factory = [make, controller](QWidget* parent) { return make(parent, controller); };
+      // A place the shell reserved for the box gets the box itself.
+      if (holds(existing, id))
+        registry.SetWidgetFactory(id, factory);
+      else
+        registry.AddToolbarWidget(layout.parent, id, order, factory, TCommandScope::Document);
       continue;
     }
     if (item.startsWith(u'>')) {

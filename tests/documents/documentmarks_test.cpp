@@ -238,6 +238,17 @@ TEST_F(PopupTest, CaptionsFromTheWordAtTheCaret) {
   DocumentHooks().makeSnippet = nullptr;
 }
 
+TEST_F(PopupTest, WebSearchItemsRunTheirEnginesSearchOnly) {
+  QStringList ran;
+  for (const char* id : {"btn_popup_onlinesearch_google", "aSearchGoogle"}) {
+    const QString name = QLatin1String(id);
+    services.registry.Command(name).SetHandler([&ran, name] { ran << name; });
+  }
+  TMainChildForm* form = Open(QStringLiteral("strlen"));
+  form->Popup()->Item(QStringLiteral("btn_popup_onlinesearch_google"))->trigger();
+  EXPECT_EQ(ran, QStringList{"btn_popup_onlinesearch_google"});
+}
+
 TEST_F(PopupTest, KeysFromTheMainWindowsCommands) {
   services.registry.Command(QStringLiteral("aBookmarkToogle3"))
       .SetDefaultShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+3")))

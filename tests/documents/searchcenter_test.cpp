@@ -382,8 +382,16 @@ TEST_F(SearchCenterTest, FindAllRowsAndMarks) {
   services.settings[QStringLiteral("cbMark")] = true;
   center->FindAllInDocument(form, QStringLiteral("b"), {}, true);
   EXPECT_EQ(resultMarkLines(editor()), QList<int>{2});
+  editor()->addMark(2, TMainChildForm::PhpErrorImage);
+  editor()->setBookmark(3, {1, 1});
   center->FindAllInDocument(form, QStringLiteral("aa"), {}, true);  // the old marks go first
   EXPECT_EQ(resultMarkLines(editor()), (QList<int>{1, 2}));
+  // Only the result marks: the PHP error mark and bookmarks stay.
+  bool errorMark = false;
+  for (const TEditorMark& m : editor()->marks())
+    errorMark = errorMark || (m.imageIndex == TMainChildForm::PhpErrorImage && m.line == 2);
+  EXPECT_TRUE(errorMark);
+  EXPECT_TRUE(editor()->bookmark(3).has_value());
 
   // Replace All marks: the plain variant always, the regular-expression one with "Mark results".
   services.settings[QStringLiteral("cbMark")] = false;

@@ -155,6 +155,20 @@ TEST(SearchResults, SortByColumnTextKeepsEachRowsRecord) {
   EXPECT_EQ(model.row(0).column, 4);
   EXPECT_EQ(model.row(2).line, 10);
   EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Line"));
+
+  // A state kept elsewhere decides the direction, not the list's own.
+  QList<int> clicked;
+  bool ascending = false;
+  model.sortClick = [&](int c) {
+    clicked << c;
+    return ascending;
+  };
+  model.columnClicked(TSearchResultModel::FileColumn);  // alone it would turn round
+  EXPECT_EQ(column(1), (QStringList{"/b/Zeta.php", "/a/Beta.php", "/a/alpha.php"}));
+  ascending = true;
+  model.columnClicked(TSearchResultModel::LineColumn);
+  EXPECT_EQ(column(0), (QStringList{"10", "2", "9"}));
+  EXPECT_EQ(clicked, (QList<int>{TSearchResultModel::FileColumn, TSearchResultModel::LineColumn}));
 }
 
 }  // namespace

@@ -244,6 +244,8 @@ TEST_F(InsertCommandsUi, MenusDeclaredElsewhereOnlyGetWhatIsMissing) {
   r.AddMenuItem("Menu_Format", "aBold", 100);
   r.AddMenuItem("Menu_Format", "aIndent", 200);
   r.AddMenuItem("Menu_Format", "aHorizontalLine", 300);
+  // A place for the Formatting box that another table reserved.
+  r.AddToolbarWidget("ToolbarFormat", "FormatOptions", 100, [](QWidget* parent) { return new QWidget(parent); });
   open("");
 
   QStringList ids;
@@ -254,6 +256,17 @@ TEST_F(InsertCommandsUi, MenusDeclaredElsewhereOnlyGetWhatIsMissing) {
   EXPECT_LT(ids.indexOf("aIndent"), ids.indexOf("aHorizontalLine"));
   EXPECT_LT(ids.indexOf("aHorizontalLine"), ids.indexOf("aMoreColors"));
   EXPECT_EQ(r.MenuEntries(TCommandRegistry::MenuBar).first().id, "Menu_Format");
+
+  // The reserved place gets the box, and no second one is added.
+  int places = 0;
+  for (const TEntry& e : r.ToolbarEntries("ToolbarFormat")) places += e.id == u"FormatOptions";
+  EXPECT_EQ(places, 1);
+  r.BuildToolbar("ToolbarFormat", &fake.window);
+  const QList<QWidget*> boxes = r.BuiltWidgets("FormatOptions");
+  ASSERT_EQ(boxes.size(), 1);
+  auto* box = qobject_cast<QComboBox*>(boxes.first());
+  ASSERT_NE(box, nullptr);
+  EXPECT_GT(box->count(), 10);
 }
 
 // The Formatting box wraps with its entry; the Colors drop-down holds the

@@ -2,6 +2,7 @@
 
 #include "common/fakemainservices.h"
 #include "common/qtapplication.h"
+#include "documents/documentpopup.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
 #include "library/codelibrary.h"
@@ -211,6 +212,36 @@ TEST_F(LibraryUi, SnippetPageKeepsItsCategoryFilesAndExports)
     EXPECT_FALSE(ReadBytes(target).isEmpty());
 }
 
+TEST_F(LibraryUi, TheEditorPopupMakesASnippetOfTheSelectionInItsCategory)
+{
+    auto *panel = Page<TSnippetPanel>("PageSnippets");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(DocumentHooks().makeSnippet);
+    answers << TListEntry{QStringLiteral("hello"), QStringLiteral("System.out.println(1);")};
+    DocumentHooks().makeSnippet(QStringLiteral("Java"), QStringLiteral("System.out.println(1);"));
+    EXPECT_EQ(fake.activePage, QStringLiteral("PageSnippets"));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].name, QStringLiteral("Untitled"));
+    EXPECT_EQ(dialogs[0].body, QStringLiteral("System.out.println(1);"));
+    // "Java", not the "JavaScript" that comes before it and contains the name.
+    EXPECT_EQ(dialogs[0].bodySyntax, TSyntaxItem::Java);
+    EXPECT_EQ(panel->Categories()->currentItem()->text(0), QStringLiteral("Java"));
+    const auto stored = ReadXmlList(XmlListKind::Snippets, fake.userFolder + QStringLiteral("snippets_java.xml"));
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored.value, (XmlRows{{QStringLiteral("hello"), QStringLiteral("System.out.println(1);")}}));
+
+    // With the last document closed nothing can be inserted until a snippet
+    // is chosen again.
+    Open(QStringLiteral("x"));
+    panel->SelectRow(0);
+    ASSERT_TRUE(panel->InsertButton()->isEnabled());
+    fake.active = nullptr;
+    fake.NotifyActiveDocument();
+    EXPECT_FALSE(panel->InsertButton()->isEnabled());
+    EXPECT_FALSE(panel->EditButton()->isEnabled());
+    EXPECT_TRUE(panel->NewButton()->isEnabled());
+}
+
 TEST_F(LibraryUi, ASnippetDraggedOntoTheEditorGoesInWhereItDrops)
 {
     auto *panel = Page<TSnippetPanel>("PageSnippets");
@@ -290,6 +321,8 @@ TEST_F(LibraryUi, DoubleClickingTableInTheHtmlLibraryInsertsTable)
 
     TEditMemo &memo = Open(QStringLiteral("<>"));
     memo.setCaretIndex(1);
+    int codeHints = 0;
+    fake.registry.Command(QStringLiteral("TimerCodeHint")).SetHandler([&codeHints] { ++codeHints; });
     // A window of its own: the click goes where it points, not to the document.
     std::unique_ptr<TCodeLibPanel> owned(panel);
     panel->setParent(nullptr);
@@ -304,6 +337,7 @@ TEST_F(LibraryUi, DoubleClickingTableInTheHtmlLibraryInsertsTable)
     QTest::mouseDClick(panel->Tree()->viewport(), Qt::LeftButton, {}, rect.center());
     EXPECT_EQ(memo.text(), QStringLiteral("<table>"));
     EXPECT_TRUE(table->isExpanded());
+    EXPECT_EQ(codeHints, 1);  // the parameter hint follows an insertion
 
     // A group level inserts nothing.
     panel->Tree()->setCurrentItem(table->parent());

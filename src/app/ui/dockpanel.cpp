@@ -22,10 +22,31 @@ QToolButton *TitleButton(QWidget *parent, QStyle::StandardPixmap pixmap, const Q
     return button;
 }
 
+// The panel's body. The main window sizes a dock area by the hints of the
+// docks' bodies, not of the docks: the panel's preferred size is put here,
+// or a wide content (a long toolbar) would widen its whole side when shown.
+class TDockBody : public QWidget
+{
+public:
+    TDockBody(const QSize &preferred, QWidget *parent) : QWidget(parent), m_preferred(preferred) {}
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        if (m_preferred.width() > 0)
+            hint.setWidth(m_preferred.width());
+        if (m_preferred.height() > 0)
+            hint.setHeight(m_preferred.height());
+        return hint;
+    }
+
+private:
+    const QSize &m_preferred;
+};
+
 } // namespace
 
 TDockPanel::TDockPanel(const QString &id, const QString &caption, QWidget *parent)
-    : QDockWidget(caption, parent), m_body(new QWidget(this)), m_bodyLayout(new QVBoxLayout(m_body))
+    : QDockWidget(caption, parent), m_body(new TDockBody(m_preferredSize, this)), m_bodyLayout(new QVBoxLayout(m_body))
 {
     setObjectName(id);
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);

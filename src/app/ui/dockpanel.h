@@ -53,6 +53,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QSize m_preferredSize;  // before the body, which reads it
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;
     QWidget *m_content = nullptr;
@@ -61,7 +62,6 @@ private:
     QToolButton *m_maximize;
     QToolButton *m_close;
     std::function<QWidget *(QWidget *)> m_factory;
-    QSize m_preferredSize;
     bool m_minimized = false;
     bool m_maximized = false;
 };

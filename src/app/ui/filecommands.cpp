@@ -4,6 +4,7 @@
 #include "app/ui/startpage.h"
 #include "documents/editmemo.h"
 #include "documents/editorstyles.h"
+#include "documents/highlighterchoice.h"
 #include "documents/mainchildform.h"
 #include "platform/commands/commandregistry.h"
 #include "platform/safewrite.h"
@@ -71,14 +72,6 @@ bool IsBareFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
-QString Patterns(const QString &settingText)
-{
-    QStringList patterns;
-    for (const QString &pattern : settingText.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        patterns << pattern.trimmed();
-    return patterns.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -159,6 +152,7 @@ void TFileCommands::BindCommands()
     r.Command(QStringLiteral("aCloseAll")).SetHandler([this] { CloseAll(); });
     r.Command(QStringLiteral("aRevert")).SetHandler([this] { Revert(); });
     r.Command(QStringLiteral("aRename")).SetHandler([this] { Rename(); });
+    r.Command(QStringLiteral("aDuplicate")).SetHandler([this] { Duplicate(); });
     r.Command(QStringLiteral("aExportHTML")).SetHandler([this] { Export(TExportFormat::Html); });
     r.Command(QStringLiteral("aExportRTF")).SetHandler([this] { Export(TExportFormat::Rtf); });
     r.Command(QStringLiteral("aExportLaTex")).SetHandler([this] { Export(TExportFormat::Tex); });
@@ -192,35 +186,7 @@ void TFileCommands::UpdateFileState()
 
 QStringList TFileCommands::OpenFilters() const
 {
-    // Sorted by language name; HTML's entry is fixed.
-    struct TLanguage
-    {
-        const char *name;
-        const char *setting;
-    };
-    const TLanguage languages[] = {
-        {"C#", "edt_fileext_csharp"},       {"Cascading Style Sheet", "edt_fileext_css"},
-        {"HTML Document", nullptr},         {"Java", "edt_fileext_java"},
-        {"JavaScript", "edt_fileext_js"},   {"MS VBScript", "edt_fileext_vb"},
-        {"Perl", "edt_fileext_perl"},       {"PHP", "edt_fileext_php"},
-        {"Python", "edt_fileext_python"},   {"Ruby", "edt_fileext_ruby"},
-        {"SQL", "edt_fileext_sql"},         {"XML", "edt_fileext_xml"},
-    };
-    const QString html = QStringLiteral("*.htm *.html *.xhtml *.shtml *.shtm");
-    QStringList filters;
-    for (const TLanguage &language : languages) {
-        const QString patterns = language.setting ? Patterns(m_form.SettingText(QLatin1String(language.setting))) : html;
-        filters << QStringLiteral("%1 (%2)").arg(QLatin1String(language.name), patterns);
-    }
-    QStringList all;
-    for (const char *setting : {"edt_fileext_php", "", "edt_fileext_css", "edt_fileext_xml", "edt_fileext_js",
-                                "edt_fileext_vb", "edt_fileext_sql", "edt_fileext_perl", "edt_fileext_java",
-                                "edt_fileext_csharp", "edt_fileext_python", "edt_fileext_ruby"})
-        all << (*setting ? Patterns(m_form.SettingText(QLatin1String(setting))) : html + QStringLiteral(" *.txt"));
-    all.removeAll(QString());
-    filters << QStringLiteral("All Formats (%1)").arg(all.join(QLatin1Char(' ')));
-    filters << QStringLiteral("All Files (*)");
-    return filters;
+    return openDialogFilters([this](const QString &setting) { return m_form.SettingText(setting); });
 }
 
 void TFileCommands::Open(const QString &initialFolder)
@@ -237,7 +203,7 @@ void TFileCommands::Open(const QString &initialFolder)
     }
     if (folder.isEmpty())
         folder = m_lastFolder;
-    const QStringList files = Dialogs().openFiles(Parent(), folder, OpenFilters(), 13);
+    const QStringList files = Dialogs().openFiles(Parent(), folder, OpenFilters(), kAllFilesFilter);
     for (const QString &file : files) {
         m_lastFolder = QFileInfo(file).absolutePath();
         m_form.OpenDocument(file, QFileInfo(file).suffix(), false);
@@ -390,6 +356,24 @@ void TFileCommands::Export(TExportFormat format)
     const QString error = WriteWholeFile(path, bytes);
     if (!error.isEmpty())
         Dialogs().error(Parent(), QStringLiteral("Error"), error);
+}
+
+void TFileCommands::Duplicate()
+{
+    TMainChildForm *source = m_form.ActiveChild();
+    if (!source)
+        return;
+    const TEditMemo *from = source->EditMemo();
+    const QString text = from->text();
+    const TBufferCoord caret = from->caretXY();
+    const int top = from->topLine();
+    // A new untitled document with the defaults of the New command.
+    TMainChildForm *copy = m_form.NewDocument();
+    TEditMemo *to = copy->EditMemo();
+    to->setText(text);
+    to->setCaretXY(caret);
+    to->setTopLine(top);
+    copy->UpdateEditorStatus();
 }
 
 // ---------------------------------------------------------------- recent files

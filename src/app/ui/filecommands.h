@@ -55,6 +55,8 @@ public:
     void CloseAll();
     void Revert();
     void Rename();
+    // A new untitled document with the active one's text, caret and top line.
+    void Duplicate();
     void Export(TExportFormat format);
     // A recent-files entry: opened, or reported and removed when it is gone.
     void OpenRecent(const QString &path);

@@ -171,6 +171,9 @@ void TShellCommands::BindCommands()
             TMainChildForm *form = s->ActiveDocument();
             command.SetChecked(form && form->WithBom());
         });
+    // Both are set on the first page of the preferences.
+    for (const char *id : {"MenuItemFileConfigureFileFormat", "MenuItemFileConfigureFileEncoding"})
+        r->Command(QLatin1String(id)).SetHandler([s] { s->ShowPreferences(QString()); });
 
     // Help.
     r->Command(QStringLiteral("MenuItemHelpHelp")).SetHandler([this] {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/core/mainroutines.h"
 #include "app/core/utilities.h"
 #include "codeintel/ui/codeintelregistration.h"
 #include "documents/documentcommands.h"
@@ -15,6 +16,7 @@
 #include "platform/commands/commandregistry.h"
 #include "projects/ui/projectscenter.h"
 #include "tools/localhost.h"
+#include "tools/ui/outsidetools.h"
 #include "tools/ui/registertools.h"
 #include "tools/ui/toolcommands.h"
 
@@ -23,7 +25,7 @@
 void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
 {
     RegisterDocumentCommands(registry, services, {CharsToHtmlEntities, HtmlEntitiesToChars});
-    RegisterSearch(registry, services);
+    TSearchCenter *search = RegisterSearch(registry, services);
     RegisterCodeIntelligence(registry, services);
     kx::RegisterInsertCommands(registry, services);
     RegisterLibrary(registry, services);
@@ -43,9 +45,22 @@ void RegisterSubsystems(TCommandRegistry &registry, IMainServices &services)
                                   project.serverLocalPath};
         };
     }
+    // The search result list sorts with the state the todo and bug lists share.
+    if (search) {
+        search->Results().sortClick = [](int column) {
+            TListSortState &state = SharedListSortState();
+            state.Click(column);
+            return state.ascending;
+        };
+    }
+    QPointer<TProjectsCenter> center(&projects);
+    // Subversion's folder choices "Project Browser" and "File Browser".
+    if (TOutsideTools *outside = tools ? tools->findChild<TOutsideTools *>() : nullptr) {
+        outside->ProjectBrowserRoot = [center] { return center ? center->ProjectBrowserRoot() : QString(); };
+        outside->FileBrowserRoot = [center] { return center ? center->FileBrowserRoot() : QString(); };
+    }
     // A folder upload takes the names the project shows (use 1); the filter
     // is immutable, so the transfer thread reads it as it is.
-    QPointer<TProjectsCenter> center(&projects);
     ftp.ProjectFilter = [center] {
         TUploadFilter filter;
         if (!center)

@@ -43,8 +43,14 @@ TWebHighlighters::TWebHighlighters(THighlighterSet &set, QObject *parent)
         {TSyntaxItem::HTML, TWebLexClass::Html},  {TSyntaxItem::CSS, TWebLexClass::Css},
         {TSyntaxItem::XML, TWebLexClass::Xml},    {TSyntaxItem::JS, TWebLexClass::Es},
     };
-    for (const auto &[item, cls] : items)
+    for (const auto &[item, cls] : items) {
         m_models[item] = new TWebLexStyleModel(cls, m_engine.get(), this);
+        // The documents' colouring follows the versions and PHP tags the
+        // settings give the shared engine. XML keeps its own: with the
+        // short open tag an XML declaration would read as PHP.
+        if (cls != TWebLexClass::Xml)
+            m_models[item]->highlighter().OptionsBase().SetUseEngineOptions(true);
+    }
     ApplyColours();
     connect(&m_set, &THighlighterSet::changed, this, &TWebHighlighters::ApplyColours);
     m_set.setWebFactory([this](TSyntaxItem item, const QFont &font, const QColor &paper, QObject *owner) {

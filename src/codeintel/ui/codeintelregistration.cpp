@@ -8,6 +8,7 @@
 #include "platform/commands/commandregistry.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -115,5 +116,17 @@ TCodeIntelligenceView *RegisterCodeIntelligence(TCommandRegistry &registry, IMai
     };
     RegisterCodeExplorer(registry, services, *manager);
     RegisterBeautifier(registry, services, *manager);
+
+    // The code-hint timer: after another subsystem put a call into the
+    // document (the code library), its parameter hint shows a moment later.
+    auto *codeHint = new QTimer(manager);
+    codeHint->setObjectName(QStringLiteral("TimerCodeHint"));
+    codeHint->setSingleShot(true);
+    codeHint->setInterval(250);
+    QObject::connect(codeHint, &QTimer::timeout, manager, [manager, main] {
+        if (main->SettingChecked(QStringLiteral("chkEditorTooltip")))
+            manager->UpdateParamHint();
+    });
+    registry.Command(QStringLiteral("TimerCodeHint")).SetHandler([codeHint] { codeHint->start(); });
     return view;
 }

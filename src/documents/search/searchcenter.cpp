@@ -607,8 +607,9 @@ void TSearchCenter::LineJump(TMainChildForm* form) {
 }
 
 void TSearchCenter::actClearMarks(TMainChildForm* form) {
+  // The result marks only: bookmarks and the PHP error mark stay.
   if (form)
-    form->EditMemo()->clearMarks();
+    form->actClearMarks();
 }
 
 // ---------------------------------------------------------------- main-window commands

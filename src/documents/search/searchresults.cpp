@@ -44,7 +44,9 @@ void TSearchResultModel::sort(int column, Qt::SortOrder order) {
 }
 
 void TSearchResultModel::columnClicked(int column) {
-  if (column == m_sortColumn)
+  if (sortClick)
+    m_sortAscending = sortClick(column);
+  else if (column == m_sortColumn)
     m_sortAscending = !m_sortAscending;
   m_sortColumn = column;
   sort(column, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);

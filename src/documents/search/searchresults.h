@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // How a jump reads the rows of the last run.
 enum class TSearchResultMode {
   Hits = 0,            // plain Find All and Find in Files: line and column
@@ -51,6 +53,10 @@ public:
   void columnClicked(int column);
   int sortColumn() const { return m_sortColumn; }
   bool sortAscending() const { return m_sortAscending; }
+  // A sort state kept elsewhere (the main window shares one between this and
+  // its other lists): told of the clicked column, it answers the direction.
+  // Unset, the list keeps its own.
+  std::function<bool(int column)> sortClick;
 
 private:
   QString cellText(const TSearchResultRow& row, int column) const;

@@ -4,6 +4,7 @@
 #include "app/settings/textfiles.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
+#include "documents/highlighterchoice.h"
 #include "documents/mainservices.h"
 #include "ftp/ftperror.h"
 #include "ftp/ftppaths.h"
@@ -128,7 +129,13 @@ TFtpCommands::TFtpCommands(TCommandRegistry &registry, IMainServices &services, 
             return std::nullopt;
         return dialog.SelectedSite();
     };
-    AskUploadFiles = [window] { return QFileDialog::getOpenFileNames(window, QString(), QString(), QStringLiteral("All Files (*)")); };
+    // The main window's Open filters, "All Files" chosen.
+    AskUploadFiles = [window, this] {
+        const QStringList filters =
+            openDialogFilters([this](const QString &setting) { return m_services.SettingText(setting); });
+        QString chosen = filters.value(kAllFilesFilter);
+        return QFileDialog::getOpenFileNames(window, QString(), QString(), filters.join(QStringLiteral(";;")), &chosen);
+    };
     AskFolder = [window](const QString &caption) {
         return QFileDialog::getExistingDirectory(window, caption, QString(), QFileDialog::ShowDirsOnly);
     };

@@ -189,8 +189,11 @@ void TCodeLibPanel::CodeLibDblClick()
     }
     if (action.expand)
         node->setExpanded(true);
-    if (hasDocument)
+    if (hasDocument) {
         m_library.FocusBack();
+        // The parameter hint of an inserted call.
+        services.Commands().Trigger(QStringLiteral("TimerCodeHint"));
+    }
 }
 
 void TCodeLibPanel::popup_codelibPopup()

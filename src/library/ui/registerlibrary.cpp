@@ -1,5 +1,6 @@
 #include "library/ui/registerlibrary.h"
 
+#include "documents/documentpopup.h"
 #include "documents/highlighters.h"
 #include "documents/mainservices.h"
 #include "library/ui/codelibpanel.h"
@@ -61,6 +62,16 @@ kx::library::TLibrary *RegisterLibrary(TCommandRegistry &registry, IMainServices
     snippetPage.activated = [alive] {
         if (alive && alive->SnippetPanel())
             alive->SnippetPanel()->Activated();
+    };
+
+    // The editor pop-up's "Snippet" items: a new snippet of the selection.
+    IMainServices *main = &services;
+    DocumentHooks().makeSnippet = [alive, main](const QString &category, const QString &text) {
+        if (!alive)
+            return;  // the window it belonged to is gone
+        main->ShowToolPage(QStringLiteral("PageSnippets"));
+        if (TSnippetPanel *panel = alive->SnippetPanel())
+            panel->NewSnippetFromText(category, text);
     };
 
     registry.ToolPage(QStringLiteral("PageTemplates")).factory = [alive](QWidget *parent) -> QWidget * {

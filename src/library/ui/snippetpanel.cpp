@@ -95,6 +95,14 @@ TSnippetPanel::TSnippetPanel(TLibrary &library, QWidget *parent)
     });
     OnEnter(ListSnippet, [this] { btn_snippetInsertClick(); });
     CategoryChange(nullptr, nullptr);
+    // Once the last document is closed there is nothing to insert into
+    // until a snippet is chosen again.
+    m_library.Services().WatchActiveDocument(this, [this](TMainChildForm *form) {
+        if (form)
+            return;
+        for (QToolButton *b : {btn_snippetEdit, btn_snippetInsert, btn_snippetDelete})
+            b->setEnabled(false);
+    });
 }
 
 int TSnippetPanel::SelectedCategory() const
@@ -184,6 +192,35 @@ void TSnippetPanel::Report(const QString &error)
 
 void TSnippetPanel::btn_snippetNewClick()
 {
+    NewSnippet(QString());
+}
+
+void TSnippetPanel::NewSnippetFromText(const QString &category, const QString &text)
+{
+    m_library.Services().ShowToolPage(QStringLiteral("PageSnippets"));
+    // An equal caption first: "Java" must not land in "JavaScript".
+    QTreeWidgetItem *found = nullptr;
+    for (int pass = 0; pass < 2 && !found; ++pass) {
+        for (int i = 0; i < ListSnippetCatagories->topLevelItemCount() && !found; ++i) {
+            QTreeWidgetItem *node = ListSnippetCatagories->topLevelItem(i);
+            const QString caption = node->text(0);
+            if (pass == 0 ? caption.compare(category, Qt::CaseInsensitive) == 0
+                          : caption.contains(category, Qt::CaseInsensitive))
+                found = node;
+        }
+    }
+    if (!found)
+        found = ListSnippetCatagories->topLevelItem(0);
+    if (found) {
+        ListSnippetCatagories->setCurrentItem(found);
+        ListSnippetCatagories->scrollToItem(found, QAbstractItemView::PositionAtTop);
+        ListSnippetCatagories->setFocus();
+    }
+    NewSnippet(text);
+}
+
+void TSnippetPanel::NewSnippet(const QString &body)
+{
     m_library.Services().ShowToolPage(QStringLiteral("PageSnippets"));
     const int category = SelectedCategory();
     if (category < 0 || !m_list) {
@@ -194,6 +231,7 @@ void TSnippetPanel::btn_snippetNewClick()
     setup.caption = QStringLiteral("Snippet");
     setup.description = QStringLiteral("Create a new snippet");
     setup.name = QStringLiteral("Untitled");
+    setup.body = body;
     setup.bodySyntax = CategoryBodySyntax(category);
     if (!LibraryDialogs().editEntry(this, setup))
         return;

@@ -39,6 +39,10 @@ public:
     void SelectRow(int row);
 
     void btn_snippetNewClick();
+    // The editor pop-up's "Snippet" items: the category named (the first
+    // whose caption is that name, else the first that contains it, letter
+    // case ignored) is chosen and the dialog opens with the text as body.
+    void NewSnippetFromText(const QString &category, const QString &text);
     void btn_snippetEditClick();
     void btn_snippetDeleteClick();
     void btn_snippetInsertClick();
@@ -50,6 +54,7 @@ private:
     void CategoryChange(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void actSnippetPanelChange();
     void Refill();
+    void NewSnippet(const QString &body);
     void ListSnippetChange();
     int SelectedRow() const;
     void Report(const QString &error);

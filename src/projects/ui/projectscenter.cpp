@@ -595,6 +595,16 @@ TBrowserPage *TProjectsCenter::ProjectBrowser()
     return m_projectBrowser;
 }
 
+QString TProjectsCenter::FileBrowserRoot() const
+{
+    return m_fileBrowser ? m_fileBrowser->Root() : QString();
+}
+
+QString TProjectsCenter::ProjectBrowserRoot() const
+{
+    return m_projectBrowser ? m_projectBrowser->Root() : QString();
+}
+
 void TProjectsCenter::ApplyWebFilter(bool web)
 {
     m_services.SetSetting(QStringLiteral("btn_filebrowser_filter_web"), web);

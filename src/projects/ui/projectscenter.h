@@ -75,6 +75,10 @@ public:
 
     TBrowserPage *FileBrowser();
     TBrowserPage *ProjectBrowser();
+    // The root folder a browser page shows; empty while the page was never
+    // made (asking does not make it).
+    QString FileBrowserRoot() const;
+    QString ProjectBrowserRoot() const;
     QDialog *LoadDialog() const { return m_loadDialog; }
 
 signals:

@@ -260,6 +260,28 @@ TEST_F(FileCommandsTest, CloseAllStopsAtTheFirstRefusal)
     EXPECT_TRUE(registry->Command(QStringLiteral("aSave")).ScopeEnabled());
 }
 
+TEST_F(FileCommandsTest, DuplicateMakesAnUntitledCopyAtTheSameCaret)
+{
+    QByteArray text;
+    for (int i = 1; i <= 80; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    TMainChildForm *source = Open("long.css", text);
+    source->EditMemo()->setCaretXY({3, 40});
+    source->EditMemo()->setTopLine(30);
+    ASSERT_TRUE(Trigger("aDuplicate"));
+    TMainChildForm *copy = form->ActiveChild();
+    ASSERT_NE(copy, source);
+    EXPECT_EQ(Documents(), 2);
+    EXPECT_TRUE(copy->Location().isUntitled());
+    EXPECT_EQ(copy->EditMemo()->text(), source->EditMemo()->text());
+    EXPECT_EQ(copy->EditMemo()->caretXY().line, 40);
+    EXPECT_EQ(copy->EditMemo()->caretXY().column, 3);
+    EXPECT_EQ(copy->EditMemo()->topLine(), 30);
+    // The copy is not saved anywhere yet; the source is left as it was.
+    EXPECT_TRUE(copy->EditMemo()->isModified());
+    EXPECT_FALSE(source->EditMemo()->isModified());
+}
+
 TEST_F(FileCommandsTest, RevertReadsTheFileAgainAndWritesNothing)
 {
     TMainChildForm *child = Open("page.php", "on disk");

@@ -1,5 +1,6 @@
 #include "common/qtapplication.h"
 
+#include "app/core/mainroutines.h"
 #include "app/ui/dockpanel.h"
 #include "app/ui/documenttabs.h"
 #include "app/ui/mainform.h"
@@ -11,8 +12,15 @@
 #include "app/ui/treeroutines.h"
 #include "app/ui/updatecheck.h"
 #include "documents/editmemo.h"
+#include "documents/search/searchcenter.h"
+#include "documents/search/searchresults.h"
 #include "documents/mainchildform.h"
 #include "platform/commands/commandregistry.h"
+#include "projects/ui/browserpages.h"
+#include "projects/ui/projectscenter.h"
+#include "tools/ui/outsidetools.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -325,6 +333,10 @@ TEST_F(ShellTest, PanelsShowTheirButtonsByPlaceAndAreMadeOnFirstShow)
     Command("aDockFTP").Trigger();
     EXPECT_TRUE(ftp->isVisible());
     EXPECT_TRUE(ftp->HasContent());
+    // Its long toolbar does not widen the side: both panels keep its width.
+    QCoreApplication::processEvents();
+    EXPECT_LE(ftp->width(), 300);
+    EXPECT_LE(chrome.Panel("PanelToolbox")->width(), 300);
     Command("aDockDebug").Trigger();
     chrome.actSetPanelState();
     EXPECT_TRUE(ftp->MinimizeButtonShown() && ftp->MaximizeButtonShown());
@@ -408,6 +420,75 @@ TEST_F(ShellTest, SingleQuoteConversionsInsertTheEscapesAsTyped)
     Command("TBXItem88").Trigger();  // linefeed, wrap
     EXPECT_EQ(memo->text(), "'\\n';a\r\n\r\nb");
     EXPECT_EQ(memo->caretIndex(), 1);
+}
+
+TEST_F(ShellTest, BeautifierCommandsFormatOpenDocumentsWithTheSettings)
+{
+    const QString oneText = "<?php\r\nfunction f($a){\r\nif($a){return 1;}\r\nreturn 2;}\r\n";
+    const QString twoText = "<?php\r\nif($b){echo 1;}\r\n";
+    TMainChildForm *one = Open("one.php", oneText.toUtf8());
+    TMainChildForm *two = Open("two.php", twoText.toUtf8());
+    ASSERT_TRUE(form->SetSetting("cb_ud_IndentLen", 2));
+    const QString twoFormatted = "<?php\r\nif ($b)\r\n{\r\n  echo 1;\r\n}\r\n";
+
+    ASSERT_TRUE(Command("aBeutifyFile").Trigger());  // the active document only
+    EXPECT_EQ(two->EditMemo()->text(), twoFormatted);
+    EXPECT_EQ(one->EditMemo()->text(), oneText);
+    two->EditMemo()->undo();  // one step
+    EXPECT_EQ(two->EditMemo()->text(), twoText);
+
+    ASSERT_TRUE(Command("aBeutifyAll").Trigger());
+    EXPECT_EQ(two->EditMemo()->text(), twoFormatted);
+    EXPECT_EQ(one->EditMemo()->text(), "<?php\r\nfunction f($a)\r\n{\r\n  if ($a)\r\n  {\r\n    return 1;\r\n  }\r\n"
+                                       "  return 2;\r\n}\r\n");
+}
+
+TEST_F(ShellTest, SubversionTakesTheFoldersTheBrowsersShow)
+{
+    TOutsideTools *outside = form->findChild<TOutsideTools *>();
+    TProjectsCenter *projects = ProjectsCenterOf(form.get());
+    ASSERT_TRUE(outside && projects);
+    ASSERT_TRUE(outside->FileBrowserRoot && outside->ProjectBrowserRoot);
+    // A browser never shown has no folder, and asking does not show it.
+    EXPECT_EQ(outside->FileBrowserRoot(), QString());
+    EXPECT_EQ(form->ActiveToolPage(), "PageCodeExplorer");
+    form->ShowToolPage("PageFileBrowser");
+    ASSERT_TRUE(projects->FileBrowser());
+    projects->FileBrowser()->SetRoot(files.path());
+    EXPECT_EQ(outside->FileBrowserRoot(), projects->FileBrowser()->Root());
+    EXPECT_TRUE(outside->FileBrowserRoot().startsWith(files.path()));
+}
+
+TEST_F(ShellTest, SearchResultsSortWithTheStateTheTaskListsShare)
+{
+    auto *search = form->findChild<TSearchCenter *>();
+    ASSERT_TRUE(search);
+    SharedListSortState() = TListSortState();
+    search->Results().columnClicked(TSearchResultModel::FileColumn);
+    EXPECT_EQ(SharedListSortState().column, int(TSearchResultModel::FileColumn));
+    EXPECT_TRUE(search->Results().sortAscending());
+    // The bug list sorted by the same column meanwhile: the next click turns round.
+    SharedListSortState().Click(TSearchResultModel::FileColumn);
+    search->Results().columnClicked(TSearchResultModel::FileColumn);
+    EXPECT_TRUE(SharedListSortState().ascending);
+    EXPECT_TRUE(search->Results().sortAscending());
+}
+
+TEST_F(ShellTest, DocumentsAreColouredInTheMarkupVersionOfTheSettings)
+{
+    // "<br>" is right in HTML 4.01 and an unclosed empty tag in XHTML.
+    TMainChildForm *doc = Open("v.html", "<p>a<br>b</p>\n");
+    QsciScintilla *sci = doc->EditMemo()->scintilla();
+    auto styleAt = [sci](int position) {
+        sci->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+        return int(sci->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, position));
+    };
+    const int pEnd = 2, brEnd = 7;  // the ">" of "<p>" and of "<br>"
+    ASSERT_EQ(form->Setting("cbVersionHTML").toInt(), 1);  // HTML 4.01 Transitional
+    EXPECT_EQ(styleAt(brEnd), styleAt(pEnd));
+    ASSERT_TRUE(form->SetSetting("cbVersionHTML", 4));  // XHTML 1.0 Transitional
+    form->actSetChanges();
+    EXPECT_NE(styleAt(brEnd), styleAt(pEnd));
 }
 
 TEST_F(ShellTest, NewFileDialogRunsTheCommandOfTheChosenKind)
