@@ -55,3 +55,17 @@ function(kx_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
 endfunction()
+
+# kx_test_loads_web_engine(<test>...)
+# Chromium inside Qt WebEngine frees some of its own objects through a sized
+# delete of another type. AddressSanitizer cannot suppress that finding by
+# library, so that one check (and only it) is off for the tests that load the
+# engine; every other check still covers them.
+function(kx_test_loads_web_engine)
+  if(KX_SANITIZE)
+    foreach(test IN LISTS ARGN)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+    endforeach()
+  endif()
+endfunction()

@@ -37,16 +37,16 @@ namespace {
 
 // The QApplication comes from the other file of this test program.
 
+// Looks for the modal dialog every 10 ms; each timer owns the next step.
+void pollForModal(const std::function<void(QDialog*)>& act, int tries) {
+  if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) return act(dialog);
+  if (tries >= 200) return ADD_FAILURE() << "no modal dialog";
+  QTimer::singleShot(10, [act, tries] { pollForModal(act, tries + 1); });
+}
+
 // Runs `act` on the modal dialog that the next call opens.
 void whenModal(std::function<void(QDialog*)> act) {
-  auto tries = std::make_shared<int>(0);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, tries, poll] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) return act(dialog);
-    if (++*tries > 200) return ADD_FAILURE() << "no modal dialog";
-    QTimer::singleShot(10, *poll);
-  };
-  QTimer::singleShot(0, *poll);
+  QTimer::singleShot(0, [act = std::move(act)] { pollForModal(act, 0); });
 }
 
 template <typename T>

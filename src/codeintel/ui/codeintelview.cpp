@@ -85,7 +85,9 @@ void TCodeIntelligenceView::SetLabels(QLabel *errorLabel, QLabel *parsingLabel)
 
 bool TCodeIntelligenceView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FErrorLabel && event->type() == QEvent::MouseButtonRelease
+    // The label's own destructor still sends it events: look at the type first,
+    // so a label half torn down is never read through the guarded pointer.
+    if (event->type() == QEvent::MouseButtonRelease && watched == FErrorLabel
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         ErrorLabelClicked();
     return QObject::eventFilter(watched, event);

@@ -225,17 +225,22 @@ void TQVVisualFTP::InstallWorkEvents()
         context.client.OnWorkBegin = [relay](FtpWorkMode mode, qint64 maximum) { relay->WorkBegin(mode, maximum); };
         context.client.OnWork = [relay](FtpWorkMode, qint64 count) { relay->WorkProgress(count); };
         context.client.OnWorkEnd = [relay](FtpWorkMode) { relay->WorkEnd(); };
-        relay->fileProgress->SetOnProgress([relay](IProgressIndicator &, qint64 position, qint64 maximum) {
-            relay->Post([position, maximum](TQVVisualFTP *owner) {
-                if (owner->OnFileProgress)
-                    owner->OnFileProgress(position, maximum);
-            });
+        // The relay holds the file progress, so its handlers hold the relay
+        // weakly: a strong hold would keep both alive for good.
+        std::weak_ptr<Relay> weak = relay;
+        relay->fileProgress->SetOnProgress([weak](IProgressIndicator &, qint64 position, qint64 maximum) {
+            if (const std::shared_ptr<Relay> relay = weak.lock())
+                relay->Post([position, maximum](TQVVisualFTP *owner) {
+                    if (owner->OnFileProgress)
+                        owner->OnFileProgress(position, maximum);
+                });
         });
-        files->SetOnProgress([relay](IProgressIndicator &, qint64 position, qint64 maximum) {
-            relay->Post([position, maximum](TQVVisualFTP *owner) {
-                if (owner->OnFilesProgress)
-                    owner->OnFilesProgress(position, maximum);
-            });
+        files->SetOnProgress([weak](IProgressIndicator &, qint64 position, qint64 maximum) {
+            if (const std::shared_ptr<Relay> relay = weak.lock())
+                relay->Post([position, maximum](TQVVisualFTP *owner) {
+                    if (owner->OnFilesProgress)
+                        owner->OnFilesProgress(position, maximum);
+                });
         });
     });
 }
