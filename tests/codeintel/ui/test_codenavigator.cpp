@@ -155,10 +155,13 @@ TEST_F(NavigatorTest, CheckOnlyAnswersFromTheCurrentModelWithoutWaiting)
     memo->insertText(QStringLiteral(" "));
     Manager.EditorChanged(editor);
     Manager.FileChangeTimerStep();
+    // A wait would last the whole time-out; the check must come back long
+    // before it (with room for a loaded machine).
+    Navigator.WaitTimeoutMs = 30000;
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(Navigator.AddFunctionDoc(editor, true, false, "  "));
-    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_LT(clock.elapsed(), 5000);
     Navigator.WaitTimeoutMs = 300;
     EXPECT_FALSE(Navigator.AddFunctionDoc(editor, false, false, "  "));
     EXPECT_FALSE(memo->text().contains(QStringLiteral("/**")));
