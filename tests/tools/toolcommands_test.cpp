@@ -16,9 +16,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTabWidget>
-#include <QTcpSocket>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 
@@ -315,30 +313,19 @@ TEST_F(ToolsFixture, WebSearchEncodesTheTextAndOpensOnlyWebAddresses) {
 // A real local server publishing a folder.
 class LocalServer {
 public:
-  explicit LocalServer(const QString& root) {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    port = QString::number(probe.serverPort());
-    probe.close();
-    process.start("php", {"-S", "127.0.0.1:" + port, "-t", root});
-    process.waitForStarted();
-    toolstest::WaitUntil([&] {
-      QTcpSocket socket;
-      socket.connectToHost(QHostAddress::LocalHost, port.toUShort());
-      return socket.waitForConnected(100);
-    }, 10000);
-  }
+  explicit LocalServer(const QString& root) : port(toolstest::StartPhpServer(process, root)) {}
   ~LocalServer() {
     process.kill();
     process.waitForFinished();
   }
+  QProcess process;  // before the port, which is made with it
   QString port;
-  QProcess process;
 };
 
 TEST_F(ToolsFixture, LocalhostPreviewThroughARealServer) {
   const QString root = Folder("htdocs");
   LocalServer server(root);
+  ASSERT_FALSE(server.port.isEmpty()) << server.process.readAllStandardError().toStdString();
   services.settings.insert("edt_localserverpath", root + "/");
   services.settings.insert("edt_serverpath", "http://127.0.0.1");
   services.settings.insert("edt_port", server.port);
