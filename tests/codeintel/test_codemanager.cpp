@@ -405,6 +405,39 @@ TEST_F(ProjectLoadTest, EachFileOnceCanonicalAndFiltered)
     ASSERT_TRUE(WaitIdle());
 }
 
+// The main thread reads and shows its active record without the lock: a
+// load on its own thread must not free it (nor records a completion list
+// holds) under it; other records registered before the load go.
+TEST_F(ProjectLoadTest, LoadThreadLeavesTheActiveRecordToTheMainThread)
+{
+    const QString a = WriteFile("root/a.php", "<?php function inProject() {}");
+    StringEditor active(QStringLiteral("<?php function open() {}"));
+    StringEditor other(QStringLiteral("<?php function closed() {}"));
+    Manager->AddFile(QStringLiteral("Untitled 1"));
+    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &active);
+    Manager->AddFile(QStringLiteral("Untitled 2"));
+    Manager->SetFileEditor(QStringLiteral("Untitled 2"), &other);
+    Manager->SetActiveEditor(&active);
+    ASSERT_TRUE(WaitIdle());
+
+    TCodeProjectScan project;
+    project.RootFolder = Dir.path() + QStringLiteral("/root");
+    std::atomic<bool> result{false};
+    std::thread loader([&] { result = Manager->LoadProject(project); });
+    loader.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Manager->ActiveEditor(), &active);
+    QStringList names = Manager->FileOrder();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QFileInfo(a).canonicalFilePath(), QStringLiteral("Untitled 1")}));
+    ASSERT_TRUE(WaitIdle());
+    TCodeSearchRecArray hits;
+    Manager->Search(ckFunctions, hits);
+    QStringList found = Names(hits);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"inProject", "open"}));
+}
+
 TEST_F(ProjectLoadTest, AbortReturnsPromptlyAndKeepsWhatWasFound)
 {
     for (int d = 0; d < 40; ++d)
