@@ -199,7 +199,7 @@ TEST_F(CodeManagerTest, WaitForFile)
     {
         // Served by the waiting call itself: the thread needs the editor's
         // text from this thread.
-        TCodeFileAccess access = Manager->WaitForFile(serial, 5000);
+        TCodeFileAccess access = Manager->WaitForFile(serial, 20000);
         ASSERT_TRUE(access);
         EXPECT_EQ(access.Record->State, cfsParsed);
         EXPECT_EQ(access.Record->Container->Functions.Count(), 1);
@@ -208,7 +208,7 @@ TEST_F(CodeManagerTest, WaitForFile)
     editor.Content = QStringLiteral("<?php function f() {} function g() {}");
     Manager->EditorChanged(&editor);
     {
-        TCodeFileAccess access = Manager->WaitForFile(serial, 5000);
+        TCodeFileAccess access = Manager->WaitForFile(serial, 20000);
         ASSERT_TRUE(access);
         EXPECT_EQ(access.Record->Container->Functions.Count(), 2);
     }

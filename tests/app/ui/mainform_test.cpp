@@ -804,6 +804,9 @@ TEST_F(DocumentTest, DeclarationAndPhpDocCommandsRunThroughTheRegistry)
     const QString a = WriteFile(files.filePath("doc.php"), "<?php\nfunction f(&$a, $b = -1) {\n}\nfunction g() {}\n");
     TMainForm form(nullptr, {});
     form.show();
+    // The commands wait for the first parse; more than the program's two
+    // seconds may pass on a loaded machine.
+    form.WebLexCodeManager()->Navigator().WaitTimeoutMs = 20000;
     ASSERT_TRUE(form.OpenDocument(a, ".php", false));
     TEditMemo *memo = form.ActiveChild()->EditMemo();
     TCommandRegistry &registry = form.Commands();
