@@ -318,8 +318,8 @@ step_ftp() {
 # real code manager and parser thread, with the event loop running: time
 # until every file is parsed (and beside it the same files parsed on one
 # thread, the parser step's way), the model's memory, the longest stall of
-# the main thread meanwhile, and one keystroke in a 5,000-line document
-# until its declarations are handed over.
+# the main thread meanwhile, one keystroke in a 5,000-line document until
+# its declarations are handed over, and a cancelled load until it returns.
 step_codeintel() {
   local json="$results/codeintel.json" tree
   if ! tree=$(fetch_wordpress); then
@@ -340,6 +340,8 @@ step_codeintel() {
   figure codeintel_longest_main_thread_stall "$(gbench_counter "$json" codeintel/load median longest_stall_ms | awk "$num")" ms
   figure codeintel_keystroke_5000_lines_median "$(gbench_field "$json" codeintel/keystroke median real_time | awk "$num")" ms
   figure codeintel_keystroke_5000_lines_worst "$(gbench_counter "$json" codeintel/keystroke median worst_ms | awk "$num")" ms
+  figure codeintel_abort_load_median "$(gbench_field "$json" codeintel/abort_load median real_time | awk "$num")" ms
+  figure codeintel_abort_load_worst "$(gbench_counter "$json" codeintel/abort_load median worst_ms | awk "$num")" ms
 }
 
 # The PHP beautifier over every PHP file of the WordPress tree: throughput

@@ -13,6 +13,9 @@
 // character is reported and the time until its new declarations are
 // handed over is taken (the pause after typing, WaitAfterFileChange, is set
 // to 0 here: it is a setting, not work).
+// codeintel/abort_load: a load of DIR is cancelled once 200 PHP files are
+// listed; the time from AbortLoadProject until LoadProject has returned
+// (worst_ms: the slowest of the iterations).
 
 #include "codeintel/codemanager.h"
 #include "codeintel/codeparser.h"
@@ -27,6 +30,8 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -230,6 +235,50 @@ void Keystroke(benchmark::State &state)
     state.counters["worst_ms"] = worst;
 }
 
+void AbortLoad(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    double worst = 0;
+    for (auto _ : state) {
+        TWebLexCodeManager manager;
+        // The scan holds at its 200th PHP file until the abort is asked for,
+        // so the abort always meets a scan in the middle of the tree.
+        std::atomic<int> seen{0};
+        std::atomic<bool> asked{false};
+        TCodeProjectScan project;
+        project.RootFolder = QString::fromStdString(g_tree);
+        project.MatchFile = [&](const QString &name) {
+            if (!name.endsWith(QLatin1String(".php")))
+                return false;
+            if (++seen == 200)
+                while (!asked)
+                    std::this_thread::yield();
+            return true;
+        };
+        std::atomic<bool> returned{false};
+        Clock::time_point end;
+        std::thread loader([&] {
+            manager.LoadProject(project);
+            end = Clock::now();
+            returned = true;
+        });
+        while (seen < 200 && !returned)
+            std::this_thread::yield();
+        const Clock::time_point start = Clock::now();
+        manager.AbortLoadProject();
+        asked = true;
+        loader.join();
+        if (seen < 200) {
+            state.SkipWithError("the tree has fewer than 200 PHP files");
+            return;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,6 +303,10 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(20);
+    benchmark::RegisterBenchmark("codeintel/abort_load", AbortLoad)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
