@@ -278,6 +278,25 @@ TEST_F(ToolsFixture, TidyReplacesTheTextAsOneUndoStepAndKeepsTheClipboard) {
   ASSERT_TRUE(toolstest::WaitUntil([&] { return form->EditMemo()->caretY() == 2; }, 5000));
 }
 
+// A run that has reported is over, even before the event loop deleted it.
+TEST_F(ToolsFixture, TidyRunsAgainRightAfterTheLastRunReported) {
+  Open(Folder("again") + "/page.html", "<p>x<br>", TSyntaxItem::HTML);
+  int done = 0;
+  bool second = false;
+  const auto connection = QObject::connect(tools, &TToolCommands::commandDone, tools, [&] {
+    if (++done == 1)
+      second = Trigger("aTidyStandard");
+  });
+  ASSERT_TRUE(Trigger("aTidyStandard"));
+  EXPECT_TRUE(toolstest::WaitUntil([&] { return done >= 1; }, 60000));
+  EXPECT_TRUE(second);
+  const bool refused = services.statusMessages.contains("HTML Tidy is still running.");
+  EXPECT_FALSE(refused) << services.statusMessages.join('\n').toStdString();
+  if (!refused)
+    EXPECT_TRUE(toolstest::WaitUntil([&] { return done == 2; }, 60000));
+  QObject::disconnect(connection);
+}
+
 TEST_F(ToolsFixture, TidyNeedsASavedDocumentAndItsProgram) {
   services.NewDocument();
   ASSERT_TRUE(Trigger("aTidyStandard"));
