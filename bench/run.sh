@@ -318,9 +318,10 @@ step_ftp() {
 # real code manager and parser thread, with the event loop running: time
 # until every file is parsed (and beside it the same files parsed on one
 # thread, the parser step's way), the model's memory, the longest stall of
-# the main thread meanwhile, and one keystroke in a 5,000-line document
-# until its declarations are handed over; then the PHP completion list at
-# 200 places of the tree (build time and shortcut-to-list time).
+# the main thread meanwhile, one keystroke in a 5,000-line document until
+# its declarations are handed over, a cancelled load until it returns; then
+# the PHP completion list at 200 places of the tree (build time and
+# shortcut-to-list time).
 step_codeintel() {
   local json="$results/codeintel.json" tree
   if ! tree=$(fetch_wordpress); then
@@ -346,6 +347,8 @@ step_codeintel() {
   figure codeintel_completion_build_p95 "$(gbench_counter "$json" codeintel/completion median build_p95_ms | awk "$num")" ms
   figure codeintel_completion_request_median "$(gbench_counter "$json" codeintel/completion median request_median_ms | awk "$num")" ms
   figure codeintel_completion_request_p95 "$(gbench_counter "$json" codeintel/completion median request_p95_ms | awk "$num")" ms
+  figure codeintel_abort_load_median "$(gbench_field "$json" codeintel/abort_load median real_time | awk "$num")" ms
+  figure codeintel_abort_load_worst "$(gbench_counter "$json" codeintel/abort_load median worst_ms | awk "$num")" ms
 }
 
 # The PHP beautifier over every PHP file of the WordPress tree: throughput

@@ -18,6 +18,9 @@
 // and "new "): the time to build the list once the caret parse is handed
 // over, and the time from the shortcut to the list shown (the caret parse
 // of the file included); median and 95th percentile of each.
+// codeintel/abort_load: a load of DIR is cancelled once 200 PHP files are
+// listed; the time from AbortLoadProject until LoadProject has returned
+// (worst_ms: the slowest of the iterations).
 
 #include "codeintel/codecompletion.h"
 #include "codeintel/codemanager.h"
@@ -40,6 +43,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -378,6 +383,50 @@ void Completion(benchmark::State &state)
     }
 }
 
+void AbortLoad(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    double worst = 0;
+    for (auto _ : state) {
+        TWebLexCodeManager manager;
+        // The scan holds at its 200th PHP file until the abort is asked for,
+        // so the abort always meets a scan in the middle of the tree.
+        std::atomic<int> seen{0};
+        std::atomic<bool> asked{false};
+        TCodeProjectScan project;
+        project.RootFolder = QString::fromStdString(g_tree);
+        project.MatchFile = [&](const QString &name) {
+            if (!name.endsWith(QLatin1String(".php")))
+                return false;
+            if (++seen == 200)
+                while (!asked)
+                    std::this_thread::yield();
+            return true;
+        };
+        std::atomic<bool> returned{false};
+        Clock::time_point end;
+        std::thread loader([&] {
+            manager.LoadProject(project);
+            end = Clock::now();
+            returned = true;
+        });
+        while (seen < 200 && !returned)
+            std::this_thread::yield();
+        const Clock::time_point start = Clock::now();
+        manager.AbortLoadProject();
+        asked = true;
+        loader.join();
+        if (seen < 200) {
+            state.SkipWithError("the tree has fewer than 200 PHP files");
+            return;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -406,6 +455,10 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
+    benchmark::RegisterBenchmark("codeintel/abort_load", AbortLoad)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

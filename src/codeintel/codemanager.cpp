@@ -492,6 +492,22 @@ void TWebLexCodeManager::ClearFilesLocked()
     Wake();
 }
 
+// The start of a project load, on the load thread. The active record, which
+// the main thread reads and shows without the lock, and the records an open
+// completion list holds are the main thread's: they stay. The main window
+// empties the list before a load, so normally nothing is left to keep.
+void TWebLexCodeManager::ClearFilesForLoadLocked()
+{
+    std::vector<TCodeFileItem *> all;
+    all.reserve(FFiles.size());
+    for (auto &[order, record] : FFiles)
+        if (record.get() != FActive && record->State != cfsLocked && record->State != cfsLockedDirty)
+            all.push_back(record.get());
+    for (TCodeFileItem *record : all)
+        Drop(record);
+    Wake();
+}
+
 void TWebLexCodeManager::ClearFiles()
 {
     FCompletion->ClosePopup();
@@ -566,7 +582,7 @@ bool TWebLexCodeManager::LoadProject(const TCodeProjectScan &project)
     FAbortLoad = false;
     {
         Lock lock(FListLock);
-        ClearFilesLocked();
+        ClearFilesForLoadLocked();
     }
     // The scan takes no lock: the editor and the parser carry on meanwhile.
     TProjectScanner scanner{project, FAbortLoad, FClosing, {}, {}, {}};

@@ -192,8 +192,11 @@ public:
     void GetFileNames(QStringList &names) const;
 
     // ---- projects: LoadProject runs on the project-load thread
-    // The folders are scanned without the list lock; the files found go in
-    // at the head of the list in one short locked step. Paths are made
+    // The caller empties the list first (ClearFiles, main thread). The load
+    // drops what was registered since, except the active record and the
+    // records a completion list holds, which only the main thread may let
+    // go. The folders are scanned without the list lock; the files found go
+    // in at the head of the list in one short locked step. Paths are made
     // canonical (symbolic links resolved, each folder visited once) and
     // compared exactly. False when aborted. The manager's destruction aborts
     // a running load and waits until the call has returned.
@@ -317,6 +320,7 @@ private:
     std::unique_ptr<TCodeFileItem> Extract(TCodeFileItem *record);
     void DetachActive();                   // list lock held; UI steps queued in FDetachedEditor
     void ClearFilesLocked();
+    void ClearFilesForLoadLocked();
     void ForgetEditor(TCodeEditor *editor);
     void Wake();
     void RestartSyntaxCheck();

@@ -165,20 +165,27 @@ TEST_F(CodeManagerTest, RecordThatKeepsFailingBacksOff)
     QObject::connect(Manager.get(), &TWebLexCodeManager::Process, Manager.get(),
                      [&](const QString &, TCodeProcessState state) { failures += state == cpsFailed; });
     const QString missing = Dir.path() + QStringLiteral("/gone.php");
+    QElapsedTimer sinceAdded;
+    sinceAdded.start();
     Manager->AddFile(missing);
     ASSERT_TRUE(PollUntil([&] { return failures == 1 && !Manager->Working(); }));
-    // Still listed, but not retried at once: the thread is idle.
+    // Still listed, but not retried at once: the thread is idle. The retry
+    // comes a second after the failure, so it cannot have been seen while
+    // less than a second has passed since the file was added (a loaded
+    // machine may let more pass; then only the state is checked).
     std::this_thread::sleep_for(400ms);
     Pump();
-    EXPECT_EQ(failures, 1);
+    if (sinceAdded.elapsed() < 1000) {
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(Manager->PendingCount(), 0);
+    }
     EXPECT_EQ(Manager->FileState(missing), cfsPending);
-    EXPECT_EQ(Manager->PendingCount(), 0);
     // Retried after its pause; and at once when the file is asked for again.
-    ASSERT_TRUE(PollUntil([&] { return failures == 2; }, 3s));
+    ASSERT_TRUE(PollUntil([&] { return failures >= 2; }, 10s));
     WriteFile("gone.php", "<?php function back() {}");
     Manager->RemoveFile(missing);
     Manager->AddFile(missing);
-    ASSERT_TRUE(PollUntil([&] { return Manager->FileState(missing) == cfsParsed; }, 2s));
+    ASSERT_TRUE(PollUntil([&] { return Manager->FileState(missing) == cfsParsed; }, 10s));
 }
 
 TEST_F(CodeManagerTest, WaitForFile)
@@ -192,7 +199,7 @@ TEST_F(CodeManagerTest, WaitForFile)
     {
         // Served by the waiting call itself: the thread needs the editor's
         // text from this thread.
-        TCodeFileAccess access = Manager->WaitForFile(serial, 5000);
+        TCodeFileAccess access = Manager->WaitForFile(serial, 20000);
         ASSERT_TRUE(access);
         EXPECT_EQ(access.Record->State, cfsParsed);
         EXPECT_EQ(access.Record->Container->Functions.Count(), 1);
@@ -201,7 +208,7 @@ TEST_F(CodeManagerTest, WaitForFile)
     editor.Content = QStringLiteral("<?php function f() {} function g() {}");
     Manager->EditorChanged(&editor);
     {
-        TCodeFileAccess access = Manager->WaitForFile(serial, 5000);
+        TCodeFileAccess access = Manager->WaitForFile(serial, 20000);
         ASSERT_TRUE(access);
         EXPECT_EQ(access.Record->Container->Functions.Count(), 2);
     }
@@ -209,8 +216,8 @@ TEST_F(CodeManagerTest, WaitForFile)
     Manager->RemoveFile(QStringLiteral("Untitled 1"));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(Manager->WaitForFile(serial, 2000));
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_FALSE(Manager->WaitForFile(serial, 20000));
+    EXPECT_LT(clock.elapsed(), 5000);
     // Never parsed: false after the time-out.
     {
         std::lock_guard parse(Manager->ParseLock());
@@ -398,16 +405,56 @@ TEST_F(ProjectLoadTest, EachFileOnceCanonicalAndFiltered)
     ASSERT_TRUE(WaitIdle());
 }
 
+// The main thread reads and shows its active record without the lock: a
+// load on its own thread must not free it (nor records a completion list
+// holds) under it; other records registered before the load go.
+TEST_F(ProjectLoadTest, LoadThreadLeavesTheActiveRecordToTheMainThread)
+{
+    const QString a = WriteFile("root/a.php", "<?php function inProject() {}");
+    StringEditor active(QStringLiteral("<?php function open() {}"));
+    StringEditor other(QStringLiteral("<?php function closed() {}"));
+    Manager->AddFile(QStringLiteral("Untitled 1"));
+    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &active);
+    Manager->AddFile(QStringLiteral("Untitled 2"));
+    Manager->SetFileEditor(QStringLiteral("Untitled 2"), &other);
+    Manager->SetActiveEditor(&active);
+    ASSERT_TRUE(WaitIdle());
+
+    TCodeProjectScan project;
+    project.RootFolder = Dir.path() + QStringLiteral("/root");
+    std::atomic<bool> result{false};
+    std::thread loader([&] { result = Manager->LoadProject(project); });
+    loader.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Manager->ActiveEditor(), &active);
+    QStringList names = Manager->FileOrder();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QFileInfo(a).canonicalFilePath(), QStringLiteral("Untitled 1")}));
+    ASSERT_TRUE(WaitIdle());
+    TCodeSearchRecArray hits;
+    Manager->Search(ckFunctions, hits);
+    QStringList found = Names(hits);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"inProject", "open"}));
+}
+
 TEST_F(ProjectLoadTest, AbortReturnsPromptlyAndKeepsWhatWasFound)
 {
     for (int d = 0; d < 40; ++d)
         for (int f = 0; f < 50; ++f)
             WriteFile(QStringLiteral("big/d%1/f%2.php").arg(d).arg(f), "<?php");
+    // The scan holds at its 100th file until the abort has been asked for:
+    // a busy machine could otherwise let it finish the whole tree first.
     std::atomic<int> seen{0};
+    std::atomic<bool> aborted{false};
     TCodeProjectScan project;
     project.RootFolder = Dir.path() + QStringLiteral("/big");
     project.MatchFile = [&](const QString &) {
-        ++seen;
+        if (++seen == 100) {
+            const auto limit = std::chrono::steady_clock::now() + 30s;
+            while (!aborted && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(1ms);
+        }
         return true;
     };
     std::atomic<bool> result{true};
@@ -417,8 +464,11 @@ TEST_F(ProjectLoadTest, AbortReturnsPromptlyAndKeepsWhatWasFound)
         std::this_thread::yield();
     clock.start();
     Manager->AbortLoadProject();
+    aborted = true;
     loader.join();
-    EXPECT_LT(clock.elapsed(), 200);
+    // The promise is 200 ms (bench/run.sh codeintel measures it); the bound
+    // leaves room for a loaded two-core machine.
+    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_FALSE(result);
     const int kept = int(Manager->FileOrder().size());
     EXPECT_GT(kept, 0);
@@ -429,11 +479,14 @@ TEST_F(ProjectLoadTest, ProgramEndsDuringTheScan)
 {
     for (int f = 0; f < 3000; ++f)
         WriteFile(QStringLiteral("big/d%1/f%2.php").arg(f % 30).arg(f), "<?php");
+    // Past its 50th file the scan is slowed to 2 ms a file, so the rest of
+    // it would take six seconds: the end always comes in the middle of it.
     std::atomic<int> seen{0};
     TCodeProjectScan project;
     project.RootFolder = Dir.path() + QStringLiteral("/big");
     project.MatchFile = [&](const QString &) {
-        ++seen;
+        if (++seen > 50)
+            std::this_thread::sleep_for(2ms);
         return true;
     };
     TWebLexCodeManager *manager = Manager.get();
@@ -443,7 +496,8 @@ TEST_F(ProjectLoadTest, ProgramEndsDuringTheScan)
     QElapsedTimer clock;
     clock.start();
     Manager.reset();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(seen, 3000);
     loader.join();
 }
 

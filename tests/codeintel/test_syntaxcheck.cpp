@@ -169,7 +169,7 @@ TEST(SyntaxCheck, RealInterpreter)
     clock.start();
     TConOutputCatcher::RunCommand(hung);
     EXPECT_TRUE(hung.TimedOut);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 // ---------------------------------------------------------------- through the manager

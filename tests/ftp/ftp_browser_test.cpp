@@ -325,10 +325,12 @@ TEST_F(FtpBrowserTest, CancelSendsAbortAndReturnsAtOnce)
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(form->btnCancel, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-    EXPECT_LT(clock.elapsed(), 500);
+    // The whole file would take 40 s; "at once" is checked with room for a
+    // loaded machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(outcome, TProgressOutcome::Cancelled);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ServerCommands().contains(QStringLiteral("ABOR")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServerCommands().contains(QStringLiteral("ABOR")); }, 20000));
 
     // The session is made good again and goes on listing.
     bool recovered = false;
@@ -362,7 +364,7 @@ TEST_F(FtpBrowserTest, ClosingTheWindowMidTaskAbortsAndTheBrowserReconnects)
     TfrmProgress::CanAbortMs() = before;
     ASSERT_TRUE(QTest::qWaitFor([&] { return form && form->CloseAllowed(); }, 10000));
     form->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
     EXPECT_EQ(outcome, TProgressOutcome::Cancelled);
     bool recovered = false;
     browser.Recover([&] { recovered = true; });

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(FtpSiteFile(fake.userFolder + QStringLiteral("ftp.xml")).Save({site}).ok);
         bool stored = false;
         FtpPasswords(store).Write(site, kPassword, [&](bool ok) { stored = ok; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stored; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stored; }, 20000));
     }
 
     void SetUp() override
@@ -359,7 +359,7 @@ TEST_F(FtpCommandsTest, KeepAliveSpeaksOnlyWhileIdleAndNeverAsksForAPassword)
     Settle();
     EXPECT_EQ(noops(), before);
     ftp->tKeepFTPaliveTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noops() > before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noops() > before; }, 20000));
 
     // The server goes away; without a password the timer never asks for one.
     int asked = 0;

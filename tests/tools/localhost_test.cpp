@@ -7,8 +7,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 namespace {
@@ -60,24 +58,15 @@ TEST(Localhost, RealServerServesTheCopy) {
   QDir(root.path()).mkpath("site");
   const QString copy = LocalhostCopyPath(root.filePath("site/index.php"), 1);
   toolstest::WriteFile(copy, "<?php echo 6*7;");
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-  const QString port = QString::number(probe.serverPort());
-  probe.close();
   QProcess server;
-  server.start("php", {"-S", "127.0.0.1:" + port, "-t", root.path()});
-  ASSERT_TRUE(server.waitForStarted());
-  ASSERT_TRUE(toolstest::WaitUntil([&] {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    return socket.waitForConnected(100);
-  }, 10000));
+  const QString port = toolstest::StartPhpServer(server, root.path());
+  ASSERT_FALSE(port.isEmpty()) << server.readAllStandardError().toStdString();
 
   const std::optional<QString> address = LocalhostAddress(copy, {root.path(), "http://127.0.0.1", port});
   ASSERT_TRUE(address);
   QNetworkAccessManager network;
   QNetworkReply* reply = network.get(QNetworkRequest(QUrl(*address)));
-  ASSERT_TRUE(toolstest::WaitUntil([&] { return reply->isFinished(); }, 10000));
+  ASSERT_TRUE(toolstest::WaitUntil([&] { return reply->isFinished(); }));
   EXPECT_EQ(reply->readAll(), "42");
   delete reply;
   server.kill();

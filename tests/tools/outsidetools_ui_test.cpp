@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -423,8 +424,11 @@ protected:
     return *text;
   }
 
+  // After the check that follows a lookup by 250 ms has run.
   bool ErrorShown() {
-    toolstest::WaitUntil([] { return false; }, 400);  // the 250 ms check
+    auto* check = outside->findChild<QTimer*>(QStringLiteral("TimerHelp"));
+    EXPECT_TRUE(check);
+    EXPECT_TRUE(toolstest::WaitUntil([&] { return !check || !check->isActive(); }));
     return outside->ManualPanel()->PanelError()->isVisibleTo(outside->ManualPanel());
   }
 

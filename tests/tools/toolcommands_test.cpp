@@ -16,9 +16,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTabWidget>
-#include <QTcpSocket>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 
@@ -280,6 +278,25 @@ TEST_F(ToolsFixture, TidyReplacesTheTextAsOneUndoStepAndKeepsTheClipboard) {
   ASSERT_TRUE(toolstest::WaitUntil([&] { return form->EditMemo()->caretY() == 2; }, 5000));
 }
 
+// A run that has reported is over, even before the event loop deleted it.
+TEST_F(ToolsFixture, TidyRunsAgainRightAfterTheLastRunReported) {
+  Open(Folder("again") + "/page.html", "<p>x<br>", TSyntaxItem::HTML);
+  int done = 0;
+  bool second = false;
+  const auto connection = QObject::connect(tools, &TToolCommands::commandDone, tools, [&] {
+    if (++done == 1)
+      second = Trigger("aTidyStandard");
+  });
+  ASSERT_TRUE(Trigger("aTidyStandard"));
+  EXPECT_TRUE(toolstest::WaitUntil([&] { return done >= 1; }, 60000));
+  EXPECT_TRUE(second);
+  const bool refused = services.statusMessages.contains("HTML Tidy is still running.");
+  EXPECT_FALSE(refused) << services.statusMessages.join('\n').toStdString();
+  if (!refused)
+    EXPECT_TRUE(toolstest::WaitUntil([&] { return done == 2; }, 60000));
+  QObject::disconnect(connection);
+}
+
 TEST_F(ToolsFixture, TidyNeedsASavedDocumentAndItsProgram) {
   services.NewDocument();
   ASSERT_TRUE(Trigger("aTidyStandard"));
@@ -315,30 +332,19 @@ TEST_F(ToolsFixture, WebSearchEncodesTheTextAndOpensOnlyWebAddresses) {
 // A real local server publishing a folder.
 class LocalServer {
 public:
-  explicit LocalServer(const QString& root) {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    port = QString::number(probe.serverPort());
-    probe.close();
-    process.start("php", {"-S", "127.0.0.1:" + port, "-t", root});
-    process.waitForStarted();
-    toolstest::WaitUntil([&] {
-      QTcpSocket socket;
-      socket.connectToHost(QHostAddress::LocalHost, port.toUShort());
-      return socket.waitForConnected(100);
-    }, 10000);
-  }
+  explicit LocalServer(const QString& root) : port(toolstest::StartPhpServer(process, root)) {}
   ~LocalServer() {
     process.kill();
     process.waitForFinished();
   }
+  QProcess process;  // before the port, which is made with it
   QString port;
-  QProcess process;
 };
 
 TEST_F(ToolsFixture, LocalhostPreviewThroughARealServer) {
   const QString root = Folder("htdocs");
   LocalServer server(root);
+  ASSERT_FALSE(server.port.isEmpty()) << server.process.readAllStandardError().toStdString();
   services.settings.insert("edt_localserverpath", root + "/");
   services.settings.insert("edt_serverpath", "http://127.0.0.1");
   services.settings.insert("edt_port", server.port);

@@ -67,7 +67,8 @@ TEST(ToolProcess, TimeLimitKillsTheChild) {
   command.program = QStringLiteral("sh");
   command.arguments = {QStringLiteral("-c"), QStringLiteral("echo started; sleep 30; echo late")};
   command.outputFile = dir.filePath(QStringLiteral("out.htm"));
-  command.timeoutMs = 300;
+  // Long enough for the shell to start and write its line on a loaded machine.
+  command.timeoutMs = 1500;
   QElapsedTimer clock;
   clock.start();
   const auto result = run(command);

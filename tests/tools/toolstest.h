@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
+#include <QHostAddress>
 #include <QProcess>
 #include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <utility>
@@ -70,6 +73,36 @@ inline QString BuildChm(const QString& folder, const QString& name,
     return {};
   const QString chm = folder + "/" + name;
   return QFileInfo::exists(chm) ? chm : QString();
+}
+
+// PHP's own web server publishing root on 127.0.0.1; the port it listens
+// on, empty when it did not come up. The free port is only probed, so
+// another program may take it before PHP binds it: PHP then ends, and
+// another port is tried.
+inline QString StartPhpServer(QProcess& server, const QString& root) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+      continue;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    server.start(QStringLiteral("php"), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                         QStringLiteral("-t"), root});
+    if (!server.waitForStarted(20000))
+      return {};
+    const bool listening = WaitUntil([&] {
+      if (server.state() != QProcess::Running)
+        return true;
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, port);
+      return socket.waitForConnected(100);
+    }, 20000);
+    if (listening && server.state() == QProcess::Running)
+      return QString::number(port);
+    server.kill();
+    server.waitForFinished();
+  }
+  return {};
 }
 
 // An executable shell script.

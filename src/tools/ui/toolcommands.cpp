@@ -541,6 +541,9 @@ void TToolCommands::RunTidy(TTidyMode mode) {
   QPointer<TMainChildForm> target(form);
   const QString documentPath = form->FileName();
   connect(m_tidyRun, &TTidyRun::finished, this, [=, this](const TTidyResult& result) {
+    // Over once it has reported, not only once the event loop has deleted
+    // it: a Tidy command right after this one must not be refused.
+    m_tidyRun = nullptr;
     if (result.ok && target) {
       TEditMemo* editor = target->EditMemo();
       if (editor->documentText() != before) {

@@ -31,7 +31,7 @@ namespace {
 const auto *const kApp = kxtest::AddQtApplication();
 
 template<class Pred>
-bool WaitFor(Pred pred, int ms = 5000)
+bool WaitFor(Pred pred, int ms = 20000)
 {
     QElapsedTimer timer;
     timer.start();

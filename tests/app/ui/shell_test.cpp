@@ -45,7 +45,7 @@ namespace {
 const auto *const kApp = kxtest::AddQtApplication();
 
 template<class Pred>
-bool WaitFor(Pred pred, int ms = 5000)
+bool WaitFor(Pred pred, int ms = 20000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -290,7 +290,7 @@ TEST_F(ShellTest, TabsActivateCloseAndListWindowsById)
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_FALSE(tabs->isMovable());
     EXPECT_TRUE(form->Tabs().AllowTabMovingTimer()->isActive());
-    ASSERT_TRUE(WaitFor([this] { return !form->Tabs().AllowTabMovingTimer()->isActive(); }, 3000));
+    ASSERT_TRUE(WaitFor([this] { return !form->Tabs().AllowTabMovingTimer()->isActive(); }, 20000));
     EXPECT_TRUE(tabs->isMovable());
 
     // The pop-up's commands for several documents are off with one.

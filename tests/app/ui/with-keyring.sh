@@ -22,7 +22,7 @@ dbus-run-session -- sh -c '
     if printf "%s" "kestrix-test-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; then
         # The daemon goes to the background and takes its bus name shortly after.
         tries=0
-        until served || [ $tries -ge 50 ]; do
+        until served || [ $tries -ge 200 ]; do
             sleep 0.1
             tries=$((tries + 1))
         done

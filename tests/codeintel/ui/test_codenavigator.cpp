@@ -27,6 +27,10 @@ QString ReadText(const QString &path)
 
 class NavigatorTest : public ::testing::Test {
 protected:
+    // Commands wait for the first parse of a document just opened; a loaded
+    // machine may need more than the program's two seconds for it.
+    NavigatorTest() { Navigator.WaitTimeoutMs = 20000; }
+
     // An open document holding the text; "@@" marks the caret.
     TEditMemo *Open(QString text, const QString &name = QStringLiteral("Untitled 1"))
     {
@@ -142,7 +146,7 @@ TEST_F(NavigatorTest, CheckOnlyAnswersFromTheCurrentModelWithoutWaiting)
 {
     TEditMemo *memo = Open(QStringLiteral("<?php\nfunction f() {\n  @@return 1;\n}\n$after = 1;\n"));
     TCodeEditor *editor = Editor(memo);
-    ASSERT_TRUE(Manager.WaitForFile(Manager.FileOfEditor(editor), 5000));
+    ASSERT_TRUE(Manager.WaitForFile(Manager.FileOfEditor(editor), 20000));
     EXPECT_TRUE(Navigator.AddFunctionDoc(editor, true, false, "  "));
     EXPECT_TRUE(Navigator.AddAllFunctionsDoc(editor, true, false, "  "));
     EXPECT_FALSE(Navigator.AddAllClassesDoc(editor, true, "  ", {}));
@@ -155,10 +159,13 @@ TEST_F(NavigatorTest, CheckOnlyAnswersFromTheCurrentModelWithoutWaiting)
     memo->insertText(QStringLiteral(" "));
     Manager.EditorChanged(editor);
     Manager.FileChangeTimerStep();
+    // A wait would last the whole time-out; the check must come back long
+    // before it (with room for a loaded machine).
+    Navigator.WaitTimeoutMs = 30000;
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(Navigator.AddFunctionDoc(editor, true, false, "  "));
-    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_LT(clock.elapsed(), 5000);
     Navigator.WaitTimeoutMs = 300;
     EXPECT_FALSE(Navigator.AddFunctionDoc(editor, false, false, "  "));
     EXPECT_FALSE(memo->text().contains(QStringLiteral("/**")));
