@@ -985,13 +985,9 @@ void TMainChildForm::DeleteTempFiles() {
 
 void TMainChildForm::FormClose() {
   FClosed = true;
+  // Only the copies the tools registered with this window go: a file that
+  // merely has a copy's name (the document itself, or the user's own page
+  // beside it) is not the program's to delete.
   DeleteTempFiles();
-  if (m_document.location().isLocal()) {
-    const QFileInfo info(FileName());
-    const QString folder = info.absolutePath() + QLatin1Char('/');
-    QFile::remove(folder + QStringLiteral("kestrix_output_tmp.htm"));
-    if (!info.suffix().isEmpty())
-      QFile::remove(folder + QStringLiteral("kestrix_output_tmp.") + info.suffix());
-  }
   m_host.DocumentClosing(this);
 }

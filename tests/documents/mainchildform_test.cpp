@@ -192,6 +192,22 @@ TEST_F(ChildFormTest, AFailedSaveSaysSoKeepsTheEditsAndTheWindowOpen) {
   EXPECT_EQ(readFile(path), original);
 }
 
+// A file that only has the name of a tool's copy is the user's: closing
+// removes what the tools registered with the window, nothing else.
+TEST_F(ChildFormTest, ClosingDeletesOnlyTheCopiesRegisteredWithTheWindow) {
+  const QString document = file("kestrix_output_tmp.php", "<?php echo 1;\n");
+  const QString usersPage = file("kestrix_output_tmp.htm", "<p>mine</p>");
+  const QString copy = file("preview-copy.html", "<p>copy</p>");
+  auto form = open(document);
+  form->AddTempFile(copy);
+  form->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_TRUE(form->close());
+  EXPECT_TRUE(host.reports.contains("closing"));
+  EXPECT_TRUE(QFileInfo::exists(document));
+  EXPECT_EQ(readFile(usersPage), "<p>mine</p>");
+  EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
 TEST_F(ChildFormTest, SaveAsOfAnUntitledDocument) {
   TMainChildForm form(host);
   EXPECT_TRUE(form.Location().isUntitled());
