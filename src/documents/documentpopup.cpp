@@ -7,6 +7,7 @@
 #include "documents/mainchildform.h"
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
+#include "platform/widgets/headerband.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -78,32 +79,6 @@ const std::pair<const char*, const char*> kItemKeys[] = {
 
 QString escapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
-QWidget* headerBand(const QString& title, QWidget* parent, QLabel** label) {
-  auto* header = new QWidget(parent);
-  auto* layout = new QVBoxLayout(header);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  auto* top = new QWidget(header);
-  top->setObjectName(QStringLiteral("panel_header_top"));
-  top->setFixedHeight(48);
-  top->setAttribute(Qt::WA_StyledBackground);
-  top->setStyleSheet(QStringLiteral(
-      "#panel_header_top { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 black, stop:1 rgb(54,54,54)); }"));
-  auto* topLayout = new QHBoxLayout(top);
-  *label = new QLabel(title, top);
-  (*label)->setObjectName(QStringLiteral("lbl_header"));
-  (*label)->setStyleSheet(QStringLiteral("color: white; font-size: 18px;"));
-  topLayout->addWidget(*label);
-  auto* middle = new QWidget(header);
-  middle->setObjectName(QStringLiteral("panel_header_middle"));
-  middle->setFixedHeight(6);
-  middle->setAttribute(Qt::WA_StyledBackground);
-  middle->setStyleSheet(QStringLiteral("background: black;"));
-  layout->addWidget(top);
-  layout->addWidget(middle);
-  return header;
-}
-
 }  // namespace
 
 TDocumentHooks& DocumentHooks() {
@@ -118,8 +93,7 @@ Tdlg_insideitem::Tdlg_insideitem(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Inside Todo Item"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);
-  QLabel* title = nullptr;
-  m_header = headerBand(QStringLiteral("Inside Todo Item"), this, &title);
+  m_header = MakeHeaderBand(QStringLiteral("Inside Todo Item"), false, this);
   layout->addWidget(m_header);
   auto* body = new QHBoxLayout;
   body->setContentsMargins(12, 8, 12, 0);

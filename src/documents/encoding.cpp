@@ -1,9 +1,6 @@
 #include "documents/encoding.h"
 
-namespace {
-
-// Length of the line break starting at i, 0 when there is none.
-qsizetype breakLengthAt(QStringView text, qsizetype i) {
+qsizetype lineBreakLengthAt(QStringView text, qsizetype i) {
   const char16_t c = text[i].unicode();
   const qsizetype n = text.size();
   if (c == u'\r')
@@ -13,12 +10,12 @@ qsizetype breakLengthAt(QStringView text, qsizetype i) {
   if (c == kLineSeparator) {
     if (i + 1 < n && text[i + 1] == u'\r')
       return (i + 2 < n && text[i + 2] == u'\n') ? 3 : 2;
-    if (i + 1 < n && text[i + 1] == u'\n')
-      return 2;
-    return 1;
+    return (i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
   }
   return 0;
 }
+
+namespace {
 
 // Length of a well-formed UTF-8 sequence at p (2 to 4 bytes, no overlong
 // forms, no surrogates, nothing above U+10FFFF), 0 when there is none.
@@ -129,7 +126,7 @@ QStringList splitLines(QStringView text) {
   QStringList lines;
   qsizetype start = 0;
   for (qsizetype i = 0; i < text.size();) {
-    const qsizetype len = breakLengthAt(text, i);
+    const qsizetype len = lineBreakLengthAt(text, i);
     if (len == 0) {
       ++i;
       continue;
@@ -148,7 +145,7 @@ QString convertLineBreaks(QStringView text, TLineBreakFormat format) {
   out.reserve(text.size());
   qsizetype start = 0;
   for (qsizetype i = 0; i < text.size();) {
-    const qsizetype len = breakLengthAt(text, i);
+    const qsizetype len = lineBreakLengthAt(text, i);
     if (len == 0) {
       ++i;
       continue;
@@ -165,7 +162,7 @@ QString convertLineBreaks(QStringView text, TLineBreakFormat format) {
 bool hasOnlyLineBreaks(QStringView text, TLineBreakFormat format) {
   const QString lineBreak = lineBreakText(format);
   for (qsizetype i = 0; i < text.size();) {
-    const qsizetype len = breakLengthAt(text, i);
+    const qsizetype len = lineBreakLengthAt(text, i);
     if (len == 0) {
       ++i;
       continue;

@@ -24,6 +24,10 @@ enum TLineBreakFormat : int {
 
 inline constexpr char16_t kLineSeparator = u'\u2028';
 
+// Length of the line break at i (CR LF, CR, LF, or U+2028 with the CR, LF or
+// CR LF right after it), 0 when there is none; i must be inside the text.
+qsizetype lineBreakLengthAt(QStringView text, qsizetype i);
+
 // Only the first block of a file is examined for UTF-8.
 inline constexpr qsizetype kUtf8DetectionBlock = 16384;
 

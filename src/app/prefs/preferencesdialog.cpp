@@ -11,6 +11,7 @@
 #include "documents/codepages.h"
 #include "documents/highlighters.h"
 #include "documents/syntaxcolourspage.h"
+#include "platform/widgets/headerband.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,33 +74,6 @@ const PageRequestName kRequestNames[] = {
 // The extended manual of this exact size makes the help viewer hang.
 constexpr qint64 kExtendedManualSize = 5245542;
 
-QWidget *MakeHeader(QWidget *parent, QLabel **title)
-{
-    auto *header = new QWidget(parent);
-    auto *layout = new QVBoxLayout(header);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *top = new QWidget(header);
-    top->setObjectName(QStringLiteral("panel_header_top"));
-    top->setFixedHeight(48);
-    top->setAttribute(Qt::WA_StyledBackground);
-    top->setStyleSheet(QStringLiteral(
-        "#panel_header_top { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 black, stop:1 rgb(54,54,54)); }"));
-    auto *topLayout = new QHBoxLayout(top);
-    *title = new QLabel(top);
-    (*title)->setObjectName(QStringLiteral("lbl_header"));
-    (*title)->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: bold;"));
-    topLayout->addWidget(*title);
-    auto *middle = new QWidget(header);
-    middle->setObjectName(QStringLiteral("panel_header_middle"));
-    middle->setFixedHeight(6);
-    middle->setAttribute(Qt::WA_StyledBackground);
-    middle->setStyleSheet(QStringLiteral("background: black;"));
-    layout->addWidget(top);
-    layout->addWidget(middle);
-    return header;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -156,7 +130,7 @@ Tdlg_preferences::Tdlg_preferences(IPreferencesHost &host, QWidget *parent)
     buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(MakeHeader(this, &lbl_header));
+    layout->addWidget(MakeHeaderBand(QString(), true, this, &lbl_header));
     auto *inner = new QVBoxLayout;
     inner->setContentsMargins(8, 4, 8, 0);
     inner->addLayout(body, 1);

@@ -49,7 +49,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -766,16 +765,10 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_tabs->AddWindow(window, form);
     window->setWindowTitle(form->windowTitle());
-    connect(form, &TMainChildForm::captionChanged, this, [this, form, window] {
+    // The tab's caption and hint follow the document in TDocumentTabs.
+    connect(form, &TMainChildForm::captionChanged, this, [this, form] {
         if (ActiveChild() == form)
             ShowCaption(form);
-        // The tab shows the full path (or the "ftp://" form) as its hint; the
-        // area keeps its tabs in the order of its window list.
-        if (auto *tabs = m_mdiArea->findChild<QTabBar *>()) {
-            const qsizetype index = m_mdiArea->subWindowList(QMdiArea::CreationOrder).indexOf(window);
-            if (index >= 0 && index < tabs->count())
-                tabs->setTabToolTip(int(index), form->TabHint());
-        }
     });
     connect(window, &QObject::destroyed, this, [this] {
         // Once the area has let go of the window: the start page after the last one.

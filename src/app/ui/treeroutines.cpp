@@ -36,27 +36,6 @@ QTreeWidgetItem *FindTreeNodeContaining(QTreeWidget *tree, const QString &text, 
     return nullptr;
 }
 
-QTreeWidgetItem *TreeFindNext(QTreeWidget *tree, QTreeWidgetItem *start, const QString &text, bool select)
-{
-    QTreeWidgetItemIterator it(tree);
-    if (start) {
-        while (*it && *it != start)
-            ++it;
-        if (*it)
-            ++it;
-    }
-    for (; *it; ++it) {
-        if (Contains(*it, text)) {
-            if (select) {
-                tree->setCurrentItem(*it);
-                (*it)->setSelected(true);
-            }
-            return *it;
-        }
-    }
-    return nullptr;
-}
-
 void TreeFindAndSelect(QTreeWidget *tree, const QString &text)
 {
     tree->expandAll();
@@ -69,29 +48,6 @@ void TreeFindAndSelect(QTreeWidget *tree, const QString &text)
         tree->scrollToItem(found, QAbstractItemView::PositionAtTop);
         tree->setCurrentItem(found);
     }
-}
-
-bool CodeLibSearch(QTreeWidget *tree, const QString &text, bool again)
-{
-    QTreeWidgetItem *top = tree->itemAt(0, 0);
-    if (!top)
-        top = tree->topLevelItem(0);
-    QTreeWidgetItem *start = top;
-    if (!again) {
-        tree->setCurrentItem(tree->topLevelItem(0));
-    } else {
-        if (!tree->currentItem())
-            tree->setCurrentItem(top);
-        start = tree->currentItem();
-    }
-    QTreeWidgetItem *found = TreeFindNext(tree, start, text, true);
-    if (found) {
-        tree->setFocus();
-        tree->scrollToItem(found, QAbstractItemView::PositionAtTop);
-    } else if (tree->currentItem()) {
-        tree->scrollToItem(tree->currentItem(), QAbstractItemView::PositionAtTop);
-    }
-    return found != nullptr;
 }
 
 void SetTreeNodeBold(QTreeWidgetItem *node, bool bold)

@@ -2,6 +2,8 @@
 // Tree and list-view routines of the main window: finding and selecting
 // nodes by text, bold nodes, moving and sorting list rows.
 
+#include "platform/widgets/treesearch.h"
+
 #include <QString>
 
 class QTreeWidget;
@@ -11,19 +13,9 @@ struct TListSortState;
 // The first node, depth first, whose text contains `text` (ignoring case);
 // scrolled into view with its parents expanded when `makeVisible`.
 QTreeWidgetItem *FindTreeNodeContaining(QTreeWidget *tree, const QString &text, bool makeVisible);
-// The first node after `start`, depth first, whose text contains `text`
-// (ignoring case), selected when `select`.
-QTreeWidgetItem *TreeFindNext(QTreeWidget *tree, QTreeWidgetItem *start, const QString &text, bool select);
 // Expands the tree and selects the next match after its first visible node.
 void TreeFindAndSelect(QTreeWidget *tree, const QString &text);
 void SetTreeNodeBold(QTreeWidgetItem *node, bool bold);
-
-// The code-library search: "Search" starts after the top visible node (the
-// first node is selected first), "Search again" after the selected one.
-// The found node is selected and scrolled to the top; false when there is
-// none (the caller says kCodeLibNotFound).
-bool CodeLibSearch(QTreeWidget *tree, const QString &text, bool again);
-inline const char *const kCodeLibNotFound = "The search string could not be found in the code library!";
 
 // Moves row `from` to `to` (indexes taken as 16-bit unsigned, so -1 is past
 // the end): a copy goes in at `to` (at the end when `to` is not below the

@@ -12,23 +12,6 @@ namespace {
 // so that "$" matches before a CR LF.
 const QString kNewlineConvention = QStringLiteral("(*ANYCRLF)");
 
-// Length of the line break at i (CR LF, CR, LF, or U+2028 with the CR, LF or
-// CR LF right after it), 0 when there is none.
-qsizetype breakLengthAt(QStringView text, qsizetype i) {
-  const char16_t c = text[i].unicode();
-  const qsizetype n = text.size();
-  if (c == u'\r')
-    return (i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-  if (c == u'\n')
-    return 1;
-  if (c == kLineSeparator) {
-    if (i + 1 < n && text[i + 1] == u'\r')
-      return (i + 2 < n && text[i + 2] == u'\n') ? 3 : 2;
-    return (i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-  }
-  return 0;
-}
-
 // One character on, a surrogate pair counting as one.
 qsizetype nextCharacter(QStringView text, qsizetype i) {
   if (i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate())
@@ -293,7 +276,7 @@ TTextPosition TLineCounter::positionOf(qsizetype index) {
       ++m_scanned;
       continue;
     }
-    const qsizetype length = breakLengthAt(m_text, m_scanned);
+    const qsizetype length = lineBreakLengthAt(m_text, m_scanned);
     if (length == 0) {
       ++m_scanned;
       continue;

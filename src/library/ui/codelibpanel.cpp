@@ -7,6 +7,7 @@
 #include "library/ui/librarydialogs.h"
 #include "library/ui/libraryservices.h"
 #include "platform/commands/commandregistry.h"
+#include "platform/widgets/treesearch.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,13 +18,10 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace kx::library {
 namespace {
-
-const char *const kNotFound = "The search string could not be found in the code library!";
 
 void AddNodes(QTreeWidgetItem *parent, QTreeWidget *tree, const QList<CodeLibNode> &nodes)
 {
@@ -34,23 +32,6 @@ void AddNodes(QTreeWidgetItem *parent, QTreeWidget *tree, const QList<CodeLibNod
         item->setData(0, Qt::UserRole, node.imageIndex);
         AddNodes(item, tree, node.children);
     }
-}
-
-// The first node after `start` (depth first) whose text holds `text`, any case.
-QTreeWidgetItem *FindNext(QTreeWidget *tree, QTreeWidgetItem *start, const QString &text)
-{
-    QTreeWidgetItemIterator it(tree);
-    if (start) {
-        while (*it && *it != start)
-            ++it;
-        if (*it)
-            ++it;
-    }
-    for (; *it; ++it) {
-        if ((*it)->text(0).contains(text, Qt::CaseInsensitive))
-            return *it;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -213,29 +194,8 @@ bool TCodeLibPanel::Search(bool again)
     const QString text = edtCodeLibSearch->text();
     if (text.isEmpty())
         return false;
-    QTreeWidgetItem *top = CodeLib->itemAt(0, 0);
-    if (!top)
-        top = CodeLib->topLevelItem(0);
-    QTreeWidgetItem *start = top;
-    if (!again) {
-        CodeLib->setCurrentItem(CodeLib->topLevelItem(0));
-    } else {
-        if (!CodeLib->currentItem())
-            CodeLib->setCurrentItem(top);
-        start = CodeLib->currentItem();
-    }
-    QTreeWidgetItem *found = FindNext(CodeLib, start, text);
-    if (found) {
-        CodeLib->setCurrentItem(found);
-        found->setSelected(true);
-        CodeLib->setFocus();
-        CodeLib->scrollToItem(found, QAbstractItemView::PositionAtTop);
-        return true;
-    }
-    LibraryDialogs().warning(this, QLatin1String(kNotFound));
-    if (CodeLib->currentItem())
-        CodeLib->scrollToItem(CodeLib->currentItem(), QAbstractItemView::PositionAtTop);
-    return false;
+    return CodeLibSearch(CodeLib, text, again,
+                         [this] { LibraryDialogs().warning(this, QLatin1String(kCodeLibNotFound)); });
 }
 
 void TCodeLibPanel::UpdateSearchButtons()

@@ -2,6 +2,7 @@
 
 #include "app/settings/xmllists.h"
 #include "tools/ui/outsidetools.h"
+#include "tools/ui/toolheader.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,15 +21,6 @@ namespace {
 
 enum Column { ColName, ColApplication, ColParameters };
 
-QLabel* header(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QStringLiteral("lbl_header"));
-  label->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; padding: 10px; "
-                                      "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #102040, "
-                                      "stop:1 #506080); }"));
-  return label;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- edit
@@ -39,7 +31,7 @@ Tdlg_application_edit::Tdlg_application_edit(QWidget* parent) : QDialog(parent) 
   setWindowFlag(Qt::Tool);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);
-  layout->addWidget(header(QStringLiteral("Application Properties"), this));
+  layout->addWidget(ToolDialogHeader(QStringLiteral("Application Properties"), this));
   auto* form = new QFormLayout;
   form->setContentsMargins(10, 4, 10, 0);
   edt_name = new QLineEdit(this);
@@ -97,7 +89,7 @@ Tdlg_application::Tdlg_application(const QString& listFile, const QString& activ
   setWindowFlag(Qt::Tool);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);
-  layout->addWidget(header(QStringLiteral("Application Manager"), this));
+  layout->addWidget(ToolDialogHeader(QStringLiteral("Application Manager"), this));
   auto* row = new QHBoxLayout;
   row->setContentsMargins(10, 4, 10, 0);
   ListViewApplication = new QTreeWidget(this);

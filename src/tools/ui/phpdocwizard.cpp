@@ -2,6 +2,7 @@
 
 #include "tools/console.h"
 #include "tools/ui/outsidetools.h"
+#include "tools/ui/toolheader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,19 +20,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* header(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QStringLiteral("lbl_header"));
-  label->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; padding: 10px; "
-                                      "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #102040, "
-                                      "stop:1 #506080); }"));
-  return label;
-}
-
-}  // namespace
-
 Tdlg_phpdoc::Tdlg_phpdoc(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("dlg_phpdoc"));
   setWindowTitle(QStringLiteral("phpDocumentor Wizard"));
@@ -40,7 +28,7 @@ Tdlg_phpdoc::Tdlg_phpdoc(QWidget* parent) : QDialog(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);
-  layout->addWidget(header(QStringLiteral("phpDocumentor Wizard"), this));
+  layout->addWidget(ToolDialogHeader(QStringLiteral("phpDocumentor Wizard"), this));
   auto* body = new QVBoxLayout;
   body->setContentsMargins(10, 4, 10, 0);
   layout->addLayout(body);

@@ -1,5 +1,6 @@
 #include "tools/ui/phpmanualpanel.h"
 
+#include "tools/ui/toolheader.h"
 #include "tools/ui/webview.h"
 
 #include <QGroupBox>
@@ -90,12 +91,7 @@ Tdlg_config_phpmanual::Tdlg_config_phpmanual(QWidget* parent) : QDialog(parent) 
   setWindowFlag(Qt::Tool);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);
-  auto* head = new QLabel(QStringLiteral("PHP Manual"), this);
-  head->setObjectName(QStringLiteral("lbl_header"));
-  head->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; padding: 10px; "
-                                     "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #102040, "
-                                     "stop:1 #506080); }"));
-  layout->addWidget(head);
+  layout->addWidget(ToolDialogHeader(QStringLiteral("PHP Manual"), this));
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 6, 12, 0);
   layout->addLayout(body);

@@ -303,6 +303,23 @@ TEST_F(ShellTest, TabsActivateCloseAndListWindowsById)
     EXPECT_TRUE(Command("aClose").ScopeEnabled());
 }
 
+TEST_F(ShellTest, ATabsHintFollowsItsDocumentOnceTabsAreClosedAndMoved)
+{
+    TMainChildForm *a = Open("a.php", "a");
+    TMainChildForm *b = Open("b.php", "b");
+    TMainChildForm *c = Open("c.php", "c");
+    QTabBar *tabs = form->Tabs().TabBar();
+    auto hintOf = [this, tabs](TMainChildForm *doc) {
+        return tabs->tabToolTip(form->Tabs().TabOfWindow(qobject_cast<QMdiSubWindow *>(doc->parentWidget())));
+    };
+    a->parentWidget()->close();
+    ASSERT_TRUE(WaitFor([tabs] { return tabs->count() == 2; }));
+    tabs->moveTab(0, 1);  // c before b: tab order no longer the order they came in
+    c->SetDocumentFileName(TDocumentLocation::local(files.filePath("renamed.php")));
+    EXPECT_EQ(hintOf(c), files.filePath("renamed.php"));
+    EXPECT_EQ(hintOf(b), b->FileName());
+}
+
 TEST_F(ShellTest, CloseOtherStopsAtTheFirstRefusal)
 {
     TMainChildForm *a = Open("a.php", "a");
