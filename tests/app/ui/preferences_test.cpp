@@ -17,6 +17,7 @@
 #include "documents/syntaxcolourspage.h"
 #include "lexer/webLexEngine.h"
 #include "lexer/webLexOptions.h"
+#include "mainformhome.h"
 #include "platform/commands/commandregistry.h"
 
 #include <gtest/gtest.h>
@@ -84,14 +85,11 @@ QStringList Dump(const TMainForm &form, const QString &userFolder)
     return lines;
 }
 
-class PreferencesTest : public ::testing::Test {
+class PreferencesTest : public ::testing::Test, protected kxtest::MainFormHome {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        TMainForm::Timings() = {300, 100, 20};
-        userFolder = home.path() + "/Kestrix 2007/";
+        EnterHome();
         saved = PreferencePrompts();
         savedDialogs = TMainChildForm::Dialogs();
         // Edited documents are dropped at close.
@@ -155,8 +153,7 @@ protected:
         }
     }
 
-    QTemporaryDir home, runtime, files;
-    QString userFolder;
+    QTemporaryDir files;
     TPreferencePrompts saved;
     TDocumentDialogs savedDialogs;
     std::deque<bool> yesNo;
