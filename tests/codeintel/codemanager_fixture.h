@@ -94,6 +94,14 @@ protected:
         return PollUntil([this] { return !Manager->Working(); });
     }
 
+    // A document open in its editor, which becomes the active one.
+    void OpenActive(const QString &name, TCodeEditor *editor)
+    {
+        Manager->AddFile(name);
+        Manager->SetFileEditor(name, editor);
+        Manager->SetActiveEditor(editor);
+    }
+
     QString WriteFile(const QString &name, const QByteArray &content)
     {
         const QString path = Dir.path() + QLatin1Char('/') + name;
