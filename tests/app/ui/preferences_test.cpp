@@ -10,6 +10,7 @@
 #include "app/ui/mainform.h"
 #include "app/ui/webhighlighters.h"
 #include "common/qtapplication.h"
+#include "common/scriptedanswers.h"
 #include "documents/codepages.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
@@ -37,6 +38,8 @@
 namespace {
 
 const auto *const kApp = kxtest::AddQtApplication();
+
+using kxtest::NextAnswer;
 
 QByteArray ReadBytes(const QString &path)
 {
@@ -97,13 +100,15 @@ protected:
             return QMessageBox::No;
         };
         PreferencePrompts().askYesNo = [this](QWidget *, TPreferencePrompts::Kind, const QString &) {
-            return Next(yesNo);
+            return NextAnswer(yesNo);
         };
         PreferencePrompts().inputText = [this](QWidget *, const QString &, const QString &,
-                                               const QString &) -> std::optional<QString> { return Next(inputs); };
+                                               const QString &) -> std::optional<QString> {
+            return NextAnswer(inputs);
+        };
         PreferencePrompts().autoCompleteItem = [this](QWidget *, QString &name, QString &result) {
-            name = Next(inputs).value_or(QString());
-            result = Next(inputs).value_or(QString());
+            name = NextAnswer(inputs).value_or(QString());
+            result = NextAnswer(inputs).value_or(QString());
             return true;
         };
         PreferencePrompts().error = [](QWidget *, const QString &, const QString &text) {
@@ -115,18 +120,6 @@ protected:
         PreferencePrompts() = saved;
         TMainChildForm::Dialogs() = savedDialogs;
         ProgramCodePages().SetCodePage(0);
-    }
-
-    template <class T>
-    T Next(std::deque<T> &queue)
-    {
-        if (queue.empty()) {
-            ADD_FAILURE() << "unexpected question";
-            return T{};
-        }
-        T value = queue.front();
-        queue.pop_front();
-        return value;
     }
 
     Tdlg_preferences *Open(TMainForm &form, const QString &page)
