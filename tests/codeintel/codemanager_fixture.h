@@ -5,6 +5,7 @@
 #include "app/core/threadworker.h"
 #include "codeintel/codemanager.h"
 #include "codeintel/syntaxcheckrunner.h"
+#include "common/manualposter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,39 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace kxtest {
-
-class ManualPoster : public TMainThreadPoster {
-public:
-    void Post(std::function<void()> fn) override
-    {
-        std::lock_guard lock(m_lock);
-        m_queue.push_back(std::move(fn));
-    }
-    void Drain()
-    {
-        for (;;) {
-            std::function<void()> fn;
-            {
-                std::lock_guard lock(m_lock);
-                if (m_queue.empty())
-                    return;
-                fn = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            fn();
-        }
-    }
-
-private:
-    std::mutex m_lock;
-    std::deque<std::function<void()>> m_queue;
-};
 
 class StringEditor : public TCodeEditor {
 public:
@@ -120,6 +92,14 @@ protected:
     bool WaitIdle()
     {
         return PollUntil([this] { return !Manager->Working(); });
+    }
+
+    // A document open in its editor, which becomes the active one.
+    void OpenActive(const QString &name, TCodeEditor *editor)
+    {
+        Manager->AddFile(name);
+        Manager->SetFileEditor(name, editor);
+        Manager->SetActiveEditor(editor);
     }
 
     QString WriteFile(const QString &name, const QByteArray &content)

@@ -69,9 +69,7 @@ protected:
     {
         Editor.SetText(text, true);
         Path = WriteFile(QStringLiteral("a.php"), Editor.Text().toUtf8());
-        Manager->AddFile(Path);
-        Manager->SetFileEditor(Path, &Editor);
-        Manager->SetActiveEditor(&Editor);
+        OpenActive(Path, &Editor);
         ASSERT_TRUE(WaitIdle());
     }
     // Moves the caret to the "|" of the text (same lines as the document).

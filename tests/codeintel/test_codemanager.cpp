@@ -150,9 +150,7 @@ TEST_F(CodeManagerTest, ClosingAndSwitchingRequeue)
 TEST_F(CodeManagerTest, DestroyedEditorIsForgotten)
 {
     auto editor = std::make_unique<StringEditor>(QStringLiteral("<?php $x = 1;"));
-    Manager->AddFile(QStringLiteral("Untitled 1"));
-    Manager->SetFileEditor(QStringLiteral("Untitled 1"), editor.get());
-    Manager->SetActiveEditor(editor.get());
+    OpenActive(QStringLiteral("Untitled 1"), editor.get());
     editor.reset();
     EXPECT_EQ(Manager->ActiveEditor(), nullptr);
     EXPECT_EQ(Manager->FileOfEditor(nullptr), 0u);
@@ -191,9 +189,7 @@ TEST_F(CodeManagerTest, RecordThatKeepsFailingBacksOff)
 TEST_F(CodeManagerTest, WaitForFile)
 {
     StringEditor editor(QStringLiteral("<?php function f() {}"));
-    Manager->AddFile(QStringLiteral("Untitled 1"));
-    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &editor);
-    Manager->SetActiveEditor(&editor);
+    OpenActive(QStringLiteral("Untitled 1"), &editor);
     const uint64_t serial = Manager->FileOfEditor(&editor);
     ASSERT_NE(serial, 0u);
     {
@@ -266,9 +262,7 @@ TEST_F(CodeManagerTest, CompletionLocksAndCaretParse)
     RecordingCompletion completion;
     Manager->SetCompletion(&completion);
     StringEditor editor(QStringLiteral("<?php\n$a = new "));
-    Manager->AddFile(QStringLiteral("Untitled 1"));
-    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &editor);
-    Manager->SetActiveEditor(&editor);
+    OpenActive(QStringLiteral("Untitled 1"), &editor);
     ASSERT_TRUE(WaitIdle());
 
     Manager->RequestPhpCompletion({10, 2});
@@ -295,9 +289,7 @@ TEST_F(CodeManagerTest, ExplorerShowsTheActiveFileOnly)
     CountingExplorer explorer;
     Manager->SetCodeExplorer(&explorer);
     StringEditor active(QStringLiteral("<?php function f() {}"));
-    Manager->AddFile(QStringLiteral("Untitled 1"));
-    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &active);
-    Manager->SetActiveEditor(&active);
+    OpenActive(QStringLiteral("Untitled 1"), &active);
     Manager->AddFile(WriteFile("other.php", "<?php function g() {}"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(explorer.Shown, 1);
@@ -351,9 +343,7 @@ TEST_F(LiveCheckTest, MissingInterpreterStillScans)
 {
     Manager->SyntaxCheck.PhpPath = QStringLiteral("/no/such/php");
     StringEditor editor(QStringLiteral("<p><foo>"));
-    Manager->AddFile(QStringLiteral("Untitled 1"));
-    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &editor);
-    Manager->SetActiveEditor(&editor);
+    OpenActive(QStringLiteral("Untitled 1"), &editor);
     Manager->SyntaxCheckTimerStep();
     ASSERT_TRUE(PollUntil([this] { return PhpReports == 1; }));
     EXPECT_TRUE(PhpErrors.isEmpty());

@@ -181,9 +181,7 @@ TEST_F(LiveCheckTest, ReportsTheActiveDocument)
     if (ResolvePhpInterpreter(QStringLiteral("php")).isEmpty())
         GTEST_SKIP() << "php is not installed";
     StringEditor editor(QStringLiteral("<?php //TODO: later\n$x = ;\n?>\n<p><foo>"));
-    Manager->AddFile(QStringLiteral("Untitled 1"));
-    Manager->SetFileEditor(QStringLiteral("Untitled 1"), &editor);
-    Manager->SetActiveEditor(&editor);
+    OpenActive(QStringLiteral("Untitled 1"), &editor);
     Manager->SyntaxCheckTimerStep();
     EXPECT_FALSE(Manager->SyntaxCheckPending()) << "the step stops its timer";
     ASSERT_TRUE(PollUntil([this] { return PhpReports == 1; }));

@@ -1,10 +1,13 @@
 #pragma once
 // The QApplication a widget test binary needs, made before its first test
-// and deleted after its last.
+// and deleted after its last; or, for binaries that make it from their
+// fixtures, made on first use and kept until the process ends.
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace kxtest {
 
@@ -27,6 +30,17 @@ private:
 inline ::testing::Environment *AddQtApplication()
 {
     return ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+}
+
+// The first call makes the application under the program name `name`;
+// later calls return it.
+inline QApplication &LastingApplication(const char *name)
+{
+    static int argc = 1;
+    static std::string program = name;
+    static char *argv[] = {program.data(), nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 } // namespace kxtest

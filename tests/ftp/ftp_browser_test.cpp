@@ -9,6 +9,7 @@
 #include "ftp/ui/ftplistview.h"
 #include "ftp/ui/ftppermissions.h"
 #include "ftp/ui/ftpprogress.h"
+#include "ftptestfiles.h"
 #include "ftptestserver.h"
 
 #include <QAction>
@@ -31,18 +32,8 @@ namespace {
 
 const QString kPassword = QStringLiteral("browse-pass");
 
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using kxtest::ReadFile;
+using kxtest::WriteFile;
 
 class FtpBrowserTest : public ::testing::Test
 {

@@ -12,6 +12,7 @@
 #include "ftp/ui/ftpcommands.h"
 #include "ftp/ui/ftplistview.h"
 #include "ftp/ui/ftpprogress.h"
+#include "ftptestfiles.h"
 #include "ftptestserver.h"
 
 #include <QAction>
@@ -30,24 +31,9 @@ namespace {
 
 const QString kPassword = QStringLiteral("panel-pass");
 
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-int ModeOf(const QString &path)
-{
-    struct stat st{};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
+using kxtest::ModeOf;
+using kxtest::ReadFile;
+using kxtest::WriteFile;
 
 class FtpCommandsTest : public ::testing::Test
 {

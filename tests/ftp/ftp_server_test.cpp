@@ -9,6 +9,7 @@
 #include "ftp/ftpoptions.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftptrust.h"
+#include "ftptestfiles.h"
 #include "ftptestserver.h"
 
 #include <QBuffer>
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
@@ -30,27 +30,9 @@ namespace {
 
 const QString kPassword = QStringLiteral("pa55-w0rd");
 
-QByteArray RandomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(42);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(generator.bounded(256));
-    return bytes;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using kxtest::RandomBytes;
+using kxtest::ReadFile;
+using kxtest::WriteFile;
 
 QStringList FilesUnder(const QString &folder)
 {

@@ -10,6 +10,7 @@
 #include "ftp/ftpstore.h"
 #include "ftp/ui/ftpcommands.h"
 #include "ftp/ui/ftpprogress.h"
+#include "ftptestfiles.h"
 #include "ftptestserver.h"
 
 #include <QDir>
@@ -24,11 +25,7 @@ namespace {
 
 [[maybe_unused]] auto *const g_app = kxtest::AddQtApplication();
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using kxtest::ReadFile;
 
 // Lines of printable text with CR LF breaks, up to about 120 KB.
 QString RandomText(QRandomGenerator &random)

@@ -7,12 +7,12 @@
 #include "ftp/ftperror.h"
 #include "ftp/ftpfolderupload.h"
 #include "ftp/ftpstore.h"
+#include "ftptestfiles.h"
 #include "ftptestserver.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <sys/stat.h>
 
@@ -22,33 +22,10 @@ namespace {
 
 const QString kPassword = QStringLiteral("store-pass");
 
-QByteArray Bytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(generator.bounded(256));
-    return bytes;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-int ModeOf(const QString &path)
-{
-    struct stat st{};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
+using kxtest::ModeOf;
+using kxtest::RandomBytes;
+using kxtest::ReadFile;
+using kxtest::WriteFile;
 
 QStringList Leftovers(const QString &folder)
 {
@@ -102,11 +79,11 @@ class FtpStoreKinds : public FtpStoreTest, public ::testing::WithParamInterface<
 TEST_P(FtpStoreKinds, ReplacesTheFileWholeAndKeepsItsPermissions)
 {
     StartServer(GetParam());
-    const QByteArray old = Bytes(5000, 1);
+    const QByteArray old = RandomBytes(5000, 1);
     ASSERT_TRUE(WriteFile(Server(QStringLiteral("htdocs/index.php")), old));
     ASSERT_EQ(::chmod(QFile::encodeName(Server(QStringLiteral("htdocs/index.php"))).constData(), 0664), 0);
 
-    const QByteArray fresh = Bytes(300 * 1024 + 3, 2);
+    const QByteArray fresh = RandomBytes(300 * 1024 + 3, 2);
     const FtpStoreResult result = Store(QStringLiteral("/htdocs/index.php"), fresh);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_FALSE(result.direct);
@@ -148,7 +125,7 @@ TEST_F(FtpStoreTest, FailuresLeaveTheOldFileAndNoTemporary)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         client.RequestAbort();
     });
-    const FtpStoreResult aborted = Store(QStringLiteral("/keep.txt"), Bytes(2 * 1024 * 1024, 3));
+    const FtpStoreResult aborted = Store(QStringLiteral("/keep.txt"), RandomBytes(2 * 1024 * 1024, 3));
     cancel.join();
     EXPECT_FALSE(aborted.ok);
     EXPECT_FALSE(aborted.error.isEmpty());
@@ -168,7 +145,7 @@ TEST_F(FtpStoreTest, FailuresLeaveTheOldFileAndNoTemporary)
 TEST_F(FtpStoreTest, RetrieveChecksWhatArrived)
 {
     StartServer({QStringLiteral("--hashes"), QStringLiteral("XMD5")});
-    const QByteArray bytes = Bytes(70000, 4);
+    const QByteArray bytes = RandomBytes(70000, 4);
     ASSERT_TRUE(WriteFile(Server(QStringLiteral("doc.php")), bytes));
     EXPECT_EQ(RetrieveRemoteFile(client, QStringLiteral("/doc.php")), bytes);
     server.Stop();

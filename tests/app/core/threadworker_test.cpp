@@ -1,10 +1,10 @@
 #include "app/core/threadworker.h"
+#include "common/manualposter.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -13,34 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Stands in for the main thread's event loop: the test thread drains it.
-class ManualPoster : public TMainThreadPoster
-{
-public:
-    void Post(std::function<void()> fn) override
-    {
-        std::lock_guard lock(m_lock);
-        m_queue.push_back(std::move(fn));
-    }
-    void Drain()
-    {
-        for (;;) {
-            std::function<void()> fn;
-            {
-                std::lock_guard lock(m_lock);
-                if (m_queue.empty())
-                    return;
-                fn = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            fn();
-        }
-    }
-
-private:
-    std::mutex m_lock;
-    std::deque<std::function<void()>> m_queue;
-};
+using kxtest::ManualPoster;
 
 // A task that runs until released, or fails, or counts.
 class TestTask : public TThreadTask

@@ -5,6 +5,7 @@
 #include "app/settings/settingsdata.h"
 #include "app/settings/xmllists.h"
 #include "common/qtapplication.h"
+#include "common/scriptedanswers.h"
 #include "documents/codepages.h"
 #include "documents/highlighters.h"
 #include "documents/syntaxcolourspage.h"
@@ -29,6 +30,8 @@
 namespace {
 
 const auto *const kApp = kxtest::AddQtApplication();
+
+using kxtest::NextAnswer;
 
 kx::SettingId Id(const char *name)
 {
@@ -89,22 +92,22 @@ protected:
         TPreferencePrompts &p = PreferencePrompts();
         p.askYesNo = [this](QWidget *, TPreferencePrompts::Kind, const QString &text) {
             asked << text;
-            return Next(yesNo);
+            return NextAnswer(yesNo);
         };
         p.warnOkCancel = [this](QWidget *, const QString &text) {
             asked << text;
-            return Next(yesNo);
+            return NextAnswer(yesNo);
         };
         p.error = [this](QWidget *, const QString &, const QString &text) { errors << text; };
         p.inputText = [this](QWidget *, const QString &, const QString &label,
                              const QString &value) -> std::optional<QString> {
             asked << label + value;
-            return Next(inputs);
+            return NextAnswer(inputs);
         };
-        p.openFile = [this](QWidget *, const QString &, const QString &) { return Next(files); };
+        p.openFile = [this](QWidget *, const QString &, const QString &) { return NextAnswer(files); };
         p.autoCompleteItem = [this](QWidget *, QString &name, QString &result) {
             itemShown << name + u'=' + result;
-            const std::optional<std::pair<QString, QString>> item = Next(items);
+            const std::optional<std::pair<QString, QString>> item = NextAnswer(items);
             if (!item)
                 return false;
             name = item->first;
@@ -113,18 +116,6 @@ protected:
         };
     }
     void TearDown() override { PreferencePrompts() = saved; }
-
-    template <class T>
-    T Next(std::deque<T> &queue)
-    {
-        if (queue.empty()) {
-            ADD_FAILURE() << "unexpected question";
-            return T{};
-        }
-        T value = queue.front();
-        queue.pop_front();
-        return value;
-    }
 
     template <class W>
     W *Get(Tdlg_preferences &dialog, const char *name)

@@ -1,4 +1,6 @@
 #include "common/qtapplication.h"
+#include "common/waitfor.h"
+#include "mainformhome.h"
 
 #include "app/print/printcommands.h"
 #include "app/print/printpreview.h"
@@ -11,7 +13,6 @@
 #include "platform/commands/commandregistry.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -30,18 +31,11 @@ namespace {
 
 const auto *const kApp = kxtest::AddQtApplication();
 
+// Also runs the deleteLater calls of closed windows.
 template<class Pred>
 bool WaitFor(Pred pred, int ms = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return kxtest::WaitFor(pred, ms, 20, kxtest::DeferredDeletes::Run);
 }
 
 QByteArray ReadFile(const QString &path)
@@ -69,14 +63,12 @@ QString PdfPage(const QString &pdf, int page)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-class FileCommandsTest : public ::testing::Test
+class FileCommandsTest : public ::testing::Test, protected kxtest::MainFormHome
 {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        TMainForm::Timings() = {300, 100, 20};
+        EnterHome();
         TMainChildForm::Dialogs().ask = [this](QWidget *, const QString &text, QMessageBox::StandardButtons) {
             asked << text;
             if (onAsk)
@@ -147,7 +139,7 @@ protected:
         return names;
     }
 
-    QTemporaryDir home, runtime, files;
+    QTemporaryDir files;
     std::unique_ptr<TMainForm> form;
     TCommandRegistry *registry = nullptr;
     QMessageBox::StandardButton answer = QMessageBox::No;

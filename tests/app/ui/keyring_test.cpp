@@ -6,10 +6,11 @@
 #include "app/settings/textfiles.h"
 #include "app/settings/xmllists.h"
 #include "app/ui/mainform.h"
+#include "common/qtapplication.h"
+#include "common/waitfor.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,27 +20,7 @@
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "test_keyring";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
-}
-
-template<class Pred>
-bool WaitFor(Pred pred, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using kxtest::WaitFor;
 
 // Runs one store call and waits for its answer.
 kx::SecretResult Call(const std::function<void(kx::SecretStore::Done)> &call)
@@ -72,7 +53,7 @@ protected:
             GTEST_SKIP() << "No secret service to test against: "
                          << qPrintable(qEnvironmentVariable("KX_KEYRING_SKIP",
                                                             QStringLiteral("run through with-keyring.sh")));
-        App();
+        kxtest::LastingApplication("test_keyring");
     }
 };
 

@@ -18,6 +18,9 @@
 #include "lexer/webLexEngine.h"
 #include <Qsci/qsciscintilla.h>
 #include "app/ui/mainform.h"
+#include "common/qtapplication.h"
+#include "common/waitfor.h"
+#include "mainformhome.h"
 #include "codeintel/ui/codeintelview.h"
 #include "app/ui/startpage.h"
 #include "documents/documentpopup.h"
@@ -61,27 +64,7 @@
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
-}
-
-template<class Pred>
-bool WaitFor(Pred pred, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using kxtest::WaitFor;
 
 QString WriteFile(const QString &path, const QByteArray &content)
 {
@@ -105,16 +88,13 @@ protected:
     void closeEvent(QCloseEvent *event) override { event->ignore(); }
 };
 
-class MainFormTest : public ::testing::Test
+class MainFormTest : public ::testing::Test, protected kxtest::MainFormHome
 {
 protected:
     void SetUp() override
     {
-        App();
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        TMainForm::Timings() = {300, 100, 20};
-        userFolder = home.path() + "/Kestrix 2007/";
+        kxtest::LastingApplication("test_app_ui");
+        EnterHome();
     }
 
     QStringList Requested(QSignalSpy &spy)
@@ -125,8 +105,7 @@ protected:
         return paths;
     }
 
-    QTemporaryDir home, runtime, files;
-    QString userFolder;
+    QTemporaryDir files;
 };
 
 } // namespace

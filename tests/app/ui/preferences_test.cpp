@@ -10,6 +10,7 @@
 #include "app/ui/mainform.h"
 #include "app/ui/webhighlighters.h"
 #include "common/qtapplication.h"
+#include "common/scriptedanswers.h"
 #include "documents/codepages.h"
 #include "documents/editmemo.h"
 #include "documents/highlighters.h"
@@ -17,6 +18,7 @@
 #include "documents/syntaxcolourspage.h"
 #include "lexer/webLexEngine.h"
 #include "lexer/webLexOptions.h"
+#include "mainformhome.h"
 #include "platform/commands/commandregistry.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,8 @@
 namespace {
 
 const auto *const kApp = kxtest::AddQtApplication();
+
+using kxtest::NextAnswer;
 
 QByteArray ReadBytes(const QString &path)
 {
@@ -84,14 +88,11 @@ QStringList Dump(const TMainForm &form, const QString &userFolder)
     return lines;
 }
 
-class PreferencesTest : public ::testing::Test {
+class PreferencesTest : public ::testing::Test, protected kxtest::MainFormHome {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        TMainForm::Timings() = {300, 100, 20};
-        userFolder = home.path() + "/Kestrix 2007/";
+        EnterHome();
         saved = PreferencePrompts();
         savedDialogs = TMainChildForm::Dialogs();
         // Edited documents are dropped at close.
@@ -99,13 +100,15 @@ protected:
             return QMessageBox::No;
         };
         PreferencePrompts().askYesNo = [this](QWidget *, TPreferencePrompts::Kind, const QString &) {
-            return Next(yesNo);
+            return NextAnswer(yesNo);
         };
         PreferencePrompts().inputText = [this](QWidget *, const QString &, const QString &,
-                                               const QString &) -> std::optional<QString> { return Next(inputs); };
+                                               const QString &) -> std::optional<QString> {
+            return NextAnswer(inputs);
+        };
         PreferencePrompts().autoCompleteItem = [this](QWidget *, QString &name, QString &result) {
-            name = Next(inputs).value_or(QString());
-            result = Next(inputs).value_or(QString());
+            name = NextAnswer(inputs).value_or(QString());
+            result = NextAnswer(inputs).value_or(QString());
             return true;
         };
         PreferencePrompts().error = [](QWidget *, const QString &, const QString &text) {
@@ -117,18 +120,6 @@ protected:
         PreferencePrompts() = saved;
         TMainChildForm::Dialogs() = savedDialogs;
         ProgramCodePages().SetCodePage(0);
-    }
-
-    template <class T>
-    T Next(std::deque<T> &queue)
-    {
-        if (queue.empty()) {
-            ADD_FAILURE() << "unexpected question";
-            return T{};
-        }
-        T value = queue.front();
-        queue.pop_front();
-        return value;
     }
 
     Tdlg_preferences *Open(TMainForm &form, const QString &page)
@@ -155,8 +146,7 @@ protected:
         }
     }
 
-    QTemporaryDir home, runtime, files;
-    QString userFolder;
+    QTemporaryDir files;
     TPreferencePrompts saved;
     TDocumentDialogs savedDialogs;
     std::deque<bool> yesNo;

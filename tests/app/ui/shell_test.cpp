@@ -1,4 +1,6 @@
 #include "common/qtapplication.h"
+#include "common/waitfor.h"
+#include "mainformhome.h"
 
 #include "app/core/mainroutines.h"
 #include "app/ui/dockpanel.h"
@@ -23,7 +25,6 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -44,19 +45,11 @@ namespace {
 
 const auto *const kApp = kxtest::AddQtApplication();
 
+// Also runs the deleteLater calls of closed windows.
 template<class Pred>
 bool WaitFor(Pred pred, int ms = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // Closed windows go with deleteLater, which processEvents leaves.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return kxtest::WaitFor(pred, ms, 20, kxtest::DeferredDeletes::Run);
 }
 
 QStringList Captions(const QList<QAction *> &actions, bool visibleOnly)
@@ -69,14 +62,12 @@ QStringList Captions(const QList<QAction *> &actions, bool visibleOnly)
     return captions;
 }
 
-class ShellTest : public ::testing::Test
+class ShellTest : public ::testing::Test, protected kxtest::MainFormHome
 {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        TMainForm::Timings() = {300, 100, 20};
+        EnterHome();
         TMainChildForm::Dialogs().ask = [this](QWidget *, const QString &, QMessageBox::StandardButtons) {
             return answer;
         };
@@ -115,7 +106,7 @@ protected:
 
     TCommand &Command(const char *id) { return registry->Command(QLatin1String(id)); }
 
-    QTemporaryDir home, runtime, files;
+    QTemporaryDir files;
     std::unique_ptr<TMainForm> form;
     TCommandRegistry *registry = nullptr;
     QMessageBox::StandardButton answer = QMessageBox::No;

@@ -4,6 +4,7 @@
 // and the real code manager. The QApplication comes with the navigator tests.
 
 #include "common/fakemainservices.h"
+#include "common/waitfor.h"
 
 #include "codeintel/ui/beautifierregistration.h"
 #include "codeintel/ui/codeexplorerview.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,14 +36,7 @@ namespace {
 template<class Pred>
 bool WaitFor(Pred pred, int ms = 5000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return kxtest::WaitFor(pred, ms, 10);
 }
 
 // Bringing a document to front makes it the code manager's active one, as
