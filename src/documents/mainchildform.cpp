@@ -8,6 +8,7 @@
 #include "documents/highlighters.h"
 #include "documents/mainservices.h"
 #include "documents/templateexpander.h"
+#include "lexer/qsci/webLexQsciLexer.h"
 #include "platform/commands/commandregistry.h"
 
 #include <QActionGroup>
@@ -774,7 +775,8 @@ QString TMainChildForm::AttributeAtCaret() const {
     return {};
   QsciScintilla* sci = m_editMemo->scintilla();
   const long position = sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-  const int style = int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)position));
+  // The style byte comes back signed; the web lexer uses styles above 127.
+  const int style = int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)position)) & 0xFF;
   const QString language = m_syntax == TSyntaxItem::Multi ? QStringLiteral("php2")
                                                           : THighlighterSet::colourLanguage(m_syntax, m_iniLexer);
   QString name;
@@ -793,7 +795,9 @@ QString TMainChildForm::AttributeAtCaret() const {
     }
   } else if (!language.isEmpty()) {
     // Only names of the language's colour attributes count.
-    const QString description = m_lexer->description(style);
+    // The web lexer's description names the language group too.
+    const auto* web = qobject_cast<const TWebLexQsciLexer*>(m_lexer);
+    const QString description = web ? web->attributeName(style) : m_lexer->description(style);
     for (const TColourAttribute& attribute : m_host.Highlighters().colours(language)) {
       if (attribute.name == description)
         name = description;
