@@ -840,6 +840,9 @@ TMainChildForm *TMainForm::NewDocument()
     m_codeManager->SetFileEditor(name, CodeEditorOf(form));
     m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
+    // The inline todo and bug captions follow the new document (a no-op
+    // when the task lists are not part of the build).
+    m_registry->Trigger(QStringLiteral("actTodoBugLoad"));
     return form;
 }
 
