@@ -809,6 +809,7 @@ QString TMainChildForm::AttributeAtCaret() const {
 }
 
 void TMainChildForm::UpdateEditorStatus() {
+  ClosePhpErrorHint();
   UpdateDocumentCaption();
   m_host.ShowDocumentStatus(this, Status());
 }
@@ -862,6 +863,14 @@ void TMainChildForm::ShowPhpErrorHint() {
   const QPoint local = m_editMemo->rowColumnToPixels({1, m_phpErrorLine + 1});
   QToolTip::showText(m_editMemo->widget()->mapToGlobal(local), m_phpErrorMessage, m_editMemo->widget(), QRect(),
                      5000);
+  m_phpErrorHintShown = m_phpErrorMessage;
+}
+
+void TMainChildForm::ClosePhpErrorHint() {
+  // The tip is shared by the whole program: leave another one alone.
+  if (!m_phpErrorHintShown.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_phpErrorHintShown)
+    QToolTip::hideText();
+  m_phpErrorHintShown.clear();
 }
 
 void TMainChildForm::actClearMarks() {
@@ -887,6 +896,10 @@ TIoOutcome TMainChildForm::SaveDocumentToStream(QIODevice& stream) const {
 void TMainChildForm::EditMemoStatusChange() {
   FCodeManagerLinked = true;
   m_host.ShowDocumentStatus(this, Status());
+}
+
+void TMainChildForm::FormDeactivate() {
+  ClosePhpErrorHint();
 }
 
 void TMainChildForm::FormActivate() {

@@ -912,6 +912,9 @@ bool TMainForm::IsDocumentOpen(const TDocumentLocation &location, const TMainChi
 void TMainForm::SubWindowActivated(QMdiSubWindow *window)
 {
     auto *form = window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
+    if (m_activatedForm && m_activatedForm != form)
+        m_activatedForm->FormDeactivate();
+    m_activatedForm = form;
     if (!form) {
         if (m_mdiArea->subWindowList().isEmpty()) {
             SetCaption(ApplicationTitle());
