@@ -8,6 +8,7 @@
 #include "documents/highlighters.h"
 #include "documents/mainservices.h"
 #include "documents/templateexpander.h"
+#include "lexer/qsci/webLexQsciLexer.h"
 #include "platform/commands/commandregistry.h"
 
 #include <QActionGroup>
@@ -774,7 +775,8 @@ QString TMainChildForm::AttributeAtCaret() const {
     return {};
   QsciScintilla* sci = m_editMemo->scintilla();
   const long position = sci->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-  const int style = int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)position));
+  // The style byte comes back signed; the web lexer uses styles above 127.
+  const int style = int(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, (unsigned long)position)) & 0xFF;
   const QString language = m_syntax == TSyntaxItem::Multi ? QStringLiteral("php2")
                                                           : THighlighterSet::colourLanguage(m_syntax, m_iniLexer);
   QString name;
@@ -793,7 +795,9 @@ QString TMainChildForm::AttributeAtCaret() const {
     }
   } else if (!language.isEmpty()) {
     // Only names of the language's colour attributes count.
-    const QString description = m_lexer->description(style);
+    // The web lexer's description names the language group too.
+    const auto* web = qobject_cast<const TWebLexQsciLexer*>(m_lexer);
+    const QString description = web ? web->attributeName(style) : m_lexer->description(style);
     for (const TColourAttribute& attribute : m_host.Highlighters().colours(language)) {
       if (attribute.name == description)
         name = description;
@@ -805,6 +809,7 @@ QString TMainChildForm::AttributeAtCaret() const {
 }
 
 void TMainChildForm::UpdateEditorStatus() {
+  ClosePhpErrorHint();
   UpdateDocumentCaption();
   m_host.ShowDocumentStatus(this, Status());
 }
@@ -858,6 +863,14 @@ void TMainChildForm::ShowPhpErrorHint() {
   const QPoint local = m_editMemo->rowColumnToPixels({1, m_phpErrorLine + 1});
   QToolTip::showText(m_editMemo->widget()->mapToGlobal(local), m_phpErrorMessage, m_editMemo->widget(), QRect(),
                      5000);
+  m_phpErrorHintShown = m_phpErrorMessage;
+}
+
+void TMainChildForm::ClosePhpErrorHint() {
+  // The tip is shared by the whole program: leave another one alone.
+  if (!m_phpErrorHintShown.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_phpErrorHintShown)
+    QToolTip::hideText();
+  m_phpErrorHintShown.clear();
 }
 
 void TMainChildForm::actClearMarks() {
@@ -883,6 +896,10 @@ TIoOutcome TMainChildForm::SaveDocumentToStream(QIODevice& stream) const {
 void TMainChildForm::EditMemoStatusChange() {
   FCodeManagerLinked = true;
   m_host.ShowDocumentStatus(this, Status());
+}
+
+void TMainChildForm::FormDeactivate() {
+  ClosePhpErrorHint();
 }
 
 void TMainChildForm::FormActivate() {

@@ -208,6 +208,8 @@ public:
   void ApplyNewDocumentDefaults();
 
   void FormActivate();
+  // Another document (or another program) became active.
+  void FormDeactivate();
   void UpdateEditorStatus();
   void UpdateDocumentCaption();
   TDocumentStatus Status() const;
@@ -222,6 +224,8 @@ public:
   QString PhpErrorHint() const { return m_phpErrorMessage; }
   // Opens the hint at the start of the line below the error line.
   void ShowPhpErrorHint();
+  // Closes it when it is still showing.
+  void ClosePhpErrorHint();
   // Removes the result marks of Find All and Replace All.
   void actClearMarks();
   // The editor takes the focus back after a command.
@@ -289,6 +293,7 @@ private:
   int m_phpErrorHandle = -1;
   int m_phpErrorLine = 0;
   QString m_phpErrorMessage;
+  QString m_phpErrorHintShown;  // the text of the open hint; the message may change meanwhile
 
   bool FCodeManagerLinked = false;
   bool FCheckingChange = false;

@@ -89,6 +89,7 @@ TSyntaxColoursPage::TSyntaxColoursPage(THighlighterSet& highlighters, QString us
   pickColour = [](QWidget* parentWidget, const QColor& initial) {
     return QColorDialog::getColor(initial, parentWidget);
   };
+  reportError = [](QWidget* parentWidget, const QString& text) { TMainChildForm::Dialogs().error(parentWidget, text); };
   lbHighlighters = new QListWidget(this);
   lbAttributes = new QListWidget(this);
   chkBold = new QCheckBox(QStringLiteral("&Bold"), this);
@@ -241,7 +242,10 @@ void TSyntaxColoursPage::SelectHighlighter(const QString& name) {
     return;
   }
   m_sample->setText(QString::fromUtf8(entry->sample));
-  SaveSyntaxToReg();
+  // The edits made so far would be lost silently on Close otherwise.
+  const TIoOutcome saved = SaveSyntaxToReg();
+  if (!saved.ok())
+    reportError(this, saved.error);
   const TColourScheme& scheme = SchemeOf(entry->language);
   const int count = entry->count ? entry->count : int(scheme.size());
   for (int i = 0; i < count && entry->offset + i < scheme.size(); ++i) {
@@ -362,7 +366,7 @@ void TSyntaxColoursPage::ResetSelectedHighlighter() {
   TColourScheme& scheme = SchemeOf(entry->language);
   const TIoOutcome written = resetColourFile(m_userFolder, entry->language, scheme, inactiveForeground());
   if (!written.ok()) {
-    TMainChildForm::Dialogs().error(this, written.error);
+    reportError(this, written.error);
     return;
   }
   const QString path = colourFilePath(m_userFolder, entry->language);

@@ -26,6 +26,8 @@ public:
   std::function<qint32()> inactiveForeground = [] { return colourValue(0xCF, 0xCF, 0xCF); };
   // Picks a colour, starting at the given one; invalid on Cancel.
   std::function<QColor(QWidget* parent, const QColor& initial)> pickColour;
+  // Tells the user that the page's own writes of the colour files failed.
+  std::function<void(QWidget* parent, const QString& text)> reportError;
 
   // Reads the colour files into the page (first show of the page) and
   // writes the page's colours to them (Apply, and every highlighter switch).

@@ -128,6 +128,26 @@ TEST_F(MarksTest, GutterClickOnTheErrorLineOpensItsHint) {
   QToolTip::hideText();
 }
 
+TEST_F(MarksTest, TheErrorHintClosesOnAStatusUpdateAndOnDeactivation) {
+  TMainChildForm* form = OpenShown(QStringLiteral("<?php\n$x = ;\n$y = 1;\n"));
+  form->ShowPhpError(2, QStringLiteral("syntax error"));
+  QApplication::setActiveWindow(&services.window);
+  for (const auto& close : std::initializer_list<std::function<void()>>{[form] { form->UpdateEditorStatus(); },
+                                                                         [form] { form->FormDeactivate(); }}) {
+    form->ShowPhpErrorHint();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+    close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
+  }
+  // Another tip is not the form's to close.
+  QToolTip::showText(QPoint(10, 10), QStringLiteral("someone else's"), &services.window);
+  ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+  form->FormDeactivate();
+  QTest::qWait(500);  // a closed tip goes after a short delay
+  EXPECT_TRUE(QToolTip::isVisible());
+  QToolTip::hideText();
+}
+
 TEST_F(MarksTest, LineColoursFollowTheLastMark) {
   services.documentSettings.markResults = true;
   TMainChildForm* form = Open(Lines(4));

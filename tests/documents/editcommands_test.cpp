@@ -265,4 +265,14 @@ TEST_F(TemplateTest, EditorsAttachAndLeave) {
   EXPECT_TRUE(expander.Editors().isEmpty());
 }
 
+// The status line names a web attribute as the colour files do, as it names
+// a generic lexer's.
+TEST_F(EditingTest, TheStatusNamesTheWebAttributeAtTheCaret) {
+  TMainChildForm* form = Open(QStringLiteral("<p>x</p><?php // no|te\n"));
+  form->EditMemo()->scintilla()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+  EXPECT_EQ(form->Status().attribute, "PHP: Comment");
+  form->EditMemo()->setCaretXY({2, 1});
+  EXPECT_EQ(form->Status().attribute, "HTML: Tag name");
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,32 @@ TEST_F(ProjectsCenterTest, LastProjectAtStartAndTheDialogsResults)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray text = saved.readAll();
     EXPECT_LT(text.indexOf("<title>Site</title>"), text.indexOf("<title>Other</title>"));
+}
+
+// The folder tree shows the project root itself, so a root without
+// sub-folders is not an empty tree and the root can be chosen again.
+TEST(ProjectBrowserTree, TheRootIsANodeOfItsOwn)
+{
+    kxtest::FakeMainServices services;
+    const QString root = services.temp.path() + QStringLiteral("/flat");
+    WriteFile(root + QStringLiteral("/index.php"), "<?php\n");
+    ASSERT_TRUE(QDir().mkpath(services.temp.path() + QStringLiteral("/beside")));
+    TBrowserPage page(services, QStringLiteral("ProjList"), true, nullptr);
+    page.SetRoot(root);
+    QTreeView *tree = page.Tree();
+    auto shown = [tree] {
+        QStringList names;
+        const QModelIndex parent = tree->rootIndex();
+        for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+            if (!tree->isRowHidden(row, parent))
+                names << tree->model()->index(row, 0, parent).data().toString();
+        }
+        return names;
+    };
+    // Only the root, also once the folders beside it are read.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) > 1; }, 5000));
+    EXPECT_EQ(shown(), QStringList{"flat"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.ListedFiles() == QStringList{"index.php"}; }, 5000));
 }
 
 TEST(QuickOpenDialog, FiltersAndKeys)

@@ -377,6 +377,10 @@ void Tdlg_preferences::LoadHighlighterPage()
     m_colours->pickColour = [](QWidget *parent, const QColor &initial) {
         return PreferencePrompts().colour(parent, initial).value_or(QColor());
     };
+    // Reported as Apply reports a failed write of the same files.
+    m_colours->reportError = [](QWidget *parent, const QString &text) {
+        PreferencePrompts().error(parent, QStringLiteral("Error"), text);
+    };
     auto *inactive = static_cast<TColourButton *>(Control(QStringLiteral("colEditorIntelligentHighlighter")));
     m_colours->inactiveForeground = [inactive] { return qint32(inactive->Value().value); };
     m_coloursHolder->layout()->addWidget(m_colours);

@@ -833,6 +833,9 @@ TMainChildForm *TMainForm::NewDocument()
     m_codeManager->SetFileEditor(name, CodeEditorOf(form));
     m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
+    // The inline todo and bug captions follow the new document (a no-op
+    // when the task lists are not part of the build).
+    m_registry->Trigger(QStringLiteral("actTodoBugLoad"));
     return form;
 }
 
@@ -902,6 +905,9 @@ bool TMainForm::IsDocumentOpen(const TDocumentLocation &location, const TMainChi
 void TMainForm::SubWindowActivated(QMdiSubWindow *window)
 {
     auto *form = window ? qobject_cast<TMainChildForm *>(window->widget()) : nullptr;
+    if (m_activatedForm && m_activatedForm != form)
+        m_activatedForm->FormDeactivate();
+    m_activatedForm = form;
     if (!form) {
         if (m_mdiArea->subWindowList().isEmpty()) {
             SetCaption(ApplicationTitle());

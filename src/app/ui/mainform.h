@@ -283,6 +283,8 @@ private:
     QStackedWidget *m_client = nullptr;
     TStartPage *OpstartPanel = nullptr;
     QMdiArea *m_mdiArea = nullptr;
+    // The document activated last, told when it loses the activation.
+    QPointer<TMainChildForm> m_activatedForm;
 
     TCommandRegistry *m_registry = nullptr;
     TShellChrome *m_chrome = nullptr;

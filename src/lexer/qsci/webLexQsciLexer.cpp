@@ -176,13 +176,20 @@ int TWebLexQsciLexer::styleFor(TWebLexHighlighterType type, TWebLexAttrId attr)
 
 const char* TWebLexQsciLexer::language() const { return m_languageName.constData(); }
 
+QString TWebLexQsciLexer::attributeName(int style) const
+{
+  int group = 0, attr = 0;
+  if (!m_model || !styleParts(style, group, attr))
+    return {};
+  return QString::fromStdString(m_model->engine().Attr(static_cast<TWebLexAttrId>(attr)).Name());
+}
+
 QString TWebLexQsciLexer::description(int style) const
 {
   int group = 0, attr = 0;
   if (!m_model || !styleParts(style, group, attr))
     return {};
-  const QString name = QString::fromStdString(m_model->engine().Attr(static_cast<TWebLexAttrId>(attr)).Name());
-  return name + QStringLiteral(" (") + QLatin1String(kGroupNames[group]) + QLatin1Char(')');
+  return attributeName(style) + QStringLiteral(" (") + QLatin1String(kGroupNames[group]) + QLatin1Char(')');
 }
 
 void TWebLexQsciLexer::refreshStyles(bool force)

@@ -69,6 +69,10 @@ public:
   // Caret as a TSynPoint.
   kx::lexer::TSynPoint caretPoint() const;
 
+  // The colour attribute that paints a style, as the colour files name it
+  // ("PHP: Comment"); empty for a style of no attribute.
+  QString attributeName(int style) const;
+
   // QsciLexer
   const char* language() const override;
   QString description(int style) const override;

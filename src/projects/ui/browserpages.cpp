@@ -82,6 +82,11 @@ TBrowserPage::TBrowserPage(IMainServices &services, const QString &settingsPrefi
         m_tree->hideColumn(c);
     m_tree->setHeaderHidden(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Folders that appear beside the project root later stay out of view.
+    connect(m_treeModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
+        if (m_rootNode.isValid() && parent == m_rootNode.parent() && m_tree->model() == m_treeModel)
+            HideBesideRoot();
+    });
 
     m_listModel = new QFileSystemModel(this);
     m_listModel->setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -160,6 +165,8 @@ TBrowserPage::TBrowserPage(IMainServices &services, const QString &settingsPrefi
 void TBrowserPage::SetRoot(const QString &folder)
 {
     m_root = folder;
+    ShowBesideRoot();
+    m_rootNode = QPersistentModelIndex();
     if (folder.isEmpty()) {
         m_tree->setRootIndex(QModelIndex());
         m_list->setRootIndex(m_proxy->mapFromSource(m_listModel->index(QString())));
@@ -167,8 +174,33 @@ void TBrowserPage::SetRoot(const QString &folder)
     }
     m_treeModel->setRootPath(folder);
     const QModelIndex root = m_treeModel->index(folder);
-    m_tree->setRootIndex(root.parent().isValid() || root.isValid() ? root : QModelIndex());
+    if (m_project && root.isValid() && m_tree->model() == m_treeModel) {
+        // The project root is a node of its own: a root without sub-folders
+        // still shows, and it can be chosen again after a sub-folder.
+        m_rootNode = root;
+        m_tree->setRootIndex(root.parent());
+        HideBesideRoot();
+        m_tree->expand(root);
+    } else {
+        m_tree->setRootIndex(root);
+    }
     ShowFolder(folder);
+}
+
+void TBrowserPage::HideBesideRoot()
+{
+    const QModelIndex parent = m_rootNode.parent();
+    for (int row = 0; row < m_treeModel->rowCount(parent); ++row)
+        m_tree->setRowHidden(row, parent, row != m_rootNode.row());
+}
+
+void TBrowserPage::ShowBesideRoot()
+{
+    if (!m_rootNode.isValid() || m_tree->model() != m_treeModel)
+        return;
+    const QModelIndex parent = m_rootNode.parent();
+    for (int row = 0; row < m_treeModel->rowCount(parent); ++row)
+        m_tree->setRowHidden(row, parent, false);
 }
 
 void TBrowserPage::SelectFolder(const QString &folder)

@@ -95,9 +95,13 @@ protected:
     QToolButton *m_insertButton = nullptr;
     QMenu *m_newMenu = nullptr;
     QTimer *m_refresh = nullptr;
+    // The project root's own node in the tree (project browser only).
+    QPersistentModelIndex m_rootNode;
 
 private:
     void ShowFolder(const QString &folder);
+    void HideBesideRoot();
+    void ShowBesideRoot();
     void NewItem(const QString &extension, bool folder);
     void UpdateInsertButton();
 };

@@ -527,4 +527,24 @@ TEST_F(PreferencesDialogTest, ColourEditsAreLiveAndPutBackOnClose)
     EXPECT_EQ(ReadBytes(php), fileBefore);
 }
 
+TEST_F(PreferencesDialogTest, AColourFileThatCannotBeWrittenOnAHighlighterSwitchIsReported)
+{
+    ASSERT_TRUE(host.highlighters.loadColourFiles(host.userFolder).isEmpty());
+    // A folder where the SQL file belongs: no write can replace it.
+    const QString sql = colourFilePath(host.userFolder, "sql");
+    ASSERT_TRUE(QFile::remove(sql));
+    ASSERT_TRUE(QDir().mkpath(sql));
+
+    Tdlg_preferences dialog(host);
+    dialog.show();
+    dialog.SelectPage("Syntax Highlighters");
+    ASSERT_TRUE(dialog.ColoursPage());
+    dialog.ColoursPage()->SelectHighlighter("PHP");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors.first().isEmpty());
+    dialog.ColoursPage()->SelectHighlighter("(none)");  // nothing is written
+    EXPECT_EQ(errors.size(), 1);
+    dialog.reject();
+}
+
 }  // namespace

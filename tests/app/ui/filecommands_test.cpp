@@ -195,6 +195,17 @@ TEST_F(FileCommandsTest, NewDocumentsAreNumberedForTheRunAndTakeTheirKind)
     EXPECT_EQ(html->EditMemo()->caretY(), 13);
 }
 
+TEST_F(FileCommandsTest, EveryNewDocumentRefreshesTheInlineTaskLists)
+{
+    QStringList refreshedFor;
+    registry->Command(QStringLiteral("actTodoBugLoad")).SetHandler([&] {
+        refreshedFor << (form->ActiveChild() ? form->ActiveChild()->FileName() : QString());
+    });
+    ASSERT_TRUE(Trigger("aNewSQL"));
+    ASSERT_TRUE(Trigger("aNewHTML"));
+    EXPECT_EQ(refreshedFor, QStringList({"Untitled 1", "Untitled 2"}));
+}
+
 TEST_F(FileCommandsTest, OpenUsesTheActiveDocumentsFolderAndOpensEveryChosenFile)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
