@@ -237,6 +237,22 @@ TEST_F(FileCommandsTest, SaveAllBringsNewDocumentsForwardAndSavesOnlyWhatChanged
     EXPECT_EQ(form->ActiveChild(), untitled);
 }
 
+// Ctrl+S typed in the editor saves (one action only may own the key, or Qt runs none).
+TEST_F(FileCommandsTest, CtrlSInTheEditorSaves)
+{
+    TMainChildForm *doc = Open("keys.php", "old");
+    doc->EditMemo()->setText(QStringLiteral("new"));
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    QWidget *editor = doc->EditMemo()->scintilla();
+    editor->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == editor || editor->isAncestorOf(QApplication::focusWidget()); }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(files.filePath("keys.php")) == "new"; }, 3000));
+    EXPECT_FALSE(doc->EditMemo()->isModified());
+}
+
 TEST_F(FileCommandsTest, CloseAllStopsAtTheFirstRefusal)
 {
     Open("one.php", "1");
