@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -387,6 +388,12 @@ void TDocumentPopup::actSetShortcutPopUp() {
   if (!services)
     return;
   TCommandRegistry& registry = services->Commands();
+  // Keys the main window's own items carry (a command of its own may share
+  // one with a command that is on no item, as Lookup Function and F1).
+  QSet<QKeySequence> mainKeys;
+  for (const TCommand* command : registry.Commands())
+    if (command->KeyOnItems() && !command->Shortcut().isEmpty())
+      mainKeys.insert(command->Shortcut());
   auto apply = [&](const QString& item, const QString& commandId) {
     QAction* action = m_items.value(item);
     const TCommand* command = registry.Find(commandId);
@@ -394,7 +401,7 @@ void TDocumentPopup::actSetShortcutPopUp() {
       return;
     // A key the main window already puts on its own item is only shown:
     // two actions on one key would run neither.
-    if (command->KeyOnItems()) {
+    if (command->KeyOnItems() || mainKeys.contains(command->Shortcut())) {
       action->setShortcut({});
       const QString key = command->Shortcut().toString(QKeySequence::NativeText);
       action->setText(m_plainCaptions.value(item) + (key.isEmpty() ? QString() : QStringLiteral("\t") + key));

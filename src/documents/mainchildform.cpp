@@ -179,18 +179,6 @@ TMainChildForm::TMainChildForm(IDocumentHost& host, QWidget* parent) : QWidget(p
       m_host.OpenDroppedFile(url.toLocalFile());
   });
 
-  // The window's own Save and Save As; the main window's menus run them too.
-  auto* save = new QAction(QStringLiteral("&Save"), this);
-  save->setObjectName(QStringLiteral("actSave"));
-  save->setShortcut(QKeySequence::Save);
-  save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  connect(save, &QAction::triggered, this, [this] { actSave(); });
-  auto* saveAs = new QAction(QStringLiteral("Save &As..."), this);
-  saveAs->setObjectName(QStringLiteral("actSaveAs"));
-  saveAs->setShortcut(QKeySequence::SaveAs);
-  saveAs->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  connect(saveAs, &QAction::triggered, this, [this] { actSaveAs(); });
-  addActions({save, saveAs});
   UpdateEditorStatus();
 }
 

@@ -65,6 +65,8 @@ TDockPanel::TDockPanel(const QString &id, const QString &caption, QWidget *paren
     QFont font = m_caption->font();
     font.setBold(true);
     m_caption->setFont(font);
+    // A long caption (a project's title) is cut, never widens the dock side.
+    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_minimize = TitleButton(bar, QStyle::SP_TitleBarMinButton, QStringLiteral("minimize"), QStringLiteral("Minimize"));
     m_maximize = TitleButton(bar, QStyle::SP_TitleBarMaxButton, QStringLiteral("maximize"), QStringLiteral("Maximize"));
     m_close = TitleButton(bar, QStyle::SP_TitleBarCloseButton, QStringLiteral("close"), QStringLiteral("Close"));

@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
@@ -763,6 +764,11 @@ TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)
     form->LoadDocument(document);
     QMdiSubWindow *window = m_mdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The window's own system menu would claim Ctrl+W (and Ctrl+F4) beside
+    // File > Close, and Qt runs neither of two actions on one key.
+    if (QMenu *systemMenu = window->systemMenu())
+        for (QAction *action : systemMenu->actions())
+            action->setShortcuts({});
     m_tabs->AddWindow(window, form);
     window->setWindowTitle(form->windowTitle());
     // The tab's caption and hint follow the document in TDocumentTabs.

@@ -248,6 +248,48 @@ TEST_F(FileCommandsTest, SaveAllBringsNewDocumentsForwardAndSavesOnlyWhatChanged
     EXPECT_EQ(form->ActiveChild(), untitled);
 }
 
+// Ctrl+S typed in the editor saves (one action only may own the key, or Qt runs none).
+TEST_F(FileCommandsTest, CtrlSInTheEditorSaves)
+{
+    TMainChildForm *doc = Open("keys.php", "old");
+    doc->EditMemo()->setText(QStringLiteral("new"));
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    QWidget *editor = doc->EditMemo()->scintilla();
+    editor->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == editor || editor->isAncestorOf(QApplication::focusWidget()); }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(files.filePath("keys.php")) == "new"; }, 3000));
+    EXPECT_FALSE(doc->EditMemo()->isModified());
+}
+
+// Every key that reaches the editor belongs to one action only: Qt runs
+// neither of two actions on one key.
+TEST_F(FileCommandsTest, NoKeyReachingTheEditorIsClaimedTwice)
+{
+    QWidget *editor = Open("keys.php", "x")->EditMemo()->scintilla();
+    QMap<QString, QStringList> owners;
+    for (QAction *action : form->findChildren<QAction *>()) {
+        if (action->shortcuts().isEmpty() || !action->isEnabled())
+            continue;
+        bool reaches = action->shortcutContext() == Qt::WindowShortcut ||
+                       action->shortcutContext() == Qt::ApplicationShortcut;
+        for (QObject *object : action->associatedObjects()) {
+            auto *widget = qobject_cast<QWidget *>(object);
+            if (widget && !qobject_cast<QMenu *>(widget) &&
+                (widget == editor ||
+                 (action->shortcutContext() == Qt::WidgetWithChildrenShortcut && widget->isAncestorOf(editor))))
+                reaches = true;
+        }
+        if (reaches)
+            for (const QKeySequence &key : action->shortcuts())
+                owners[key.toString()] << action->objectName() + " (" + action->text() + ")";
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": " << it.value().join(", ").toStdString();
+}
+
 TEST_F(FileCommandsTest, CloseAllStopsAtTheFirstRefusal)
 {
     Open("one.php", "1");

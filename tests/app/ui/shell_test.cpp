@@ -345,6 +345,10 @@ TEST_F(ShellTest, PanelsShowTheirButtonsByPlaceAndAreMadeOnFirstShow)
     QCoreApplication::processEvents();
     EXPECT_LE(ftp->width(), 300);
     EXPECT_LE(chrome.Panel("PanelToolbox")->width(), 300);
+    // Nor does a long caption.
+    chrome.Panel("PanelToolbox")->SetCaption("Tool Panel :: Project - " + QString(80, QLatin1Char('W')));
+    QCoreApplication::processEvents();
+    EXPECT_LE(chrome.Panel("PanelToolbox")->width(), 300);
     Command("aDockDebug").Trigger();
     chrome.actSetPanelState();
     EXPECT_TRUE(ftp->MinimizeButtonShown() && ftp->MaximizeButtonShown());
