@@ -89,7 +89,7 @@ TEST(CommandRegistry, MenusFollowOrderAnchorsSeparatorsAndHiddenFlags)
         registry.Command(id).SetCaption(QString::fromLatin1(id)).SetHandler([] {});
     registry.Menu("Menu_X").caption = "&X";
     registry.Menu("Sub").caption = "Sub";
-    registry.Menu("Menu_Hidden").caption = "&Hidden";
+    registry.Menu("Menu_Hidden").caption = "&Hidden && Co";
     registry.Menu("Menu_Hidden").hidden = true;
     registry.AddSubMenu(TCommandRegistry::MenuBar, "Menu_Hidden", 200);
     registry.AddSubMenu(TCommandRegistry::MenuBar, "Menu_X", 100);
@@ -105,7 +105,10 @@ TEST(CommandRegistry, MenusFollowOrderAnchorsSeparatorsAndHiddenFlags)
     QMenuBar bar;
     registry.BuildMenuBar(&bar);
     ASSERT_EQ(bar.actions().size(), 2);
-    EXPECT_EQ(Titles(bar.actions()), QStringList({"&X", "&Hidden"}));
+    // A hidden menu takes no accelerator from the shown ones (Qt's menu
+    // bar would answer Alt+H for it); its declared caption keeps the mark.
+    EXPECT_EQ(Titles(bar.actions()), QStringList({"&X", "Hidden && Co"}));
+    EXPECT_EQ(registry.FindMenu("Menu_Hidden")->caption, "&Hidden && Co");
     EXPECT_FALSE(bar.actions()[1]->isVisible());
     QMenu *x = bar.actions()[0]->menu();
     EXPECT_EQ(Titles(x->actions()), QStringList({"a", "b", "d", "-", "Sub", "c"}));

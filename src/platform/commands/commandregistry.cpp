@@ -27,6 +27,23 @@ bool ScopeAllows(TCommandScope scope, const TCommandContext &context)
     return false;
 }
 
+namespace {
+
+// A caption without its accelerator mark; "&&" stays one shown ampersand.
+QString WithoutAccelerator(const QString &caption)
+{
+    QString plain;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            plain += caption[i];
+        else if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
+            plain += QStringLiteral("&&"), ++i;
+    }
+    return plain;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- TCommand
 
 TCommand::TCommand(TCommandRegistry &registry, const QString &id)
@@ -488,9 +505,15 @@ QWidget *TCommandRegistry::BuildSlot(const QString &id, QWidget *parent) const
 void TCommandRegistry::BuildMenuBar(QMenuBar *bar)
 {
     for (const TEntry &entry : Sorted(m_barEntries)) {
-        if (entry.kind == TEntry::Kind::SubMenu)
-            bar->addMenu(BuildMenu(entry.id, bar));
-        else if (entry.kind == TEntry::Kind::Command)
+        if (entry.kind == TEntry::Kind::SubMenu) {
+            QMenu *menu = BuildMenu(entry.id, bar);
+            bar->addMenu(menu);
+            // The menu bar answers the accelerator of a hidden menu too:
+            // Alt and a letter a shown menu shares would reach the hidden one
+            // on every other press. A hidden menu carries none.
+            if (!menu->menuAction()->isVisible())
+                menu->setTitle(WithoutAccelerator(menu->title()));
+        } else if (entry.kind == TEntry::Kind::Command)
             bar->addAction(Command(entry.id).Action());
     }
 }

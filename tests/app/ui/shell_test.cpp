@@ -119,8 +119,10 @@ TEST_F(ShellTest, MenusToolbarsAndPanelsFollowTheTables)
     const QList<QAction *> menus = form->menuBar()->actions();
     EXPECT_EQ(Captions(menus, false),
               QStringList({"&File", "&Edit", "&Search", "F&ormat", "H&TML", "&CSS", "&PHP", "JavaScript", "SSI",
-                           "&Tools", "&Debug", "Project", "S&VN", "&CVS", "&View", " &Window", "&Help"}));
-    EXPECT_EQ(Captions(menus, true).size(), 15);  // SSI and CVS start hidden
+                           "&Tools", "&Debug", "Project", "S&VN", "CVS", "&View", " &Window", "&Help"}));
+    // SSI and CVS start hidden; CVS without its accelerator, which "&CSS"
+    // would otherwise lose on every other press.
+    EXPECT_EQ(Captions(menus, true).size(), 15);
     EXPECT_FALSE(menus[8]->isVisible());
     EXPECT_FALSE(menus[13]->isVisible());
 
