@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include <Qsci/qscicommand.h>
@@ -892,9 +894,34 @@ void TMainChildForm::FormDeactivate() {
 
 void TMainChildForm::FormActivate() {
   m_popup->actSetShortcutPopUp();
+  YieldCommandKeys();
   if (FCodeManagerLinked)
     m_host.DocumentActivated(this);
   UpdateEditorStatus();
+}
+
+void TMainChildForm::YieldCommandKeys() {
+  IMainServices* services = MainServices();
+  if (!services)
+    return;
+  // The program's commands come before the editor's own keys: the control
+  // binds keys the commands carry (Ctrl+L cut the line instead of commenting
+  // it, Ctrl+U lowered the case instead of underlining, Ctrl+D duplicated
+  // instead of jumping to the declaration). Where the editor's key does
+  // what the command does (undo, the clipboard), the editor keeps it.
+  static const QsciCommand::Command kSameAsCommand[] = {QsciCommand::Undo,         QsciCommand::Redo,
+                                                         QsciCommand::SelectionCut, QsciCommand::SelectionCopy,
+                                                         QsciCommand::Paste,        QsciCommand::SelectAll};
+  QsciCommandSet* own = m_editMemo->scintilla()->standardCommands();
+  for (const TCommand* command : services->Commands().Commands()) {
+    const QKeySequence key = command->Shortcut();
+    if (key.count() != 1)
+      continue;
+    const QsciCommand* bound = own->boundTo(key[0].toCombined());
+    if (bound && std::find(std::begin(kSameAsCommand), std::end(kSameAsCommand), bound->command()) ==
+                     std::end(kSameAsCommand))
+      m_editMemo->clearKeystroke(key[0]);
+  }
 }
 
 // ---------------------------------------------------------------- outside changes

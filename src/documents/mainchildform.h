@@ -208,6 +208,8 @@ public:
   void ApplyNewDocumentDefaults();
 
   void FormActivate();
+  // Gives the program's command keys precedence over the editor's own.
+  void YieldCommandKeys();
   // Another document (or another program) became active.
   void FormDeactivate();
   void UpdateEditorStatus();

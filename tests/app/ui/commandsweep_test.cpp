@@ -12,6 +12,8 @@
 #include "documents/mainchildform.h"
 #include "platform/commands/commandregistry.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractScrollArea>
@@ -325,6 +327,14 @@ protected:
             // command's key among them, or a hidden menu, is lost.
             if (ambiguous && (!OwnersOf(key).isEmpty() || HiddenMenuTakes(key)))
                 clashes << place + ": " + key.toString() + " -> " + (OwnersOf(key) + MenusOf(key)).join(", ");
+            // The editor takes the keys it binds before any shortcut; one
+            // that does something else than the command on that key hides it.
+            if (probe.hits.isEmpty() && !OwnersOf(key).isEmpty())
+                if (auto *editor = qobject_cast<QsciScintilla *>(target); editor && key.count() == 1)
+                    if (const QsciCommand *own = editor->standardCommands()->boundTo(key[0].toCombined());
+                        own && !SameAsACommand(own->command()))
+                        clashes << place + ": " + key.toString() + " -> the editor's \"" + own->description() +
+                                       "\" before " + OwnersOf(key).join(", ");
         }
         qApp->removeEventFilter(&probe);
         return clashes;
@@ -344,6 +354,23 @@ protected:
         }
         owners.removeDuplicates();
         return owners;
+    }
+
+    // The editor's own commands that do what the program's command on the
+    // same key does.
+    static bool SameAsACommand(QsciCommand::Command command)
+    {
+        switch (command) {
+        case QsciCommand::Undo:
+        case QsciCommand::Redo:
+        case QsciCommand::SelectionCut:
+        case QsciCommand::SelectionCopy:
+        case QsciCommand::Paste:
+        case QsciCommand::SelectAll:
+            return true;
+        default:
+            return false;
+        }
     }
 
     // The menus of the menu bar that answer this key.
@@ -441,6 +468,39 @@ TEST_F(CommandSweepTest, NoKeyHasTwoOwnersWhereverTheFocusIs)
                     if (box && box->isVisible() && box->isEnabled())
                         clashes << ClashesAt(FocusTarget(box), entry.id);
     EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
+}
+
+// The program's keys reach their commands from the editor, where the editor
+// control binds the same keys to something else.
+TEST_F(CommandSweepTest, CommandKeysComeBeforeTheEditorsOwn)
+{
+    struct Case
+    {
+        const char *name;
+        QKeyCombination key;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"comment", Qt::CTRL | Qt::Key_L, "<?php\n//abc();\n"},       // not the line cut away
+        {"uncomment", Qt::CTRL | Qt::SHIFT | Qt::Key_L, "<?php\nabc();\n"},  // not the line deleted
+        {"underline", Qt::CTRL | Qt::Key_U, "<?php\n<u>abc</u>();\n"},  // not lower case
+        {"declaration", Qt::CTRL | Qt::Key_D, "<?php\nabc();\n"},        // not duplicated
+    };
+    for (const Case &c : cases) {
+        TMainChildForm *doc = Open(QStringLiteral("%1.php").arg(c.name),
+                                   QByteArray(c.name) == "uncomment" ? "<?php\n//abc();\n" : "<?php\nabc();\n");
+        ASSERT_TRUE(doc);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QsciScintilla *editor = doc->EditMemo()->scintilla();
+        editor->setFocus();
+        editor->setSelection(1, 0, 1, 3);
+        QCoreApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), c.key.key(), c.key.keyboardModifiers());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->text().toStdString(), c.expected) << c.name;
+        doc->EditMemo()->setModified(false);
+    }
 }
 
 // A menu or toolbar item that is shown runs something: each command in the
