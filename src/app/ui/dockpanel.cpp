@@ -105,7 +105,7 @@ QWidget *TDockPanel::Content()
         m_content = note;
     }
     m_bodyLayout->addWidget(m_content);
-    m_content->show();
+    m_content->setVisible(!m_minimized);
     return m_content;
 }
 
@@ -146,11 +146,26 @@ bool TDockPanel::MaximizeButtonShown() const
     return !m_maximize->isHidden();
 }
 
+// A hidden body would give the dock a maximum size of nothing, and the main
+// window would squeeze the whole side to the title bar's width: the body stays
+// shown with no height.
+void TDockPanel::ShowBody(bool shown)
+{
+    if (m_content)
+        m_content->setVisible(shown);
+    if (shown) {
+        m_body->setMinimumHeight(0);
+        m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        m_body->setFixedHeight(0);
+    }
+}
+
 void TDockPanel::Minimize()
 {
     m_minimized = true;
     m_maximized = false;
-    m_body->hide();
+    ShowBody(false);
     emit sizeStateChanged();
 }
 
@@ -165,7 +180,7 @@ void TDockPanel::Maximize()
     }
     m_minimized = false;
     m_maximized = true;
-    m_body->show();
+    ShowBody(true);
     emit sizeStateChanged();
 }
 
@@ -173,7 +188,7 @@ void TDockPanel::Restore()
 {
     m_minimized = false;
     m_maximized = false;
-    m_body->show();
+    ShowBody(true);
     emit sizeStateChanged();
 }
 

@@ -53,6 +53,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void ShowBody(bool shown);
+
     QSize m_preferredSize;  // before the body, which reads it
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;

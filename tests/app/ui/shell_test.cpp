@@ -372,6 +372,31 @@ TEST_F(ShellTest, PanelsShowTheirButtonsByPlaceAndAreMadeOnFirstShow)
     EXPECT_TRUE(chrome.PanelRestoreTimer()->isActive());
 }
 
+TEST_F(ShellTest, MaximisingAPanelKeepsTheWidthOfItsSide)
+{
+    TShellChrome &chrome = form->Chrome();
+    TDockPanel *ftp = chrome.Panel("PanelFTP");
+    TDockPanel *tools = chrome.Panel("PanelToolbox");
+    Command("aDockFTP").Trigger();
+    QCoreApplication::processEvents();
+    const int width = ftp->width();
+    ASSERT_GE(width, 200);
+
+    ftp->findChild<QToolButton *>("maximize")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ftp->IsMaximized());
+    EXPECT_TRUE(tools->IsMinimized());
+    EXPECT_EQ(ftp->width(), width);
+    EXPECT_EQ(tools->width(), width);
+    EXPECT_GT(ftp->height(), 4 * tools->height());
+
+    tools->findChild<QToolButton *>("minimize")->click();
+    ftp->findChild<QToolButton *>("maximize")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ftp->IsMaximized() || tools->IsMinimized());
+    EXPECT_EQ(ftp->width(), width);
+}
+
 TEST_F(ShellTest, ToolPanelPagesAndBackForward)
 {
     QMenu *view = registry->BuiltMenus("Menu_View").value(0);
