@@ -528,6 +528,26 @@ TEST_F(ShellTest, DocumentsAreColouredInTheMarkupVersionOfTheSettings)
     EXPECT_NE(styleAt(brEnd), styleAt(pEnd));
 }
 
+TEST_F(ShellTest, OpenDocumentsStayColouredWhenTheirLookChanges)
+{
+    const QByteArray text = "<p>a</p>\n<?php\n$a = 'x'; // note\necho $a;\n?>\n";
+    TMainChildForm *doc = Open("f.php", text);
+    QsciScintilla *sci = doc->EditMemo()->scintilla();
+    auto styles = [sci, &text] {
+        sci->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+        QList<int> all;
+        for (int i = 0; i < text.size(); ++i)
+            all << (int(sci->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, i)) & 0xFF);
+        return all;
+    };
+    const QList<int> before = styles();
+    ASSERT_GT(QSet<int>(before.begin(), before.end()).size(), 4);
+    ASSERT_TRUE(form->SetSetting("colEditorBackground", 0xF0F0F0));
+    form->actSetChanges();
+    EXPECT_EQ(styles(), before);
+    EXPECT_EQ(sci->SendScintilla(QsciScintilla::SCI_STYLEGETBACK, before.at(text.indexOf("note"))), 0xF0F0F0);
+}
+
 TEST_F(ShellTest, NewFileDialogRunsTheCommandOfTheChosenKind)
 {
     QStringList made;
