@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -179,10 +180,20 @@ void TForm::Row(const QString& caption, QWidget* widget) {
 }
 
 void TForm::Row(const QString& caption, QLayout* layout) {
-  if (caption.isEmpty())
+  if (caption.isEmpty()) {
     m_layout->addRow(layout);
-  else
-    m_layout->addRow(caption, layout);
+    return;
+  }
+  // The form gives a label a buddy only beside a widget; without one its
+  // "&" would show instead of marking the key.
+  auto* label = new QLabel(caption, m_page);
+  for (int i = 0; i < layout->count(); ++i) {
+    if (QWidget* field = layout->itemAt(i)->widget()) {
+      label->setBuddy(field);
+      break;
+    }
+  }
+  m_layout->addRow(label, layout);
 }
 
 QLineEdit* TForm::FileEdit(const QString& caption, const QString& name, const QString& filter,

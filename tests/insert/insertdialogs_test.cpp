@@ -118,6 +118,10 @@ TEST_F(InsertDialogsUi, EveryDialogCommandHasItsDialog) {
     const bool escape = dialog->findChild<QCheckBox*>("chk_escape") != nullptr;
     if (withEscape.contains(name)) EXPECT_TRUE(escape) << qPrintable(name);
     if (withoutEscape.contains(name)) EXPECT_FALSE(escape) << qPrintable(name);
+    // A caption's "&" marks its key; without a buddy it would show.
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+      if (QString(label->text()).remove(QStringLiteral("&&")).contains(QLatin1Char('&')))
+        EXPECT_NE(label->buddy(), nullptr) << qPrintable(name + ": " + label->text());
   }
   EXPECT_EQ(CreateInsertDialog("Tdlg_nothing", {}, nullptr), nullptr);
 }
