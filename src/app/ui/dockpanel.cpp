@@ -1,5 +1,7 @@
 #include "app/ui/dockpanel.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -43,7 +45,27 @@ private:
     const QSize &m_preferred;
 };
 
+class TFocusDropper : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && static_cast<QWidget *>(watched)->isAncestorOf(focus))
+                focus->clearFocus();
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void DropFocusWhenHidden(QWidget *container)
+{
+    container->installEventFilter(new TFocusDropper(container));
+}
 
 TDockPanel::TDockPanel(const QString &id, const QString &caption, QWidget *parent)
     : QDockWidget(caption, parent), m_body(new TDockBody(m_preferredSize, this)), m_bodyLayout(new QVBoxLayout(m_body))
@@ -52,6 +74,7 @@ TDockPanel::TDockPanel(const QString &id, const QString &caption, QWidget *paren
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     setWidget(m_body);
+    DropFocusWhenHidden(this);
 
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("titleBar"));
@@ -105,6 +128,7 @@ QWidget *TDockPanel::Content()
         m_content = note;
     }
     m_bodyLayout->addWidget(m_content);
+    DropFocusWhenHidden(m_content);
     m_content->setVisible(!m_minimized);
     return m_content;
 }

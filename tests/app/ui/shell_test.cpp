@@ -397,6 +397,41 @@ TEST_F(ShellTest, MaximisingAPanelKeepsTheWidthOfItsSide)
     EXPECT_EQ(ftp->width(), width);
 }
 
+// A panel hidden while it holds the focus leaves the active document as it is
+// (Qt would pass the focus on along the chain, to another document's editor).
+TEST_F(ShellTest, HidingAFocusedPanelKeepsTheActiveDocument)
+{
+    Open("a.php", "<?php\n");
+    TMainChildForm *b = Open("b.php", "<?php\n");
+    ASSERT_EQ(form->ActiveChild(), b);
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TToolPanel *tools = form->Chrome().ToolPanel();
+    auto focusToolPage = [tools] {
+        QWidget *page = tools->PageContent(tools->ActivePage());
+        QWidget *target = page;
+        for (QWidget *child : page->findChildren<QWidget *>())
+            if (child->focusPolicy() != Qt::NoFocus && child->isVisible())
+                target = child;
+        target->setFocus();
+        return QApplication::focusWidget() == target;
+    };
+
+    ASSERT_TRUE(focusToolPage());
+    tools->SelectPage(tools->ActivePage() == 6 ? 5 : 6);
+    EXPECT_EQ(form->ActiveChild(), b);
+
+    ASSERT_TRUE(focusToolPage());
+    Command("aDockFTP").Trigger();
+    form->Chrome().Panel("PanelFTP")->Maximize();  // minimises the tool panel
+    EXPECT_EQ(form->ActiveChild(), b);
+
+    form->Chrome().Panel("PanelToolbox")->Restore();
+    ASSERT_TRUE(focusToolPage());
+    form->Chrome().Panel("PanelToolbox")->close();
+    EXPECT_EQ(form->ActiveChild(), b);
+}
+
 TEST_F(ShellTest, ToolPanelPagesAndBackForward)
 {
     QMenu *view = registry->BuiltMenus("Menu_View").value(0);
