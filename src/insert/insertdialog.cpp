@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,9 +34,14 @@ public:
   }
   void setTitle(const QString& title) {
     m_title = title;
+    updateGeometry();
     update();
   }
   QString title() const { return m_title; }
+  // Never narrower than the title: a small dialog would cut it off.
+  QSize minimumSizeHint() const override {
+    return QSize(QFontMetrics(titleFont()).horizontalAdvance(m_title) + 2 * kMargin, height());
+  }
 
 protected:
   void paintEvent(QPaintEvent*) override {
@@ -46,15 +52,20 @@ protected:
     gradient.setColorAt(1, QColor(0x36, 0x36, 0x36));
     painter.fillRect(band, gradient);
     painter.fillRect(QRect(0, band.bottom() + 1, width(), 3), Qt::black);
-    QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(titleFont());
     painter.setPen(Qt::white);
-    painter.drawText(band.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+    painter.drawText(band.adjusted(kMargin, 0, -kMargin, 0), Qt::AlignVCenter | Qt::AlignLeft, m_title);
   }
 
 private:
+  static constexpr int kMargin = 12;
+  QFont titleFont() const {
+    QFont font = this->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    return font;
+  }
+
   QString m_title;
 };
 
