@@ -8,9 +8,11 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -32,9 +34,14 @@ public:
   }
   void setTitle(const QString& title) {
     m_title = title;
+    updateGeometry();
     update();
   }
   QString title() const { return m_title; }
+  // Never narrower than the title: a small dialog would cut it off.
+  QSize minimumSizeHint() const override {
+    return QSize(QFontMetrics(titleFont()).horizontalAdvance(m_title) + 2 * kMargin, height());
+  }
 
 protected:
   void paintEvent(QPaintEvent*) override {
@@ -45,15 +52,20 @@ protected:
     gradient.setColorAt(1, QColor(0x36, 0x36, 0x36));
     painter.fillRect(band, gradient);
     painter.fillRect(QRect(0, band.bottom() + 1, width(), 3), Qt::black);
-    QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(titleFont());
     painter.setPen(Qt::white);
-    painter.drawText(band.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+    painter.drawText(band.adjusted(kMargin, 0, -kMargin, 0), Qt::AlignVCenter | Qt::AlignLeft, m_title);
   }
 
 private:
+  static constexpr int kMargin = 12;
+  QFont titleFont() const {
+    QFont font = this->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    return font;
+  }
+
   QString m_title;
 };
 
@@ -179,10 +191,20 @@ void TForm::Row(const QString& caption, QWidget* widget) {
 }
 
 void TForm::Row(const QString& caption, QLayout* layout) {
-  if (caption.isEmpty())
+  if (caption.isEmpty()) {
     m_layout->addRow(layout);
-  else
-    m_layout->addRow(caption, layout);
+    return;
+  }
+  // The form gives a label a buddy only beside a widget; without one its
+  // "&" would show instead of marking the key.
+  auto* label = new QLabel(caption, m_page);
+  for (int i = 0; i < layout->count(); ++i) {
+    if (QWidget* field = layout->itemAt(i)->widget()) {
+      label->setBuddy(field);
+      break;
+    }
+  }
+  m_layout->addRow(label, layout);
 }
 
 QLineEdit* TForm::FileEdit(const QString& caption, const QString& name, const QString& filter,

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QImage>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +48,14 @@ void pollForModal(const std::function<void(QDialog*)>& act, int tries) {
 // Runs `act` on the modal dialog that the next call opens.
 void whenModal(std::function<void(QDialog*)> act) {
   QTimer::singleShot(0, [act = std::move(act)] { pollForModal(act, 0); });
+}
+
+// The dialog is wide enough for the title in its dark band.
+bool titleFits(QDialog* dialog, const QString& title) {
+  QFont font = dialog->font();
+  font.setPointSizeF(font.pointSizeF() * 1.6);
+  font.setBold(true);
+  return dialog->width() >= QFontMetrics(font).horizontalAdvance(title) + 24;
 }
 
 template <typename T>
@@ -118,6 +127,12 @@ TEST_F(InsertDialogsUi, EveryDialogCommandHasItsDialog) {
     const bool escape = dialog->findChild<QCheckBox*>("chk_escape") != nullptr;
     if (withEscape.contains(name)) EXPECT_TRUE(escape) << qPrintable(name);
     if (withoutEscape.contains(name)) EXPECT_FALSE(escape) << qPrintable(name);
+    dialog->adjustSize();
+    EXPECT_TRUE(titleFits(dialog.get(), dialog->HeaderTitle())) << qPrintable(name);
+    // A caption's "&" marks its key; without a buddy it would show.
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+      if (QString(label->text()).remove(QStringLiteral("&&")).contains(QLatin1Char('&')))
+        EXPECT_NE(label->buddy(), nullptr) << qPrintable(name + ": " + label->text());
   }
   EXPECT_EQ(CreateInsertDialog("Tdlg_nothing", {}, nullptr), nullptr);
 }
@@ -283,6 +298,14 @@ TEST_F(InsertDialogsUi, ImageBrowseReadsThePictureSize) {
 
 TEST_F(InsertDialogsUi, DropDownRowsAreAddedChangedAndMoved) {
   std::unique_ptr<TInsertDialog> dialog = make("Tdlg_form_dropdown");
+  // The item dialog shows its whole title; Cancel adds nothing.
+  whenModal([](QDialog* item) {
+    EXPECT_TRUE(titleFits(item, "Dropdown Properties"));
+    item->reject();
+  });
+  child<QPushButton>(dialog.get(), "btn_add")->click();
+  EXPECT_EQ(child<QTreeWidget>(dialog.get(), "ListViewDropDown")->topLevelItemCount(), 0);
+
   QList<TDropDownRow> answers{{"One", "1"}, {"Two", ""}, {"Three", "3"}};
   InsertDialogPrompts().dropDownItem = [&](QWidget*, const TDropDownRow&) -> std::optional<TDropDownRow> {
     return answers.isEmpty() ? std::nullopt : std::optional(answers.takeFirst());

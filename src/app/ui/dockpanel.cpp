@@ -1,5 +1,7 @@
 #include "app/ui/dockpanel.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -43,7 +45,27 @@ private:
     const QSize &m_preferred;
 };
 
+class TFocusDropper : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && static_cast<QWidget *>(watched)->isAncestorOf(focus))
+                focus->clearFocus();
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void DropFocusWhenHidden(QWidget *container)
+{
+    container->installEventFilter(new TFocusDropper(container));
+}
 
 TDockPanel::TDockPanel(const QString &id, const QString &caption, QWidget *parent)
     : QDockWidget(caption, parent), m_body(new TDockBody(m_preferredSize, this)), m_bodyLayout(new QVBoxLayout(m_body))
@@ -52,6 +74,7 @@ TDockPanel::TDockPanel(const QString &id, const QString &caption, QWidget *paren
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     setWidget(m_body);
+    DropFocusWhenHidden(this);
 
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("titleBar"));
@@ -105,7 +128,8 @@ QWidget *TDockPanel::Content()
         m_content = note;
     }
     m_bodyLayout->addWidget(m_content);
-    m_content->show();
+    DropFocusWhenHidden(m_content);
+    m_content->setVisible(!m_minimized);
     return m_content;
 }
 
@@ -146,11 +170,26 @@ bool TDockPanel::MaximizeButtonShown() const
     return !m_maximize->isHidden();
 }
 
+// A hidden body would give the dock a maximum size of nothing, and the main
+// window would squeeze the whole side to the title bar's width: the body stays
+// shown with no height.
+void TDockPanel::ShowBody(bool shown)
+{
+    if (m_content)
+        m_content->setVisible(shown);
+    if (shown) {
+        m_body->setMinimumHeight(0);
+        m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        m_body->setFixedHeight(0);
+    }
+}
+
 void TDockPanel::Minimize()
 {
     m_minimized = true;
     m_maximized = false;
-    m_body->hide();
+    ShowBody(false);
     emit sizeStateChanged();
 }
 
@@ -165,7 +204,7 @@ void TDockPanel::Maximize()
     }
     m_minimized = false;
     m_maximized = true;
-    m_body->show();
+    ShowBody(true);
     emit sizeStateChanged();
 }
 
@@ -173,7 +212,7 @@ void TDockPanel::Restore()
 {
     m_minimized = false;
     m_maximized = false;
-    m_body->show();
+    ShowBody(true);
     emit sizeStateChanged();
 }
 

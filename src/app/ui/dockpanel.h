@@ -11,6 +11,12 @@ class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
+// Qt hands the focus of a widget being hidden to the next one in the focus
+// chain, which may be the editor of another document: the document area
+// would then activate that document. While the container hides, a focus
+// inside it is dropped instead.
+void DropFocusWhenHidden(QWidget *container);
+
 class TDockPanel : public QDockWidget
 {
     Q_OBJECT
@@ -53,6 +59,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void ShowBody(bool shown);
+
     QSize m_preferredSize;  // before the body, which reads it
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;

@@ -1,5 +1,6 @@
 #include "app/ui/filecommands.h"
 
+#include "app/print/printcommands.h"
 #include "app/ui/mainform.h"
 #include "app/ui/startpage.h"
 #include "documents/editmemo.h"
@@ -348,7 +349,13 @@ void TFileCommands::Export(TExportFormat format)
         return;
     TExportOptions options;
     options.tabWidth = std::max(1, m_form.SettingNumber(QStringLiteral("intEditorTabWidthUpDownSmall")));
-    const QByteArray bytes = ExportStyledText(format, StyledTextOf(form->EditMemo()->scintilla()), options);
+    QByteArray bytes;
+    {
+        // Every language in its own colours, as printing does, not greyed
+        // out away from the caret.
+        const TColouringOff colouring(m_form.PrintCommands().Colouring());
+        bytes = ExportStyledText(format, StyledTextOf(form->EditMemo()->scintilla()), options);
+    }
     const TExportTarget target = ExportTargetOf(format);
     const QString path = Dialogs().exportTarget(Parent(), target.filter, target.defaultExt);
     if (path.isEmpty())

@@ -1,5 +1,6 @@
 #include "app/ui/toolpanel.h"
 
+#include "app/ui/dockpanel.h"
 #include "platform/commands/commandregistry.h"
 
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@ TToolPanel::TToolPanel(const QList<TToolPageDecl *> &pages, QWidget *parent)
         holder->setObjectName(page->id);
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
+        DropFocusWhenHidden(holder);
         m_holders.append(holder);
         m_contents.append(nullptr);
         const QSignalBlocker quiet(m_tabs);

@@ -253,6 +253,16 @@ void TWebLexQsciLexer::restyleAll()
   m_editor->viewport()->update();
 }
 
+// Becoming an editor's lexer again (QsciScintilla::setLexer) clears the
+// document's styles but not its line states: nothing styled so far may be
+// skipped.
+void TWebLexQsciLexer::setEditor(QsciScintilla* editor)
+{
+  QsciLexerCustom::setEditor(editor);
+  m_validEnd = 0;
+  m_dirtyEnd = -1;
+}
+
 void TWebLexQsciLexer::onActiveSwitch(bool on)
 {
   m_paint->SetActiveHighlighterSwitch(on);

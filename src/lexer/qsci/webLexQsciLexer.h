@@ -78,6 +78,7 @@ public:
   QString description(int style) const override;
   void styleText(int start, int end) override;
   int styleBitsNeeded() const override { return 8; }
+  void setEditor(QsciScintilla* editor) override;
 
 private:
   class LineSource;

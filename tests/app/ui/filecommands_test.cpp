@@ -10,6 +10,7 @@
 #include "app/ui/startpage.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
+#include "lexer/qsci/webLexQsciLexer.h"
 #include "platform/commands/commandregistry.h"
 
 #include <QDir>
@@ -539,6 +540,21 @@ TEST_F(FileCommandsTest, ExportsWriteTheColouredDocumentEscapedForTheirFormat)
     }
     // The highlighter's colours reach the file: more than one colour in use.
     EXPECT_GT(ReadFile(files.filePath("out.html")).count("color: #"), 2);
+
+    // The languages away from the caret are exported in their own colours,
+    // not in the grey that the editor shows them in.
+    const TColouringSwitch &colouring = form->PrintCommands().Colouring();
+    auto *lexer = qobject_cast<TWebLexQsciLexer *>(form->ActiveChild()->EditMemo()->scintilla()->lexer());
+    ASSERT_TRUE(lexer);
+    colouring.set(false);
+    exportPath = files.filePath("plain.html");
+    ASSERT_TRUE(Trigger("aExportHTML"));
+    colouring.set(true);
+    lexer->updateActiveHighlighter();  // as the next repaint would
+    exportPath = files.filePath("dimmed.html");
+    ASSERT_TRUE(Trigger("aExportHTML"));
+    EXPECT_EQ(ReadFile(exportPath), ReadFile(files.filePath("plain.html")));
+    EXPECT_TRUE(colouring.get());
 
     // Cancel writes nothing; a failed write says so.
     exportPath.clear();

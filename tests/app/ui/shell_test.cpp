@@ -374,6 +374,66 @@ TEST_F(ShellTest, PanelsShowTheirButtonsByPlaceAndAreMadeOnFirstShow)
     EXPECT_TRUE(chrome.PanelRestoreTimer()->isActive());
 }
 
+TEST_F(ShellTest, MaximisingAPanelKeepsTheWidthOfItsSide)
+{
+    TShellChrome &chrome = form->Chrome();
+    TDockPanel *ftp = chrome.Panel("PanelFTP");
+    TDockPanel *tools = chrome.Panel("PanelToolbox");
+    Command("aDockFTP").Trigger();
+    QCoreApplication::processEvents();
+    const int width = ftp->width();
+    ASSERT_GE(width, 200);
+
+    ftp->findChild<QToolButton *>("maximize")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ftp->IsMaximized());
+    EXPECT_TRUE(tools->IsMinimized());
+    EXPECT_EQ(ftp->width(), width);
+    EXPECT_EQ(tools->width(), width);
+    EXPECT_GT(ftp->height(), 4 * tools->height());
+
+    tools->findChild<QToolButton *>("minimize")->click();
+    ftp->findChild<QToolButton *>("maximize")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ftp->IsMaximized() || tools->IsMinimized());
+    EXPECT_EQ(ftp->width(), width);
+}
+
+// A panel hidden while it holds the focus leaves the active document as it is
+// (Qt would pass the focus on along the chain, to another document's editor).
+TEST_F(ShellTest, HidingAFocusedPanelKeepsTheActiveDocument)
+{
+    Open("a.php", "<?php\n");
+    TMainChildForm *b = Open("b.php", "<?php\n");
+    ASSERT_EQ(form->ActiveChild(), b);
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TToolPanel *tools = form->Chrome().ToolPanel();
+    auto focusToolPage = [tools] {
+        QWidget *page = tools->PageContent(tools->ActivePage());
+        QWidget *target = page;
+        for (QWidget *child : page->findChildren<QWidget *>())
+            if (child->focusPolicy() != Qt::NoFocus && child->isVisible())
+                target = child;
+        target->setFocus();
+        return QApplication::focusWidget() == target;
+    };
+
+    ASSERT_TRUE(focusToolPage());
+    tools->SelectPage(tools->ActivePage() == 6 ? 5 : 6);
+    EXPECT_EQ(form->ActiveChild(), b);
+
+    ASSERT_TRUE(focusToolPage());
+    Command("aDockFTP").Trigger();
+    form->Chrome().Panel("PanelFTP")->Maximize();  // minimises the tool panel
+    EXPECT_EQ(form->ActiveChild(), b);
+
+    form->Chrome().Panel("PanelToolbox")->Restore();
+    ASSERT_TRUE(focusToolPage());
+    form->Chrome().Panel("PanelToolbox")->close();
+    EXPECT_EQ(form->ActiveChild(), b);
+}
+
 TEST_F(ShellTest, ToolPanelPagesAndBackForward)
 {
     QMenu *view = registry->BuiltMenus("Menu_View").value(0);
@@ -503,6 +563,26 @@ TEST_F(ShellTest, DocumentsAreColouredInTheMarkupVersionOfTheSettings)
     ASSERT_TRUE(form->SetSetting("cbVersionHTML", 4));  // XHTML 1.0 Transitional
     form->actSetChanges();
     EXPECT_NE(styleAt(brEnd), styleAt(pEnd));
+}
+
+TEST_F(ShellTest, OpenDocumentsStayColouredWhenTheirLookChanges)
+{
+    const QByteArray text = "<p>a</p>\n<?php\n$a = 'x'; // note\necho $a;\n?>\n";
+    TMainChildForm *doc = Open("f.php", text);
+    QsciScintilla *sci = doc->EditMemo()->scintilla();
+    auto styles = [sci, &text] {
+        sci->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+        QList<int> all;
+        for (int i = 0; i < text.size(); ++i)
+            all << (int(sci->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, i)) & 0xFF);
+        return all;
+    };
+    const QList<int> before = styles();
+    ASSERT_GT(QSet<int>(before.begin(), before.end()).size(), 4);
+    ASSERT_TRUE(form->SetSetting("colEditorBackground", 0xF0F0F0));
+    form->actSetChanges();
+    EXPECT_EQ(styles(), before);
+    EXPECT_EQ(sci->SendScintilla(QsciScintilla::SCI_STYLEGETBACK, before.at(text.indexOf("note"))), 0xF0F0F0);
 }
 
 TEST_F(ShellTest, NewFileDialogRunsTheCommandOfTheChosenKind)
