@@ -287,6 +287,10 @@ void TMainChildForm::BuildEditing() {
   m_templates = new TCodeTemplateExpander(this);
   m_templates->SetEditor(m_editMemo);
   m_popup = new TDocumentPopup(*this);
+  // Redo on Ctrl+Y and Delete Line on Shift+Alt+Backspace: the control's own
+  // line-delete key (Ctrl+Shift+L) belongs to Uncomment.
+  m_editMemo->assignKeystroke(Qt::CTRL | Qt::Key_Y, TEditorKeyCommand::Redo);
+  m_editMemo->assignKeystroke(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace, TEditorKeyCommand::DeleteLine);
 
   auto* toolbar = findChild<QToolBar*>(QStringLiteral("EditorToolbar"));
   auto addButton = [&](const char* name, const QString& text, const QString& hint) {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -206,6 +207,18 @@ TEST_F(ChildFormTest, ClosingDeletesOnlyTheCopiesRegisteredWithTheWindow) {
   EXPECT_TRUE(QFileInfo::exists(document));
   EXPECT_EQ(readFile(usersPage), "<p>mine</p>");
   EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+TEST_F(ChildFormTest, TheEditorDeletesALineOnShiftAltBackspaceAndRedoesOnCtrlY) {
+  auto form = open(file("lines.txt", "one\ntwo\n"));
+  QWidget* editor = form->EditMemo()->widget();
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::ShiftModifier | Qt::AltModifier);
+  QCoreApplication::sendEvent(editor, &del);
+  EXPECT_EQ(form->EditMemo()->documentText(), QStringLiteral("two\n"));
+  form->EditMemo()->undo();
+  QKeyEvent redo(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier, QStringLiteral("\x19"));
+  QCoreApplication::sendEvent(editor, &redo);
+  EXPECT_EQ(form->EditMemo()->documentText(), QStringLiteral("two\n"));
 }
 
 TEST_F(ChildFormTest, SaveAsOfAnUntitledDocument) {
