@@ -91,9 +91,13 @@ TSaveAsChoice saveAsChoice(TSyntaxItem item, const QString& defaultExt) {
   return {QStringLiteral("All Files (*)"), QString()};
 }
 
+// A file nobody may write is marked read-only even for a user (root) whom
+// the system would let write it anyway; saving over it would also drop the mark.
 bool isReadOnlyFile(const QString& path) {
   const QFileInfo info(path);
-  return info.exists() && !info.isWritable();
+  constexpr QFileDevice::Permissions kAnyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                                                 QFileDevice::WriteOther;
+  return info.exists() && (!info.isWritable() || !(info.permissions() & kAnyWrite));
 }
 
 }  // namespace

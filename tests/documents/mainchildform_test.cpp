@@ -258,6 +258,34 @@ TEST_F(ChildFormTest, SaveAsOfAnUntitledDocument) {
   EXPECT_TRUE(form.EditMemo()->isModified());
 }
 
+// A file marked read-only (no write permission for anyone) is not written,
+// even when the system would let this user (root) write it.
+TEST_F(ChildFormTest, AFileMarkedReadOnlyIsNeitherSavedNorSavedAsOver) {
+  const QByteArray original("<?php\n");
+  const QString path = file("locked.php", original);
+  const QString target = file("locked-too.php", original);
+  const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+  ASSERT_TRUE(QFile::setPermissions(target, readOnly));
+  auto form = open(path);
+  form->EditMemo()->insertText(QStringLiteral("x"));
+
+  saveAsTarget.clear();  // the Save As that follows is cancelled
+  EXPECT_FALSE(form->actSave());
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors.first().endsWith("Most likely, it is because the file is marked as read-only."));
+  saveAsTarget = target;
+  EXPECT_FALSE(form->actSaveAs());
+  ASSERT_EQ(errors.size(), 2);
+  EXPECT_EQ(errors.last(), "The target file is marked as read-only.");
+
+  EXPECT_TRUE(form->EditMemo()->isModified());
+  EXPECT_EQ(form->FileName(), path);
+  EXPECT_EQ(readFile(path), original);
+  EXPECT_EQ(readFile(target), original);
+  EXPECT_FALSE(QFileInfo(path).permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteOther));
+}
+
 TEST_F(ChildFormTest, AnOutsideChangeIsOfferedOnceAndReloadKeepsTheText) {
   host.settings.detectOutsideChanges = true;
   const QString path = file("page.php", QByteArray("old \xC3\xA9\n"));
