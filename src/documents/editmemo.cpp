@@ -443,7 +443,13 @@ void TEditMemo::gotoLineAndCenter(int line) {
   sci(Base::SCI_SETFIRSTVISIBLELINE, qMax(0L, visible - sci(Base::SCI_LINESONSCREEN) / 2));
 }
 
-void TEditMemo::ensureCaretVisible() { sci(Base::SCI_SCROLLCARET); }
+void TEditMemo::ensureCaretVisible() {
+  // With word wrap the control wraps a long text bit by bit after showing
+  // it; making the caret's line visible first wraps everything above it, so
+  // the scroll is not undone when the lines above grow later.
+  sci(Base::SCI_ENSUREVISIBLE, sci(Base::SCI_LINEFROMPOSITION, sci(Base::SCI_GETCURRENTPOS)));
+  sci(Base::SCI_SCROLLCARET);
+}
 
 int TEditMemo::topLine() const {
   return int(sci(Base::SCI_DOCLINEFROMVISIBLE, sci(Base::SCI_GETFIRSTVISIBLELINE))) + 1;

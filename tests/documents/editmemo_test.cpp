@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <Qsci/qsciscintilla.h>
 #include <QWidget>
 
 namespace {
@@ -262,3 +264,31 @@ TEST_F(EditMemoTest, ModifiedStateAndWords) {
 }
 
 }  // namespace
+
+// With word wrap the control wraps long lines a little at a time after it
+// is shown; a caret far down a freshly loaded text must stay in view once
+// that wrapping is done (a search hit used to end up below the window).
+TEST(EditMemoView, CaretStaysInViewWhileWrappingCatchesUp) {
+  QWidget window;
+  window.resize(500, 300);
+  TEditMemo memo{&window};
+  memo.widget()->setGeometry(0, 0, 500, 300);
+  window.show();
+  QString text;
+  for (int line = 1; line <= 3000; ++line)
+    text += (line % 3 == 0 ? QString(300, u'x') : QStringLiteral("line %1").arg(line)) + QStringLiteral("\r\n");
+  memo.setText(text);
+  QsciScintilla* sci = memo.scintilla();
+  sci->setWrapMode(QsciScintilla::WrapWord);
+  memo.setCaretXY({1, 2500});
+  memo.ensureCaretVisible();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 500)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  const long first = sci->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+  const long rows = sci->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+  const long caret = sci->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 2499);
+  EXPECT_GE(caret, first);
+  EXPECT_LT(caret, first + rows);
+}

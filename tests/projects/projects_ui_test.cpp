@@ -243,6 +243,26 @@ TEST(ProjectBrowserTree, TheRootIsANodeOfItsOwn)
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.ListedFiles() == QStringList{"index.php"}; }, 5000));
 }
 
+// A link to a missing file has no size to show ("-1 bytes" before).
+TEST(ProjectBrowserList, LinkToAMissingFileShowsNoSize)
+{
+    kxtest::FakeMainServices services;
+    const QString root = services.temp.path() + QStringLiteral("/site");
+    WriteFile(root + QStringLiteral("/index.php"), "<?php\n");
+    ASSERT_TRUE(QFile::link(services.temp.path() + QStringLiteral("/gone"), root + QStringLiteral("/.htaccess")));
+    TBrowserPage page(services, QStringLiteral("ProjList"), true, nullptr);
+    page.SetRoot(root);
+    page.SelectFolder(root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.ListedFiles().size() == 2; }, 5000));
+    TFileListProxy *proxy = page.Proxy();
+    const QModelIndex listRoot = page.List()->rootIndex();
+    QMap<QString, QString> sizes;
+    for (int row = 0; row < proxy->rowCount(listRoot); ++row)
+        sizes[proxy->index(row, 0, listRoot).data().toString()] = proxy->index(row, 1, listRoot).data().toString();
+    EXPECT_EQ(sizes.value(QStringLiteral(".htaccess")), QString());
+    EXPECT_FALSE(sizes.value(QStringLiteral("index.php")).isEmpty());
+}
+
 TEST(QuickOpenDialog, FiltersAndKeys)
 {
     const QStringList files{"/w/php/readme.txt", "/w/a/index.php", "/w/a/phpinfo.html", "/w/b/style.css"};

@@ -58,6 +58,18 @@ bool TFileListProxy::filterAcceptsRow(int row, const QModelIndex &parent) const
     return m_accept(model->fileName(index));
 }
 
+QVariant TFileListProxy::data(const QModelIndex &index, int role) const
+{
+    // A link whose target is missing has no size; the file model would
+    // show "-1 bytes" for it.
+    if (role == Qt::DisplayRole && index.column() == 1) {
+        auto *model = static_cast<QFileSystemModel *>(sourceModel());
+        if (model->size(mapToSource(index)) < 0)
+            return QString();
+    }
+    return QSortFilterProxyModel::data(index, role);
+}
+
 // ---------------------------------------------------------------- the page
 
 TBrowserPage::TBrowserPage(IMainServices &services, const QString &settingsPrefix, bool project, QWidget *parent)
