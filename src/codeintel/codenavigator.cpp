@@ -302,14 +302,23 @@ void TCodeNavigator::PrepareLexer()
     }
 }
 
+namespace {
+
+// A check answers from the file as it is; a command waits for its parse.
+TCodeFileAccess EditorFile(TWebLexCodeManager &manager, TCodeEditor *editor, bool checkOnly, int timeoutMs)
+{
+    return checkOnly ? manager.CurrentFile(editor) : WaitForEditorFile(manager, editor, timeoutMs);
+}
+
+} // namespace
+
 bool TCodeNavigator::AddFunctionDoc(TCodeEditor *editor, bool checkOnly, bool simple, const QString &indent)
 {
     PrepareLexer();
     QPointer<TCodeEditor> guard(editor);
     if (!editor)
         return false;
-    TCodeFileAccess access =
-        checkOnly ? FManager.CurrentFile(editor) : WaitForEditorFile(FManager, editor, WaitTimeoutMs);
+    TCodeFileAccess access = EditorFile(FManager, editor, checkOnly, WaitTimeoutMs);
     if (!access || !guard)
         return false;
     const TBody body = FunctionAtCaret(*editor, *access.Record->Container);
@@ -353,45 +362,35 @@ bool TCodeNavigator::AddClassDoc(TCodeEditor *editor, bool checkOnly, const QStr
 
 bool TCodeNavigator::AddAllFunctionsDoc(TCodeEditor *editor, bool checkOnly, bool simple, const QString &indent)
 {
-    QPointer<TCodeEditor> guard(editor);
-    if (!editor)
-        return false;
-    TCodeFileAccess access =
-        checkOnly ? FManager.CurrentFile(editor) : WaitForEditorFile(FManager, editor, WaitTimeoutMs);
-    if (!access || !guard)
-        return false;
-    const std::vector<const TCodeItem *> functions = CollectDeclarations(*access.Record->Container, ckFunctions);
-    if (functions.empty())
-        return false;
-    if (checkOnly)
-        return true;
-    std::vector<TBlock> blocks;
-    for (const TCodeItem *function : functions)
-        blocks.push_back({function->Line, FunctionDocBlock(*function, true, simple, indent)});
-    access.Lock.unlock();
-    WriteBlocks(*editor, std::move(blocks), false);
-    return true;
+    return AddAllDocs(editor, checkOnly, ckFunctions, [&](const TCodeItem &function) {
+        return FunctionDocBlock(function, true, simple, indent);
+    });
 }
 
 bool TCodeNavigator::AddAllClassesDoc(TCodeEditor *editor, bool checkOnly, const QString &indent,
                                       const TCodeClassDocFields &fields)
 {
     Q_UNUSED(indent);
+    return AddAllDocs(editor, checkOnly, ckClasses, [&](const TCodeItem &item) { return ClassDocBlock(item, fields); });
+}
+
+bool TCodeNavigator::AddAllDocs(TCodeEditor *editor, bool checkOnly, TCodeItemKindSet kinds,
+                                const std::function<QStringList(const TCodeItem &)> &block)
+{
     QPointer<TCodeEditor> guard(editor);
     if (!editor)
         return false;
-    TCodeFileAccess access =
-        checkOnly ? FManager.CurrentFile(editor) : WaitForEditorFile(FManager, editor, WaitTimeoutMs);
+    TCodeFileAccess access = EditorFile(FManager, editor, checkOnly, WaitTimeoutMs);
     if (!access || !guard)
         return false;
-    const std::vector<const TCodeItem *> classes = CollectDeclarations(*access.Record->Container, ckClasses);
-    if (classes.empty())
+    const std::vector<const TCodeItem *> items = CollectDeclarations(*access.Record->Container, kinds);
+    if (items.empty())
         return false;
     if (checkOnly)
         return true;
     std::vector<TBlock> blocks;
-    for (const TCodeItem *item : classes)
-        blocks.push_back({item->Line, ClassDocBlock(*item, fields)});
+    for (const TCodeItem *item : items)
+        blocks.push_back({item->Line, block(*item)});
     access.Lock.unlock();
     WriteBlocks(*editor, std::move(blocks), false);
     return true;

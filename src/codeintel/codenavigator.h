@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,9 @@ private:
     TBody ClassAtCaret(TCodeEditor &editor, const TCodeFileContainer &container);
     TBody WalkBody(TCodeEditor &editor, const TCodeItem &item, bool markReturn);
     void WriteBlocks(TCodeEditor &editor, std::vector<TBlock> blocks, bool single);
+    // One block above each declaration of KINDS in the editor's file.
+    bool AddAllDocs(TCodeEditor *editor, bool checkOnly, TCodeItemKindSet kinds,
+                    const std::function<QStringList(const TCodeItem &)> &block);
 
     TWebLexCodeManager &FManager;
     std::unique_ptr<kx::lexer::TWebLexEngine> FEngine;
