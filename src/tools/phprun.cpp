@@ -1,5 +1,7 @@
 #include "tools/phprun.h"
 
+#include "tools/pathparts.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,17 +14,6 @@ const QString kOutputBase = QStringLiteral("kestrix_output_tmp");
 QString takeBefore(const QString& text, const QString& delimiter) {
   const qsizetype at = text.indexOf(delimiter);
   return at > 0 ? text.left(at) : QString();
-}
-
-QString folderOf(const QString& path) {
-  return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// ".php" for "index.php"; empty without an extension.
-QString extensionOf(const QString& path) {
-  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot > 0 ? name.mid(dot) : QString();
 }
 
 // Quoted when it holds a blank or a quote, as the parameter box shows it.

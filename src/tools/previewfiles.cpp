@@ -1,21 +1,13 @@
 #include "tools/previewfiles.h"
 
+#include "tools/pathparts.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
 namespace {
-
-QString folderOf(const QString& path) {
-  return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString extensionOf(const QString& path) {
-  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot > 0 ? name.mid(dot) : QString();
-}
 
 bool isXml(const QString& path) {
   return extensionOf(path).toLower() == QLatin1String(".xml");

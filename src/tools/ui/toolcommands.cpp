@@ -5,6 +5,7 @@
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
 #include "tools/detectprograms.h"
+#include "tools/pathparts.h"
 #include "tools/phprun.h"
 #include "tools/toolprocess.h"
 #include "tools/ui/debugpanel.h"
@@ -24,16 +25,6 @@ const QString kPanelId = QStringLiteral("PanelDebug");
 
 bool hasFileOnDisk(const TMainChildForm& form) {
   return form.Location().isLocal() && QFileInfo(form.FileName()).isFile();
-}
-
-QString folderOf(const QString& path) {
-  return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString extensionOf(const QString& path) {
-  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot > 0 ? name.mid(dot) : QString();
 }
 
 TLocalhostTarget localhostTarget(TShowIn where) {
