@@ -125,6 +125,16 @@ bool TToolCommands::WriteCopy(TMainChildForm& form, const QString& path) {
   return true;
 }
 
+void TToolCommands::ListInterpreterMessages(const QString& outputFile, const QString& documentPath) {
+  // An empty output leaves the list of the last run as it is.
+  const QStringList lines = ReadOutputLines(outputFile);
+  if (lines.isEmpty())
+    return;
+  Panel()->ClearCompilerOutput();
+  HidePanel();
+  Panel()->AddCompilerMessages(ParseInterpreterOutput(lines, documentPath));
+}
+
 void TToolCommands::ReportFailure(const QString& text) {
   m_services.ShowStatusMessage(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
 }
@@ -338,12 +348,7 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
     }
     if (result.status == TToolResult::Status::TimedOut)
       ReportFailure(result.error);
-    const QStringList lines = ReadOutputLines(files.outputFile);
-    if (!lines.isEmpty()) {
-      Panel()->ClearCompilerOutput();
-      HidePanel();
-      Panel()->AddCompilerMessages(ParseInterpreterOutput(lines, documentPath));
-    }
+    ListInterpreterMessages(files.outputFile, documentPath);
     bool registerFiles = true;
     if (where.embedded) {
       if (target)
@@ -402,12 +407,7 @@ void TToolCommands::CheckDocumentSyntax() {
       return;
     if (result.status == TToolResult::Status::TimedOut)
       ReportFailure(result.error);
-    const QStringList lines = ReadOutputLines(files.outputFile);
-    if (!lines.isEmpty()) {
-      Panel()->ClearCompilerOutput();
-      HidePanel();
-      Panel()->AddCompilerMessages(ParseInterpreterOutput(lines, documentPath));
-    }
+    ListInterpreterMessages(files.outputFile, documentPath);
     if (Panel()->CompilerMessageCount() == 0) {
       HidePanel();
       Dialogs().information(m_services.MainWindow(), kNoSyntaxErrorText);

@@ -109,6 +109,8 @@ private:
   QString PrivateFolder();
   bool WriteCopy(TMainChildForm& form, const QString& path);
   void ReportFailure(const QString& text);
+  // The interpreter's messages in the run's output, into the PHP list.
+  void ListInterpreterMessages(const QString& outputFile, const QString& documentPath);
   void ShowPanel(int page);
   void HidePanel();
   bool StartBrowser(TBrowser browser, const QStringList& arguments);
