@@ -1,5 +1,7 @@
 #include "projects/browserrules.h"
 
+#include "projects/projectfilter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,16 +11,6 @@
 #include <vector>
 
 namespace {
-
-QString UpperAscii(const QString &text)
-{
-    QString upper = text;
-    for (QChar &c : upper) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - ('a' - 'A'));
-    }
-    return upper;
-}
 
 QString NamePart(const QString &path)
 {

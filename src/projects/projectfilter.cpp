@@ -3,10 +3,6 @@
 
 #include <vector>
 
-namespace {
-
-// Plain ASCII mapping: file names are compared the same way whatever the
-// locale.
 QString UpperAscii(const QString &text)
 {
     QString upper = text;
@@ -16,6 +12,8 @@ QString UpperAscii(const QString &text)
     }
     return upper;
 }
+
+namespace {
 
 QString UnreadableValue(const char *element, int index, const QString &pattern)
 {

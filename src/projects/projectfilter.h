@@ -13,6 +13,10 @@
 class IXMLFilterItemsType;
 class IXMLProjectType;
 
+// Plain ASCII upper case: file names are compared the same way whatever the
+// locale.
+QString UpperAscii(const QString &text);
+
 struct TProjectFilterLoad
 {
     bool Ok = true;
