@@ -144,14 +144,7 @@ TBrowserPage::TBrowserPage(IMainServices &services, const QString &settingsPrefi
     connect(m_tree, &QWidget::customContextMenuRequested, this, popup);
     connect(m_list, &QWidget::customContextMenuRequested, this, popup);
 
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (!current.isValid())
-            return;
-        const QString folder = m_treeModel->filePath(current);
-        ShowFolder(folder);
-        emit folderSelected(folder);
-    });
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateInsertButton(); });
+    ConnectSelections();
     connect(m_list, &QTreeView::doubleClicked, this, [this] { OpenSelection(); });
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this] { SaveColumns(); });
     connect(m_refresh, &QTimer::timeout, this, [this] { Reenumerate(); });
@@ -257,6 +250,19 @@ QStringList TBrowserPage::SelectedPaths() const
     return paths;
 }
 
+// Each time the models are set: a view makes a new selection model then.
+void TBrowserPage::ConnectSelections()
+{
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (!current.isValid())
+            return;
+        const QString folder = m_treeModel->filePath(current);
+        ShowFolder(folder);
+        emit folderSelected(folder);
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateInsertButton(); });
+}
+
 void TBrowserPage::SetActive(bool active)
 {
     m_active = active;
@@ -270,14 +276,7 @@ void TBrowserPage::SetActive(bool active)
         for (int c = 1; c < m_treeModel->columnCount(); ++c)
             m_tree->hideColumn(c);
         m_list->setModel(m_proxy);
-        connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-            if (!current.isValid())
-                return;
-            const QString folder = m_treeModel->filePath(current);
-            ShowFolder(folder);
-            emit folderSelected(folder);
-        });
-        connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateInsertButton(); });
+        ConnectSelections();
         SetRoot(m_root);
     }
     UpdateInsertButton();

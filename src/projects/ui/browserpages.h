@@ -105,6 +105,7 @@ private:
     void ShowBesideRoot();
     void NewItem(const QString &extension, bool folder);
     void UpdateInsertButton();
+    void ConnectSelections();
 };
 
 // "File Browser - Snapshots": the saved views of the file browser's tree.
