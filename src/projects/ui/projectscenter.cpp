@@ -366,13 +366,7 @@ void TProjectsCenter::FinishLoad()
     m_services.ShowToolPage(QStringLiteral("PageProject"));
     if (TBrowserPage *page = ProjectBrowser()) {
         page->SetActive(true);
-        page->SetAccept(FProjectFilter->HasFilters()
-                            ? std::function<bool(const QString &)>([filter = FProjectFilter](const QString &name) {
-                                  return filter->MatchFile(name, TProjectFilterClass::UseProject);
-                              })
-                            : std::function<bool(const QString &)>());
-        page->SetRoot(FCurrentProject.RootFolder());
-        page->SelectFolder(FCurrentProject.RootFolder());
+        ShowProjectIn(*page);
         page->LoadColumns(false);
     }
     SetToolCaption();
@@ -406,6 +400,19 @@ void TProjectsCenter::UnloadProject(bool refresh)
     actProjectCheck();
     if (refresh)
         emit projectChanged(false);
+}
+
+// The project browser shows the loaded project: its root, files through
+// the project's filter.
+void TProjectsCenter::ShowProjectIn(TBrowserPage &page)
+{
+    page.SetAccept(FProjectFilter->HasFilters()
+                       ? std::function<bool(const QString &)>([filter = FProjectFilter](const QString &name) {
+                             return filter->MatchFile(name, TProjectFilterClass::UseProject);
+                         })
+                       : std::function<bool(const QString &)>());
+    page.SetRoot(FCurrentProject.RootFolder());
+    page.SelectFolder(FCurrentProject.RootFolder());
 }
 
 void TProjectsCenter::ReparseOpenDocuments()
@@ -698,13 +705,7 @@ QWidget *TProjectsCenter::MakeProjectBrowser(QWidget *parent)
     if (FCurrentProject.IsNull() || m_thread) {
         page->SetActive(false);
     } else {
-        page->SetAccept(FProjectFilter->HasFilters()
-                            ? std::function<bool(const QString &)>([filter = FProjectFilter](const QString &name) {
-                                  return filter->MatchFile(name, TProjectFilterClass::UseProject);
-                              })
-                            : std::function<bool(const QString &)>());
-        page->SetRoot(FCurrentProject.RootFolder());
-        page->SelectFolder(FCurrentProject.RootFolder());
+        ShowProjectIn(*page);
     }
     return page;
 }

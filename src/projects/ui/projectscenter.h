@@ -62,6 +62,7 @@ public:
     void LoadProject(const IXMLProjectType &project);
     void UnloadProject(bool refresh);
     void ReparseOpenDocuments();
+    void ShowProjectIn(TBrowserPage &page);
     void RebuildProjectsMenu();
     void ShowProjectsDialog();
     // Open project (start page and overview lists): checks the folder first.
