@@ -78,13 +78,7 @@ SaveResult TCategoryList::Replace(int row, const TListEntry &entry, int *index)
     if (row < 0 || row >= Count())
         return SaveResult::failure(QStringLiteral("No such row."));
     m_entries.removeAt(row);
-    m_entries.append(entry);
-    const int at = Sort(&entry);
-    if (index)
-        *index = at;
-    const SaveResult saved = Store();
-    emit changed();
-    return saved;
+    return Add(entry, index);
 }
 
 SaveResult TCategoryList::Remove(int row)
