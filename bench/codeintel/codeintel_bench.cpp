@@ -22,6 +22,8 @@
 // listed; the time from AbortLoadProject until LoadProject has returned
 // (worst_ms: the slowest of the iterations).
 
+#include "common/memory.h"
+
 #include "codeintel/codecompletion.h"
 #include "codeintel/codemanager.h"
 #include "codeintel/codeparser.h"
@@ -40,31 +42,16 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 
 namespace {
 
 std::string g_tree;
-
-double PeakRss()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) * 1024.0;
-    return 0;
-}
-
-double HeapInUse() { return double(mallinfo2().uordblks); }
 
 // Largest gap between two ticks of a 5 ms timer while it runs.
 class StallMeter {

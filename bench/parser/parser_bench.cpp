@@ -13,6 +13,8 @@
 // parse/many_globals: one generated file of 200,000 distinct global
 // variables in unsorted order.
 
+#include "common/memory.h"
+
 #include "codeintel/codemodel.h"
 #include "codeintel/codeparser.h"
 
@@ -22,7 +24,6 @@
 #include <QFile>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -30,7 +31,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,19 +57,6 @@ std::vector<std::string> PhpFiles(const std::string &root)
     std::sort(files.begin(), files.end());
     return files;
 }
-
-// Peak resident memory of this process so far, in bytes.
-double PeakRss()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) * 1024.0;
-    return 0;
-}
-
-double HeapInUse() { return double(mallinfo2().uordblks); }
 
 // Declarations: every list entry and duplicate of the files and of their
 // classes and interfaces (parameters, doc comments and type names aside).
