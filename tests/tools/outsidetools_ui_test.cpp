@@ -412,16 +412,7 @@ protected:
   }
 
   QString PanelText(const QString& expected) {
-    TWebView* view = outside->ManualPanel()->BrowserHelpPHP();
-    auto text = std::make_shared<QString>();
-    toolstest::WaitUntil([&] {
-      if (view->IsLoading())
-        return false;
-      view->PlainText([text](const QString& t) { *text = t; });
-      QCoreApplication::processEvents();
-      return text->contains(expected);
-    }, 60000);
-    return *text;
+    return toolstest::ViewText(outside->ManualPanel()->BrowserHelpPHP(), expected);
   }
 
   // After the check that follows a lookup by 250 ms has run.

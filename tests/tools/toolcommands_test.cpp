@@ -74,18 +74,7 @@ protected:
   }
 
   QString PageText(TMainChildForm* form, const QString& expected) {
-    TWebView* view = tools->PreviewPageOf(*form)->Browser();
-    // The answer may come after this function returned: it writes to a
-    // shared copy, never to this frame.
-    auto text = std::make_shared<QString>();
-    toolstest::WaitUntil([&] {
-      if (view->IsLoading())
-        return false;
-      view->PlainText([text](const QString& t) { *text = t; });
-      QCoreApplication::processEvents();
-      return text->contains(expected);
-    }, 60000);
-    return *text;
+    return toolstest::ViewText(tools->PreviewPageOf(*form)->Browser(), expected);
   }
 
   QTemporaryDir dir;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
 #include <optional>
 
 namespace toolstest {
@@ -43,6 +44,22 @@ bool WaitUntil(Pred done, int timeoutMs = 20000) {
     QThread::msleep(2);
   }
   return done();
+}
+
+// The plain text of a web view once its page holds `expected` (or the time
+// is up). The answer may come after this returns: it goes to a shared
+// copy, never to this frame.
+template <typename View>
+QString ViewText(View* view, const QString& expected, int timeoutMs = 60000) {
+  auto text = std::make_shared<QString>();
+  WaitUntil([&] {
+    if (view->IsLoading())
+      return false;
+    view->PlainText([text](const QString& t) { *text = t; });
+    QCoreApplication::processEvents();
+    return text->contains(expected);
+  }, timeoutMs);
+  return *text;
 }
 
 // The one result a run's finished(result) signal brings.
