@@ -64,6 +64,17 @@
 
 namespace {
 
+// With KX_TEST_SHOTS set to a folder and a real display, saves what the
+// screen shows there under NAME; otherwise does nothing.
+void Shoot(const char *name)
+{
+    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+    if (shots.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QLatin1Char('/') + QLatin1String(name));
+}
+
 using kxtest::WaitFor;
 
 QString WriteFile(const QString &path, const QByteArray &content)
@@ -735,13 +746,6 @@ TEST_F(DocumentTest, LiveSyntaxCheckMarksPhpErrorsAndListsWebErrors)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
         GTEST_SKIP() << "php is not installed";
-    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
-    auto shoot = [&](const char *name) {
-        if (shots.isEmpty())
-            return;
-        QCoreApplication::processEvents();
-        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QLatin1Char('/') + QLatin1String(name));
-    };
     const QString a = WriteFile(files.filePath("broken.php"), "<?php\n$total = ;\necho $total;\n");
     TMainForm form(nullptr, {});
     form.resize(1000, 700);
@@ -761,7 +765,7 @@ TEST_F(DocumentTest, LiveSyntaxCheckMarksPhpErrorsAndListsWebErrors)
     for (const TEditorMark &mark : child->EditMemo()->marks())
         marked |= mark.imageIndex == TMainChildForm::PhpErrorImage && mark.line == 2;
     EXPECT_TRUE(marked);
-    shoot("livecheck-php-error.png");
+    Shoot("livecheck-php-error.png");
 
     // Fixed: the mark goes with the edit and does not come back.
     child->EditMemo()->setCaretXY({10, 2});
@@ -770,7 +774,7 @@ TEST_F(DocumentTest, LiveSyntaxCheckMarksPhpErrorsAndListsWebErrors)
     WaitFor([] { return false; }, 1500);
     EXPECT_EQ(child->PhpErrorLine(), 0);
     EXPECT_TRUE(label->text().isEmpty());
-    shoot("livecheck-php-fixed.png");
+    Shoot("livecheck-php-fixed.png");
 
     const QString b = WriteFile(files.filePath("page.html"), "<html>\n<body>\n<p><foo>text</foo></p>\n</body>\n</html>\n");
     ASSERT_TRUE(form.OpenDocument(b, ".html", false));
@@ -781,7 +785,7 @@ TEST_F(DocumentTest, LiveSyntaxCheckMarksPhpErrorsAndListsWebErrors)
     const QTreeWidgetItem *row = list->topLevelItem(0);
     EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2)}),
               QStringList({"HTML", "Line 3 : Col 5", "Invalid tag \"foo\""}));
-    shoot("livecheck-html-row.png");
+    Shoot("livecheck-html-row.png");
     form.close();
 }
 
@@ -819,13 +823,6 @@ TEST_F(DocumentTest, DeclarationAndPhpDocCommandsRunThroughTheRegistry)
 TEST_F(DocumentTest, ExplorerDeclarationsAndBeautifierThroughTheWindow)
 {
     // With KX_TEST_SHOTS=dir under a real display the screen is saved there.
-    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
-    auto shoot = [&](const char *name) {
-        if (shots.isEmpty())
-            return;
-        QCoreApplication::processEvents();
-        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QLatin1Char('/') + QLatin1String(name));
-    };
     const QString shapes = WriteFile(files.filePath("shapes.php"),
                                      "<?php\nclass Shape {\n    function getArea() {}\n    function getName() {}\n}\n"
                                      "class Circle extends Shape {\n    const PI = 3.14;\n    function getRadius() {}\n}\n"
@@ -871,7 +868,7 @@ TEST_F(DocumentTest, ExplorerDeclarationsAndBeautifierThroughTheWindow)
             widgetClass = node.get();
     ASSERT_NE(widgetClass, nullptr);
     model.SetExpanded(widgetClass, true);
-    shoot("explorer-class.png");
+    Shoot("explorer-class.png");
     // The explorer takes changed settings.
     EXPECT_EQ(model.NodeText(*model.Root()->Child(cntFunctions)->Children.at(1)), QStringLiteral("target($id, &$out)"));
     form.EditSettings().setChecked(kx::SettingId::cb_ce_showfunctionparameters_Checked, false);
@@ -881,7 +878,7 @@ TEST_F(DocumentTest, ExplorerDeclarationsAndBeautifierThroughTheWindow)
     ASSERT_TRUE(WaitFor([&] { return model.Root()->Hidden; }));
     EXPECT_EQ(model.StaticText(*model.FilterNode()), QStringLiteral("(6)"));
     panel->Tree()->setCurrentIndex(model.index(1, 0, model.IndexOf(model.FilterNode())));
-    shoot("explorer-filter.png");
+    Shoot("explorer-filter.png");
     EXPECT_EQ(child->EditMemo()->selText(), QStringLiteral("getTitle"));
     panel->FilterEdit()->clear();
 
@@ -897,7 +894,7 @@ TEST_F(DocumentTest, ExplorerDeclarationsAndBeautifierThroughTheWindow)
         chooser.show();
         WaitFor([&] { return chooser.isVisible(); });
         WaitFor([] { return false; }, 200);
-        shoot("chooser-ctrl-g.png");
+        Shoot("chooser-ctrl-g.png");
         chooser.accept();
         return chooser.result();
     };
