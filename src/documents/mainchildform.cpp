@@ -707,6 +707,23 @@ void TMainChildForm::ApplyLexer() {
   sci->setMarginsForegroundColor(Qt::gray);
 }
 
+// The control's selection-mode call also toggles whether moving the caret
+// extends the selection, so it is sent only when the setting changes; a
+// refresh with the same settings leaves the user's selection state alone.
+void TMainChildForm::ApplySelectionMode(int mode) {
+  if (mode == m_selectionMode)
+    return;
+  m_selectionMode = mode;
+  QsciScintilla* sci = m_editMemo->scintilla();
+  const long wanted = mode == 0   ? QsciScintillaBase::SC_SEL_RECTANGLE
+                      : mode == 1 ? QsciScintillaBase::SC_SEL_LINES
+                                  : QsciScintillaBase::SC_SEL_STREAM;
+  sci->SendScintilla(QsciScintillaBase::SCI_SETSELECTIONMODE, wanted);
+  // Plain selections never grow by moving the caret.
+  if (wanted == QsciScintillaBase::SC_SEL_STREAM && sci->SendScintilla(QsciScintillaBase::SCI_GETMOVEEXTENDSSELECTION))
+    sci->SendScintilla(QsciScintillaBase::SCI_SETSELECTIONMODE, wanted);
+}
+
 void TMainChildForm::actUpdate() {
   const TDocumentSettings& s = Settings();
   QsciScintilla* sci = m_editMemo->scintilla();
@@ -730,10 +747,7 @@ void TMainChildForm::actUpdate() {
   sci->SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE,
                      s.insertCaret == 0 || s.insertCaret == 1 ? QsciScintillaBase::CARETSTYLE_BLOCK
                                                               : QsciScintillaBase::CARETSTYLE_LINE);
-  sci->SendScintilla(QsciScintillaBase::SCI_SETSELECTIONMODE,
-                     s.selectionMode == 0 ? QsciScintillaBase::SC_SEL_RECTANGLE
-                                          : (s.selectionMode == 1 ? QsciScintillaBase::SC_SEL_LINES
-                                                                  : QsciScintillaBase::SC_SEL_STREAM));
+  ApplySelectionMode(s.selectionMode);
   // Without tabs wanted, Tab leaves the editor.
   if (!s.wantTabs)
     m_editMemo->clearKeystroke(QKeyCombination(Qt::Key_Tab));

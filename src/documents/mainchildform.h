@@ -254,6 +254,7 @@ private:
   void BuildToolbar();
   void BuildEditing();
   void ApplyGutter(bool visible);
+  void ApplySelectionMode(int mode);
   void BuildViewButtons(QToolBar* toolbar);
   void EnableViewButtons();
   void ApplyLexer();
@@ -274,6 +275,7 @@ private:
   QString m_lexerKey;
   TSyntaxItem m_syntax = TSyntaxItem::None;
   bool m_iniLexer = false;
+  int m_selectionMode = -1;  // the setting last applied
   QString m_caption;
 
   QStackedWidget* m_pages = nullptr;

@@ -286,6 +286,40 @@ TEST_F(PreferencesTest, ChosenCodePageReadsAndWritesTheDocuments)
     form.close();
 }
 
+TEST_F(PreferencesTest, ApplyLeavesTheCaretKeysAndTypingAsTheyWere)
+{
+    // After each Apply, caret keys move the caret and a typed letter lands
+    // there; nothing of the file is selected and replaced.
+    const QString path = WriteBytes(files.filePath("keep.php"), "<?php\necho 1;\necho 2;\n");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(path, "php", false));
+    TMainChildForm *document = form.ActiveChild();
+    TEditMemo *memo = document->EditMemo();
+    const auto press = [memo](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent e(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(memo->widget(), &e);
+    };
+    memo->setCaretXY({3, 2});
+    Finish(Open(form, ""), true);
+    EXPECT_EQ(memo->caretXY(), (TBufferCoord{3, 2}));
+    EXPECT_FALSE(memo->selAvail());
+    EXPECT_FALSE(memo->isModified());
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_FALSE(memo->selAvail());
+    Type(document, "x");
+    press(Qt::Key_Up, Qt::NoModifier);
+    Type(document, "y");
+    EXPECT_EQ(memo->text(), "<?php\r\necho 1;\r\neycho 2;\r\nx");
+
+    Finish(Open(form, ""), true);
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_FALSE(memo->selAvail());
+    Type(document, "z");
+    EXPECT_EQ(memo->text(), "z<?php\r\necho 1;\r\neycho 2;\r\nx");
+    form.close();
+}
+
 TEST_F(PreferencesTest, ListedWordsAreCorrectedWhileTypingAndNewOnesAfterApply)
 {
     WriteBytes(userFolder + "AutoCorrect.dat", "teh\tthe\r\n");
