@@ -1,7 +1,7 @@
 #include "codeintel/codemanagerthread.h"
 
-#include "app/core/errorlog.h"
-#include "app/core/threadworker.h"
+#include "services/errorlog.h"
+#include "services/threadworker.h"
 #include "lexer/webLexEngine.h"
 #include "lexer/webLexHighlighter.h"
 

@@ -6,7 +6,7 @@
 // results on the main thread, only while the document is still the active
 // one and no newer edit waits.
 
-#include "app/core/threadworker.h"
+#include "services/threadworker.h"
 #include "codeintel/syntaxcheck.h"
 
 #include <memory>

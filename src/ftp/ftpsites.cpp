@@ -1,8 +1,8 @@
 #include "ftp/ftpsites.h"
 
-#include "app/settings/atomicfile.h"
-#include "app/settings/textfiles.h"
-#include "app/settings/xmltext.h"
+#include "platform/safewrite.h"
+#include "settings/textfiles.h"
+#include "settings/xmltext.h"
 
 #include <QBuffer>
 #include <QHash>

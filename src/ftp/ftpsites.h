@@ -3,8 +3,8 @@
 // the secret store: the "password" attribute is written empty, and a value
 // left there by an older version (enciphered) is moved to the store once.
 
-#include "app/settings/fileresult.h"
-#include "app/settings/secretstore.h"
+#include "platform/fileresult.h"
+#include "settings/secretstore.h"
 
 #include <QByteArray>
 #include <QList>

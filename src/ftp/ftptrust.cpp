@@ -1,6 +1,6 @@
 #include "ftp/ftptrust.h"
 
-#include "app/settings/atomicfile.h"
+#include "platform/safewrite.h"
 
 #include <QCryptographicHash>
 

@@ -4,7 +4,7 @@
 // certificate is remembered per host and port by its SHA-256 fingerprint,
 // so the question comes once; a changed certificate asks again.
 
-#include "app/settings/fileresult.h"
+#include "platform/fileresult.h"
 
 #include <QHash>
 #include <QSet>

@@ -4,7 +4,7 @@
 // list, so an edit made in one panel is never overwritten by another's
 // older copy. Each change is written at once.
 
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 #include "library/snippets.h"
 
 #include <QList>

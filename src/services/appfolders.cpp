@@ -1,4 +1,4 @@
-#include "app/core/appfolders.h"
+#include "services/appfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

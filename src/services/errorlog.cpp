@@ -1,4 +1,4 @@
-#include "app/core/errorlog.h"
+#include "services/errorlog.h"
 
 #include <QDateTime>
 #include <QFile>

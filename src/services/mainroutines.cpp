@@ -1,4 +1,4 @@
-#include "app/core/mainroutines.h"
+#include "services/mainroutines.h"
 
 #include <QCollator>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/core/threadworker.h"
+#include "services/threadworker.h"
 
-#include "app/core/errorlog.h"
+#include "services/errorlog.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

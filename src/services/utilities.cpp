@@ -1,4 +1,4 @@
-#include "app/core/utilities.h"
+#include "services/utilities.h"
 
 #include <QDir>
 #include <QFileInfo>

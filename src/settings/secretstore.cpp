@@ -1,6 +1,6 @@
-#include "app/settings/secretstore.h"
+#include "settings/secretstore.h"
 
-#include "app/settings/textfiles.h"
+#include "settings/textfiles.h"
 
 #include <qt6keychain/keychain.h>
 

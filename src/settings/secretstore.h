@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 
 #include <QHash>
 #include <QList>

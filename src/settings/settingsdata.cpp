@@ -1,4 +1,4 @@
-#include "app/settings/settingsdata.h"
+#include "settings/settingsdata.h"
 
 #include <QHash>
 
@@ -15,7 +15,7 @@ constexpr DefaultValue Sys(std::uint32_t index) { return {ColorValue::system(ind
 constexpr SettingInfo kSettings[] = {
 #define KX_SETTING(control, property, kind, stored, def, list) \
     {#control, #property, #control "_" #property, SettingKind::kind, stored, def, ItemList::list},
-#include "app/settings/settingstable.def"
+#include "settings/settingstable.def"
 #undef KX_SETTING
 };
 static_assert(std::size(kSettings) == kSettingCount);

@@ -93,7 +93,7 @@ struct DefaultValue {
 
 enum class SettingId : int {
 #define KX_SETTING(control, property, kind, stored, def, list) control##_##property,
-#include "app/settings/settingstable.def"
+#include "settings/settingstable.def"
 #undef KX_SETTING
     Count
 };

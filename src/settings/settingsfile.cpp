@@ -1,7 +1,7 @@
-#include "app/settings/settingsfile.h"
+#include "settings/settingsfile.h"
 
-#include "app/settings/atomicfile.h"
-#include "app/settings/xmltext.h"
+#include "platform/safewrite.h"
+#include "settings/xmltext.h"
 
 #include <QDir>
 #include <QHash>

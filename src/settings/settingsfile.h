@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/settings/fileresult.h"
-#include "app/settings/settingsdata.h"
+#include "platform/fileresult.h"
+#include "settings/settingsdata.h"
 
 #include <QList>
 #include <QPair>

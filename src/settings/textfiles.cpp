@@ -1,6 +1,6 @@
-#include "app/settings/textfiles.h"
+#include "settings/textfiles.h"
 
-#include "app/settings/atomicfile.h"
+#include "platform/safewrite.h"
 #include "documents/ansicodepage.h"
 
 #include <QStringDecoder>

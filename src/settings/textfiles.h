@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/fileresult.h"
+#include "platform/fileresult.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "app/settings/userdata.h"
+#include "settings/userdata.h"
 
-#include "app/settings/atomicfile.h"
-#include "app/settings/settingsdata.h"
-#include "app/settings/xmllists.h"
+#include "platform/safewrite.h"
+#include "settings/settingsdata.h"
+#include "settings/xmllists.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/settings/fileresult.h"
-#include "app/settings/textfiles.h"
+#include "platform/fileresult.h"
+#include "settings/textfiles.h"
 
 #include <QByteArray>
 #include <QDate>

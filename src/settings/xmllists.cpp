@@ -1,7 +1,7 @@
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 
-#include "app/settings/atomicfile.h"
-#include "app/settings/xmltext.h"
+#include "platform/safewrite.h"
+#include "settings/xmltext.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

@@ -1,4 +1,4 @@
-#include "app/settings/xmltext.h"
+#include "settings/xmltext.h"
 
 #include <QXmlStreamWriter>
 

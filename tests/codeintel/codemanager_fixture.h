@@ -2,7 +2,7 @@
 // Shared pieces of the code manager tests: a main-thread queue the test
 // drains by hand, an editor over a string, and polling with a deadline.
 
-#include "app/core/threadworker.h"
+#include "services/threadworker.h"
 #include "codeintel/codemanager.h"
 #include "codeintel/syntaxcheckrunner.h"
 #include "common/manualposter.h"

@@ -1,7 +1,7 @@
 // The beautifier settings: their defaults, and that each is a stored setting
 // of the settings file with the same default, read and written by name.
 
-#include "app/settings/settingsdata.h"
+#include "settings/settingsdata.h"
 #include "codeintel/codeformatoptions.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // to the main thread waits in a queue until the test drains it, so a test
 // decides when results arrive.
 
-#include "app/core/threadworker.h"
+#include "services/threadworker.h"
 
 #include <deque>
 #include <functional>

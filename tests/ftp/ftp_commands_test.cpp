@@ -4,7 +4,7 @@
 // line breaks kept; a failed save keeps the document modified with its
 // message; the permission command; remote targets that are refused.
 
-#include "app/settings/secretstore.h"
+#include "settings/secretstore.h"
 #include "common/fakemainservices.h"
 #include "common/qtapplication.h"
 #include "ftp/ftpsites.h"

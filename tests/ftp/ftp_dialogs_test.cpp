@@ -1,7 +1,7 @@
 // The FTP Manager and FTP Properties dialogs over a temporary user data
 // folder and an in-memory secret store.
 
-#include "app/settings/secretstore.h"
+#include "settings/secretstore.h"
 #include "common/qtapplication.h"
 #include "ftp/ftpsites.h"
 #include "ftp/ui/ftpdialogs.h"

@@ -4,7 +4,7 @@
 // save that failed left the document modified with a message. Prints the
 // counts; KX_FTP_SOAK_CYCLES sets the number of saves (200).
 
-#include "app/settings/secretstore.h"
+#include "settings/secretstore.h"
 #include "common/fakemainservices.h"
 #include "common/qtapplication.h"
 #include "ftp/ftpstore.h"

@@ -1,7 +1,7 @@
 // Listing parsers, paths, digests, progress statistics, the logger and the
 // site list: everything of the FTP client that needs no server.
 
-#include "app/settings/textfiles.h"
+#include "settings/textfiles.h"
 #include "ftp/ftpbatch.h"
 #include "ftp/ftpdigest.h"
 #include "ftp/ftplisting.h"

@@ -1,6 +1,6 @@
 // The library's rules, texts and lists, without widgets.
 
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 #include "documents/newdocument.h"
 #include "library/categorylists.h"
 #include "library/codelibrary.h"

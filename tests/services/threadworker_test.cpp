@@ -1,4 +1,4 @@
-#include "app/core/threadworker.h"
+#include "services/threadworker.h"
 #include "common/manualposter.h"
 
 #include <gtest/gtest.h>

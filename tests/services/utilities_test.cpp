@@ -1,5 +1,5 @@
-#include "app/core/appfolders.h"
-#include "app/core/utilities.h"
+#include "services/appfolders.h"
+#include "services/utilities.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "app/settings/secretstore.h"
+#include "settings/secretstore.h"
 
-#include "app/settings/testenv.h"
-#include "app/settings/textfiles.h"
+#include "settings/testenv.h"
+#include "settings/textfiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
-#include "app/settings/settingsdata.h"
-#include "app/settings/textfiles.h"
+#include "settings/settingsdata.h"
+#include "settings/textfiles.h"
 
 #include <QSet>
 

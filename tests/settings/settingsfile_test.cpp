@@ -1,6 +1,6 @@
-#include "app/settings/settingsfile.h"
+#include "settings/settingsfile.h"
 
-#include "app/settings/testenv.h"
+#include "settings/testenv.h"
 
 #include <QDir>
 #include <QFileInfo>

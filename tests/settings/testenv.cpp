@@ -1,4 +1,4 @@
-#include "app/settings/testenv.h"
+#include "settings/testenv.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "app/settings/userdata.h"
+#include "settings/userdata.h"
 
-#include "app/settings/settingsdata.h"
-#include "app/settings/testenv.h"
-#include "app/settings/xmllists.h"
+#include "settings/settingsdata.h"
+#include "settings/testenv.h"
+#include "settings/xmllists.h"
 #include "common/fulldisk.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 
-#include "app/settings/testenv.h"
+#include "settings/testenv.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "app/associations/fileassociations.h"
 
-#include "app/core/appfolders.h"
+#include "services/appfolders.h"
 #include "platform/safewrite.h"
 
 #include <QCoreApplication>

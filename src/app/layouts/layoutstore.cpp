@@ -1,6 +1,6 @@
 #include "app/layouts/layoutstore.h"
 
-#include "app/core/appfolders.h"
+#include "services/appfolders.h"
 
 #include <QSettings>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "app/prefs/listpages.h"
 
 #include "app/prefs/prefsprompts.h"
-#include "app/settings/atomicfile.h"
+#include "platform/safewrite.h"
 
 #include <QApplication>
 #include <QFile>

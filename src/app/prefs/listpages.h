@@ -3,7 +3,7 @@
 // Apply) and the auto-completion list (saved after every change), and the
 // dialog that edits one auto-completion item.
 
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 #include "documents/autocorrect.h"
 
 #include <QDialog>

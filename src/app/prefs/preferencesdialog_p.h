@@ -1,7 +1,7 @@
 #pragma once
 // What the two source files of the preferences dialog share.
 
-#include "app/settings/settingsdata.h"
+#include "settings/settingsdata.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // with a few values of its own, and leaving alone what the user set up
 // for this machine (paths of programs and manuals, the local server).
 
-#include "app/settings/settingsdata.h"
+#include "settings/settingsdata.h"
 
 #include <QString>
 

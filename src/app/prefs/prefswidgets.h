@@ -2,7 +2,7 @@
 // The controls of the preferences pages that stand for one setting each,
 // and the table that copies settings into them and back.
 
-#include "app/settings/settingsdata.h"
+#include "settings/settingsdata.h"
 
 #include <QHash>
 #include <QPushButton>

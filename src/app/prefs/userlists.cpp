@@ -1,6 +1,6 @@
 #include "app/prefs/userlists.h"
 
-#include "app/settings/textfiles.h"
+#include "settings/textfiles.h"
 
 QString AutoCorrectFilePath(const QString &userFolder)
 {

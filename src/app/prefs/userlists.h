@@ -3,8 +3,8 @@
 // folder: "AutoCorrect.dat" (8-bit text in the code page, one item a line)
 // and "autocomplete.xml" (a list file of items with a name and a result).
 
-#include "app/settings/fileresult.h"
-#include "app/settings/xmllists.h"
+#include "platform/fileresult.h"
+#include "settings/xmllists.h"
 #include "documents/autocorrect.h"
 #include "documents/codetemplates.h"
 

@@ -1,6 +1,6 @@
 #include "app/ui/codeintelsettings.h"
 
-#include "app/settings/settingsdata.h"
+#include "settings/settingsdata.h"
 
 namespace {
 

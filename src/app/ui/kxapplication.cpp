@@ -1,6 +1,6 @@
 #include "app/ui/kxapplication.h"
 
-#include "app/core/errorlog.h"
+#include "services/errorlog.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 // The program's entry: the single-instance guard, the splash window and the
 // main window.
 
-#include "app/core/errorlog.h"
+#include "services/errorlog.h"
 #include "app/ui/instanceguard.h"
 #include "app/ui/kxapplication.h"
 #include "app/ui/mainform.h"

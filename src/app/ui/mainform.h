@@ -5,7 +5,7 @@
 // its start-up steps, the start-up documents, the hand-over of paths from
 // later starts, the activation check and the shut-down order.
 
-#include "app/settings/userdata.h"
+#include "settings/userdata.h"
 #include "codeintel/codemanager.h"
 #include "documents/documentsettings.h"
 #include "documents/mainchildform.h"

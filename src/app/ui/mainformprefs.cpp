@@ -4,10 +4,10 @@
 
 #include "app/ui/mainform.h"
 
-#include "app/core/errorlog.h"
+#include "services/errorlog.h"
 #include "app/prefs/preferencesdialog.h"
 #include "app/prefs/userlists.h"
-#include "app/settings/settingsfile.h"
+#include "settings/settingsfile.h"
 #include "app/ui/codeintelsettings.h"
 #include "app/ui/shellcommands.h"
 #include "app/ui/shellutils.h"

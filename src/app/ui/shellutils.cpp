@@ -1,7 +1,7 @@
 #include "app/ui/shellutils.h"
 
-#include "app/core/errorlog.h"
-#include "app/core/utilities.h"
+#include "services/errorlog.h"
+#include "services/utilities.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/ui/splash.h"
 
-#include "app/core/appfolders.h"
+#include "services/appfolders.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/core/mainroutines.h"
-#include "app/core/utilities.h"
+#include "services/mainroutines.h"
+#include "services/utilities.h"
 #include "codeintel/ui/codeintelregistration.h"
 #include "documents/documentcommands.h"
 #include "documents/mainservices.h"

@@ -1,6 +1,6 @@
 #include "app/ui/treeroutines.h"
 
-#include "app/core/mainroutines.h"
+#include "services/mainroutines.h"
 #include "app/ui/shellutils.h"
 
 #include <QTreeWidget>

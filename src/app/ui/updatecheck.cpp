@@ -1,6 +1,6 @@
 #include "app/ui/updatecheck.h"
 
-#include "app/core/mainroutines.h"
+#include "services/mainroutines.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

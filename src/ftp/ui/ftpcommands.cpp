@@ -1,7 +1,7 @@
 #include "ftp/ui/ftpcommands.h"
 
-#include "app/settings/secretstore.h"
-#include "app/settings/textfiles.h"
+#include "settings/secretstore.h"
+#include "settings/textfiles.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
 #include "documents/highlighterchoice.h"

@@ -2,7 +2,7 @@
 // The FTP Manager (the site list) and FTP Properties (one site) dialogs,
 // and the message boxes of the FTP browser's options.
 
-#include "app/settings/textfiles.h"
+#include "settings/textfiles.h"
 #include "ftp/ftpsites.h"
 
 #include <QDialog>

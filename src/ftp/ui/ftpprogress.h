@@ -5,7 +5,7 @@
 // blocks the rest of the program while it is up; the caller hears the
 // outcome through a callback once the window has gone.
 
-#include "app/core/threadworker.h"
+#include "services/threadworker.h"
 #include "ftp/ftpclient.h"
 #include "ftp/ftpfolderupload.h"
 #include "ftp/ftplogger.h"

@@ -1,6 +1,6 @@
 #include "library/tasks/buglist.h"
 
-#include "app/core/mainroutines.h"
+#include "services/mainroutines.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The user's bug items: rows of fifteen fields kept in "bug.xml" in the user
 // data folder, written after every change. Qt Core only.
 
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "library/tasks/databases.h"
 
-#include "app/settings/textfiles.h"
+#include "settings/textfiles.h"
 
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // every change, the "password" attribute always empty); the passwords live
 // in the secret store. Qt Core only.
 
-#include "app/settings/secretstore.h"
-#include "app/settings/xmllists.h"
+#include "settings/secretstore.h"
+#include "settings/xmllists.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "library/tasks/todolist.h"
 
-#include "app/settings/atomicfile.h"
+#include "platform/safewrite.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -24,8 +24,8 @@
 //    "widths": [w0, ..., w10], "order": [visual position of each column],
 //    "sortColumn": n, "sortAscending": true}
 
-#include "app/settings/fileresult.h"
-#include "app/settings/userdata.h"
+#include "platform/fileresult.h"
+#include "settings/userdata.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "library/ui/codelibpanel.h"
 
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 #include "documents/mainservices.h"
 #include "library/codelibrary.h"
 #include "library/ui/codelibimages.h"

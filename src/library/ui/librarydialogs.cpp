@@ -1,6 +1,6 @@
 #include "library/ui/librarydialogs.h"
 
-#include "app/settings/atomicfile.h"
+#include "platform/safewrite.h"
 #include "library/ui/snippetdialog.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "library/ui/snippetdialog.h"
 
-#include "app/settings/atomicfile.h"
+#include "platform/safewrite.h"
 #include "documents/textdocument.h"
 #include "library/snippets.h"
 

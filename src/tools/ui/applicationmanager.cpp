@@ -1,6 +1,6 @@
 #include "tools/ui/applicationmanager.h"
 
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 #include "tools/ui/outsidetools.h"
 #include "tools/ui/toolheader.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/print/printcommands.h"
 #include "app/print/printpreview.h"
-#include "app/settings/settingsdata.h"
+#include "settings/settingsdata.h"
 #include "app/ui/filecommands.h"
 #include "app/ui/mainform.h"
 #include "app/ui/startpage.h"

@@ -2,9 +2,9 @@
 // D-Bus session of the test's own (with-keyring.sh starts both). Where no
 // keyring can be started the tests are skipped and say why.
 
-#include "app/settings/secretstore.h"
-#include "app/settings/textfiles.h"
-#include "app/settings/xmllists.h"
+#include "settings/secretstore.h"
+#include "settings/textfiles.h"
+#include "settings/xmllists.h"
 #include "app/ui/mainform.h"
 #include "common/qtapplication.h"
 #include "common/waitfor.h"

@@ -2,7 +2,7 @@
 #include "common/waitfor.h"
 #include "mainformhome.h"
 
-#include "app/core/mainroutines.h"
+#include "services/mainroutines.h"
 #include "app/ui/dockpanel.h"
 #include "app/ui/documenttabs.h"
 #include "app/ui/mainform.h"

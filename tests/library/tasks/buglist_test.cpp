@@ -1,7 +1,7 @@
 #include "library/tasks/buglist.h"
 #include "library/tasks/inlineitems.h"
 
-#include "app/core/mainroutines.h"
+#include "services/mainroutines.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 #include "library/tasks/databases.h"
 
-#include "app/settings/secretstore.h"
-#include "app/settings/textfiles.h"
-#include "app/settings/xmllists.h"
+#include "settings/secretstore.h"
+#include "settings/textfiles.h"
+#include "settings/xmllists.h"
 
 #include <QDirIterator>
 #include <QFile>

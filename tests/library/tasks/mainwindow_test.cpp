@@ -15,8 +15,8 @@
 #include "library/tasks/ui/todopage.h"
 #include "platform/commands/commandregistry.h"
 
-#include "app/settings/secretstore.h"
-#include "app/settings/xmllists.h"
+#include "settings/secretstore.h"
+#include "settings/xmllists.h"
 
 #include <QApplication>
 #include <QDir>

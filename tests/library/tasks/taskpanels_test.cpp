@@ -9,7 +9,7 @@
 #include "library/tasks/ui/taskpanels.h"
 #include "library/tasks/ui/todopage.h"
 
-#include "app/core/mainroutines.h"
+#include "services/mainroutines.h"
 #include "common/fakemainservices.h"
 #include "common/qtapplication.h"
 #include "documents/editmemo.h"

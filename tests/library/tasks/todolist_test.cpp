@@ -1,7 +1,7 @@
 #include "library/tasks/todolist.h"
 #include "library/tasks/todomodel.h"
 
-#include "app/settings/xmllists.h"
+#include "settings/xmllists.h"
 
 #include <QCoreApplication>
 #include <QDir>

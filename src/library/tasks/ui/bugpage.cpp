@@ -1,6 +1,6 @@
 #include "library/tasks/ui/bugpage.h"
 
-#include "app/core/mainroutines.h"
+#include "services/mainroutines.h"
 #include "documents/mainservices.h"
 #include "library/tasks/buglist.h"
 #include "library/tasks/ui/tasklists.h"

@@ -1,8 +1,8 @@
 #include "library/tasks/ui/tasklists.h"
 
-#include "app/core/errorlog.h"
-#include "app/settings/secretstore.h"
-#include "app/settings/textfiles.h"
+#include "services/errorlog.h"
+#include "settings/secretstore.h"
+#include "settings/textfiles.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
 #include "documents/mainservices.h"

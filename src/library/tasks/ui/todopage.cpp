@@ -1,6 +1,6 @@
 #include "library/tasks/ui/todopage.h"
 
-#include "app/settings/atomicfile.h"
+#include "platform/safewrite.h"
 #include "documents/mainservices.h"
 #include "library/tasks/todomodel.h"
 #include "library/tasks/ui/tasklists.h"
