@@ -291,8 +291,10 @@ void TCodeItemManager::FreeOne(TCodeItem *item)
     if (item->OwnsName)
         delete[] item->Name;
     FreeItem(item->DocComment);
-    FreeItem(item->DeclaredType);
-    ReleaseTypeRef(item);
+    if (item->Kind == cikFunction || item->Kind == cikParameter)
+        FreeItem(item->DeclaredType);
+    else
+        ReleaseTypeRef(item);
 
     Slot &s = FSlots[item->Id.Slot];
     s.Item = nullptr;

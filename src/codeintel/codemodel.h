@@ -102,8 +102,10 @@ struct TCodeItem {
     int32_t Column = 0;          // 1-based
     int32_t Line = 0;            // 1-based
     TCodeItem *DocComment = nullptr;
-    TCodeItem *TypeRef = nullptr;
-    TCodeItem *DeclaredType = nullptr;   // parameter, function (its return type)
+    union {
+        TCodeItem *TypeRef;        // variable: its class, a shared type name
+        TCodeItem *DeclaredType;   // parameter, function (its return type): as written, owned
+    };
     union {
         TCodeInterfaceContainer *Members;   // class, interface (owned)
         TCodeContainer *Owner;              // method, field, class constant
@@ -114,7 +116,7 @@ struct TCodeItem {
     };
     TCodeItemId Id;
 
-    TCodeItem() : Members(nullptr), FirstParam(nullptr) {}
+    TCodeItem() : TypeRef(nullptr), Members(nullptr), FirstParam(nullptr) {}
     std::string_view NameView() const { return {Name ? Name : "", size_t(NameLen)}; }
     QString Text() const { return QString::fromUtf8(Name, NameLen); }
 };

@@ -137,7 +137,7 @@ void Item(std::string &out, const TCodeItem *item, const char *indent)
                 out += (i ? ", " : " uses ") + cls->Uses[i].toStdString();
         }
     }
-    if (item->TypeRef) {
+    if (item->Kind == cikVariable && item->TypeRef) {
         out += " : ";
         out += item->TypeRef->NameView();
     }
