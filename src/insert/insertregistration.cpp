@@ -356,7 +356,7 @@ void RegisterInsertCommands(TCommandRegistry& registry, IMainServices& services)
     if (command.Caption().isEmpty()) {
       command.SetCaption(c.caption).SetCategory(c.category);
       if (!c.shortcut.isEmpty()) command.SetDefaultShortcut(QKeySequence(c.shortcut, QKeySequence::PortableText));
-      command.SetVisible(!c.hidden);
+      command.SetHiddenByDefault(c.hidden);
     }
     if (!c.hint.isEmpty()) command.SetHint(c.hint);
     command.SetScope(c.action == TInsertAction::TagCaseSelection ? TCommandScope::Selection
