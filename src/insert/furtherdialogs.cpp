@@ -315,15 +315,25 @@ TInsertDialog* dateTime(const TDialogContext&, QWidget* parent) {
     list->addItems(DateTimeRowTexts(InsertDialogPrompts().now(), QLocale()));
   };
   fill();
-  d->OkButton()->setEnabled(false);
-  QObject::connect(update, &QPushButton::clicked, list, fill);
-  QObject::connect(date, &QRadioButton::toggled, d, [picker, list](bool on) {
+  // Ok needs something to insert: the picker always has a date, the list
+  // a chosen row.
+  const auto updateOk = [d, date, list] {
+    d->OkButton()->setEnabled(date->isChecked() || (list->currentItem() && list->currentItem()->isSelected()));
+  };
+  updateOk();
+  QObject::connect(update, &QPushButton::clicked, list, [list, fill, updateOk] {
+    const int row = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
+    fill();
+    if (row >= 0) list->setCurrentRow(row);
+    updateOk();
+  });
+  QObject::connect(date, &QRadioButton::toggled, d, [picker, list, updateOk](bool on) {
     picker->setEnabled(on);
     list->setEnabled(!on);
+    updateOk();
   });
-  QObject::connect(list, &QListWidget::currentRowChanged, d, [d](int row) {
-    if (row >= 0) d->OkButton()->setEnabled(true);
-  });
+  QObject::connect(list, &QListWidget::itemSelectionChanged, d, updateOk);
+  QObject::connect(list, &QListWidget::currentRowChanged, d, updateOk);
   QObject::connect(list, &QListWidget::itemDoubleClicked, d, [d] { d->HandOver(); });
   // Enter in the list acts as Ok, and goes no further.
   struct EnterFilter : QObject {

@@ -374,6 +374,26 @@ TEST_F(InsertDialogsUi, DateAndTimeUseTheClockAsOfOk) {
   EXPECT_EQ(resultText(*dialog), QLocale().toString(QDate(2001, 2, 3), QLocale::ShortFormat));
 }
 
+// Ok follows what there is to insert: the picker's date in the Date mode,
+// a chosen row in the other.
+TEST_F(InsertDialogsUi, DateModeNeedsNoRowOfTheList) {
+  InsertDialogPrompts().now = [] { return QDateTime(QDate(2007, 3, 3), QTime(9, 5)); };
+  whenModal([](QDialog* dialog) {
+    auto* ok = static_cast<TInsertDialog*>(dialog)->OkButton();
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::mouseClick(child<QRadioButton>(dialog, "rd_date"), Qt::LeftButton);
+    child<QDateEdit>(dialog, "DateTimePicker1")->setDate(QDate(2001, 2, 3));
+    EXPECT_TRUE(ok->isEnabled()) << "the picked date can be inserted";
+    QTest::mouseClick(child<QRadioButton>(dialog, "rd_datetime"), Qt::LeftButton);
+    EXPECT_FALSE(ok->isEnabled()) << "no row chosen";
+    QTest::mouseClick(child<QRadioButton>(dialog, "rd_date"), Qt::LeftButton);
+    clickOk(dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  ASSERT_TRUE(trigger("aDateTime"));
+  EXPECT_EQ(memo->text(), QLocale().toString(QDate(2001, 2, 3), QLocale::ShortFormat));
+}
+
 TEST_F(InsertDialogsUi, DateAndTimeFromTheToolsCommand) {
   InsertDialogPrompts().now = [] { return QDateTime(QDate(2007, 3, 3), QTime(13, 0)); };
   whenModal([](QDialog* dialog) {
