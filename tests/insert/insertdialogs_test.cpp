@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QImage>
 #include <QFontMetrics>
 #include <QLabel>
@@ -566,6 +567,21 @@ TEST_F(InsertDialogsUi, ListsOfServerVariablesAndSpecialCharacters) {
   });
   ASSERT_TRUE(trigger("aChar"));
   EXPECT_EQ(memo->text(), "&AElig;");
+}
+
+// Every description and entity is seen whole, all three columns at once.
+TEST_F(InsertDialogsUi, SpecialCharactersShowTheirDescriptionsWhole) {
+  std::unique_ptr<TInsertDialog> dialog = make("Tdlg_specialCharacters");
+  dialog->show();
+  auto* list = child<QTreeWidget>(dialog.get(), "lvCharacters");
+  const QFontMetrics metrics(list->font());
+  for (int row = 0; row < list->topLevelItemCount(); ++row)
+    for (int column : {1, 2}) {
+      const QString text = list->topLevelItem(row)->text(column);
+      EXPECT_LE(metrics.horizontalAdvance(text) + 8, list->columnWidth(column)) << text.toStdString();
+    }
+  EXPECT_LE(list->header()->length(), list->viewport()->width()) << "no column runs past the right edge";
+  dialog->close();
 }
 
 // The page skeleton's controls at their initial values give the default
