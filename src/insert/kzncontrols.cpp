@@ -84,6 +84,13 @@ bool TKZNIECombobox2000::eventFilter(QObject* watched, QEvent* event) {
   return TKZNCombobox2000::eventFilter(watched, event);
 }
 
+void TKZNIECombobox2000::keyPressEvent(QKeyEvent* event) {
+  // With the focus on the box (tabbed into, as in a dialog) the box hands
+  // its keys to the edit part directly, past the edit's filter.
+  m_lastKey = event->key();
+  TKZNCombobox2000::keyPressEvent(event);
+}
+
 void TKZNIECombobox2000::textTyped(const QString& text) {
   if (!m_complete || !isEditable() || m_lastKey == Qt::Key_Backspace || m_lastKey == Qt::Key_Delete) return;
   QStringList items;

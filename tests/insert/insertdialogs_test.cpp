@@ -431,6 +431,18 @@ TEST_F(InsertDialogsUi, CompletingComboBox) {
   QTest::keyClicks(edit, "r");
   EXPECT_EQ(edit->text(), "rIGHT");
 
+  // Keys the box itself gets (it has the focus when tabbed into) are the
+  // same: Backspace takes the completed part away and completes nothing.
+  edit->clear();
+  QTest::keyClicks(&box, "ri");
+  EXPECT_EQ(edit->text(), "riGHT");
+  QTest::keyClick(&box, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "ri");
+  QTest::keyClick(&box, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "r");
+  QTest::keyClick(&box, Qt::Key_Delete);
+  EXPECT_EQ(edit->text(), "r");
+
   box.SetOnComplete([](int, QString&, bool& doComplete) { doComplete = false; });
   edit->clear();
   QTest::keyClicks(edit, "le");
