@@ -157,18 +157,18 @@ QStringList SelectionLines(QStringView selection) {
 }
 
 QString ConvertLinesToPhp(QStringView selection, QStringView prefix, QStringView suffix) {
+  // Line for line: an empty line stays empty, and a selection of whole lines
+  // keeps the break after its last one.
   QString out;
   const QStringList lines = SelectionLines(selection);
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (lines[i].isEmpty()) {
-      out += kLb;
-      continue;
-    }
     if (i > 0) out += kLb;
+    if (lines[i].isEmpty()) continue;
     out += prefix;
     out += lines[i];
     out += suffix;
   }
+  if (endsWithBreak(selection)) out += kLb;
   return out;
 }
 

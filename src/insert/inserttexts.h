@@ -29,8 +29,8 @@ struct TWrapTexts {
 // so an empty text has no lines.
 QStringList SelectionLines(QStringView selection);
 
-// Each selected line between prefix and suffix: the first line alone, every
-// later one after a line break; an empty line is only its line break.
+// Each selected line between prefix and suffix, the lines as they were: an
+// empty line stays empty, a break at the end of the selection stays there.
 // Nothing in a line is escaped.
 QString ConvertLinesToPhp(QStringView selection, QStringView prefix, QStringView suffix);
 

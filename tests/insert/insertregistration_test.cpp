@@ -5,16 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <functional>
 
 using namespace kx;
 
@@ -94,6 +101,13 @@ TEST_F(InsertCommandsUi, LineWiseConversionAndDocBlockAreOneUndoStep) {
   EXPECT_EQ(memo.text(), "print \"a\";\r\n\r\nprint \"b\";");
   memo.undo();
   EXPECT_EQ(memo.text(), "a\r\n\r\nb");
+
+  // Whole lines keep the break after them, in the document's own form.
+  memo.loadDocumentText("one\ntwo\nrest", lbfUnix);
+  memo.scintilla()->setSelection(0, 0, 2, 0);
+  ASSERT_TRUE(trigger("btn_convert_print_dq_line"));
+  EXPECT_EQ(memo.documentText(), "print \"one\";\nprint \"two\";\nrest");
+  memo.loadDocumentText("a\r\n\r\nb", lbfWindows);
 
   memo.selectAll();
   ASSERT_TRUE(trigger("TBXItem178"));  // DocBlock
