@@ -270,7 +270,7 @@ QWidget* makeFontBox(QWidget* parent, QPointer<InsertController> controller) {
   auto* box = new QComboBox(parent);
   box->setToolTip(QStringLiteral("Fonts"));
   box->setFixedWidth(150);
-  box->addItems(QFontDatabase::families());
+  box->addItems(BrowserFontFamilies(QFontDatabase::families()));
   const QString standard = QStringLiteral("Times New Roman");
   if (box->findText(standard) < 0) box->insertItem(0, standard);
   box->setCurrentText(standard);

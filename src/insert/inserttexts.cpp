@@ -3,6 +3,9 @@
 #include "documents/encoding.h"
 #include "documents/textdocument.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 namespace kx {
 
 namespace {
@@ -275,6 +278,22 @@ QString ExpandIndent(QStringView text, QStringView indent) {
   QString out = text.toString();
   out.replace(QChar(kIndentMark), indent.toString());
   return out;
+}
+
+QStringList BrowserFontFamilies(const QStringList& qtFamilies) {
+  static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\[\\]]*\\]$"));
+  QStringList names;
+  QSet<QString> seen;
+  for (QString family : qtFamilies) {
+    family.remove(foundry);
+    family = family.trimmed();
+    if (!family.isEmpty() && !seen.contains(family.toLower())) {
+      seen.insert(family.toLower());
+      names << family;
+    }
+  }
+  names.sort(Qt::CaseInsensitive);
+  return names;
 }
 
 }  // namespace kx

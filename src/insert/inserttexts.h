@@ -71,6 +71,11 @@ TIoResult<QString> ReadBodyTag(const QString& path, const TCodecOptions& options
 // line breaks, no break after the last. A missing file gives an empty text.
 TIoResult<QString> ReadIndentText(const QString& path, const TCodecOptions& options);
 
+// Font names as a page's face or font-family takes them: the installed
+// families without the foundry Qt adds to tell families of one name apart
+// ("Nimbus Sans [urw]" is "Nimbus Sans"), each name once, sorted.
+QStringList BrowserFontFamilies(const QStringList& qtFamilies);
+
 // In table texts this character stands for the indent text.
 inline constexpr char16_t kIndentMark = u'\x01';
 // A table text with its indent marks replaced by the indent text.

@@ -1,6 +1,7 @@
 #include "insert/kzncontrols.h"
 
 #include "insert/combocompletion.h"
+#include "insert/inserttexts.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -179,9 +180,9 @@ void TKZNFontListBox2000::SetUseItemFont(bool useItemFont) {
 
 void TKZNFontListBox2000::fill() {
   clear();
-  QStringList families = QFontDatabase::families();
+  // The names a page can name: "Nimbus Sans", not Qt's "Nimbus Sans [urw]".
+  QStringList families = BrowserFontFamilies(QFontDatabase::families());
   families.removeAll(QStringLiteral("Default"));
-  families.sort(Qt::CaseInsensitive);
   for (const QString& family : families) {
     const bool outline = IsTrueType(family);
     if (m_ttOnly && !outline) continue;

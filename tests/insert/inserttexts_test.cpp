@@ -162,3 +162,11 @@ TEST(InsertTextsTest, IndentTextIsTheFilesLinesWithoutAFinalBreak) {
   }
   EXPECT_EQ(ExpandIndent(QStringLiteral("<ol>\n") + QChar(kIndentMark) + QStringLiteral("<li>"), u"\t"), QStringLiteral("<ol>\n\t<li>"));
 }
+
+// Qt tells families of one name apart by their foundry ("Nimbus Sans [urw]");
+// a page names the family alone.
+TEST(InsertTextsTest, FontNamesAreFamiliesAPageCanName) {
+  EXPECT_EQ(BrowserFontFamilies({"Nimbus Sans [urw]", "DejaVu Sans", "Nimbus Sans [UKWN]", "C059 [UKWN]",
+                                 "nimbus sans", "Font [with] brackets", "[odd]"}),
+            QStringList({"C059", "DejaVu Sans", "Font [with] brackets", "Nimbus Sans"}));
+}
