@@ -8,6 +8,7 @@
 #include "insert/insertdialogs.h"
 #include "insert/inserttexts.h"
 #include "platform/commands/commandregistry.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -343,7 +344,9 @@ TInsertPrompts& InsertPrompts() {
       [](QWidget* parent, const QColor& initial) { return QColorDialog::getColor(initial, parent); },
       [] { return ScreenColorPickAvailable(); },
       [](std::function<void(std::optional<QColor>)> done) { StartScreenColorPick(std::move(done)); },
-      [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, QString(), text, QMessageBox::Ok); },
+      [](QWidget* parent, const QString& text) {
+        PlainMessageBox(parent, QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+      },
   };
   return prompts;
 }

@@ -209,6 +209,7 @@ TEST_F(InsertCommandsUi, ColorPickerIsHiddenWhereTheScreenCannotBeRead) {
 }
 
 TEST_F(InsertCommandsUi, ImportBodyInsertsTheTagOrSaysThereIsNone) {
+  const auto realErrorBox = InsertPrompts().error;
   TEditMemo& memo = open("");
   QString chosen;
   QStringList errors;
@@ -226,6 +227,24 @@ TEST_F(InsertCommandsUi, ImportBodyInsertsTheTagOrSaysThereIsNone) {
   ASSERT_TRUE(trigger("TBXItem114"));
   EXPECT_EQ(errors, QStringList{"No <body> tag where found in " + chosen});
   EXPECT_EQ(memo.text(), "<body class=\"x\" onload=\"go()\">");
+
+  // The box shows "<body>" as written, not as markup.
+  InsertPrompts().error = realErrorBox;
+  Qt::TextFormat format = Qt::RichText;
+  QString shown;
+  std::function<void(int)> answer = [&](int tries) {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      format = box->textFormat();
+      shown = box->text();
+      box->accept();
+    } else if (tries < 500) {
+      QTimer::singleShot(10, [&answer, tries] { answer(tries + 1); });
+    }
+  };
+  QTimer::singleShot(0, [&] { answer(0); });
+  ASSERT_TRUE(trigger("TBXItem114"));
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, "No <body> tag where found in " + chosen);
 }
 
 // A dialog's show function gets what the command hands it; providing one
