@@ -14,8 +14,10 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -316,6 +318,8 @@ TEST_F(DesktopTest, AHiddenItemShownInTheCustomizerStaysShownAndRuns)
         const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
         if (!shots.isEmpty()) {
             customizer.show();
+            if (auto *tabs = customizer.findChild<QTabWidget *>())
+                tabs->setCurrentIndex(tabs->indexOf(customizer.Items()->parentWidget()));
             customizer.Items()->scrollToItem(item);
             customizer.Items()->setCurrentItem(item);
             QTest::qWait(300);
@@ -333,6 +337,12 @@ TEST_F(DesktopTest, AHiddenItemShownInTheCustomizerStaysShownAndRuns)
     form->NewDocument();
     QCoreApplication::processEvents();
     EXPECT_TRUE(start->isEnabled());
+    if (const QString shots = qEnvironmentVariable("KX_TEST_SHOTS"); !shots.isEmpty()) {
+        html->popup(form->mapToGlobal(QPoint(200, 30)));
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/html-menu-after-restart.png"));
+        html->close();
+    }
     EXPECT_EQ(AnswerModal([&] { start->trigger(); }), QStringLiteral("Tdlg_htmlstart"));
     // The other hidden items stay hidden.
     EXPECT_FALSE(ShownItem(registry->BuiltMenus(QStringLiteral("Menu_PHP")).value(0), "MenuItemPHPServerVariablesDialog"));
