@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
@@ -282,7 +283,7 @@ void TMainChildForm::BuildEditing() {
   m_marks = new TDocumentMarks(
       *m_editMemo,
       {[this]() -> const TDocumentSettings& { return Settings(); }, [this] { return m_phpErrorLine; },
-       [this] { ShowPhpErrorHint(); }, [this](QPoint at) { m_popup->PopupGutter(at); }},
+       [this] { ShowPhpErrorHintAfterClick(); }, [this](QPoint at) { m_popup->PopupGutter(at); }},
       this);
   m_braces = new TBraceMatcher(
       *m_editMemo, {[this]() -> const TDocumentSettings& { return Settings(); }, [this] { return m_syntax; }}, this);
@@ -879,6 +880,42 @@ void TMainChildForm::ShowPhpErrorHint() {
   QToolTip::showText(m_editMemo->widget()->mapToGlobal(local), m_phpErrorMessage, m_editMemo->widget(), QRect(),
                      5000);
   m_phpErrorHintShown = m_phpErrorMessage;
+}
+
+namespace {
+
+// Runs a call once the mouse button that is down now has been released.
+class TAfterMouseRelease : public QObject {
+ public:
+  TAfterMouseRelease(QObject* parent, std::function<void()> call) : QObject(parent), m_call(std::move(call)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && !m_done) {
+      m_done = true;
+      // After the release has been handled everywhere, tips included.
+      QTimer::singleShot(0, parent(), m_call);
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> m_call;
+  bool m_done = false;
+};
+
+}  // namespace
+
+// A tip closes on any mouse release, so one opened by a gutter press would
+// vanish as the button comes up: it opens after the release.
+void TMainChildForm::ShowPhpErrorHintAfterClick() {
+  if (QGuiApplication::mouseButtons() == Qt::NoButton)
+    ShowPhpErrorHint();
+  else
+    new TAfterMouseRelease(this, [this] { ShowPhpErrorHint(); });
 }
 
 void TMainChildForm::ClosePhpErrorHint() {

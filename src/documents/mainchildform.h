@@ -226,6 +226,7 @@ public:
   QString PhpErrorHint() const { return m_phpErrorMessage; }
   // Opens the hint at the start of the line below the error line.
   void ShowPhpErrorHint();
+  void ShowPhpErrorHintAfterClick();
   // Closes it when it is still showing.
   void ClosePhpErrorHint();
   // Removes the result marks of Find All and Replace All.

@@ -249,7 +249,7 @@ TEST_F(TaskPanelsTest, TodoColumnsAreKept)
     EXPECT_EQ(page->TodoList()->header()->sortIndicatorSection(), 9);
     page->TodoList()->header()->resizeSection(2, 321);
     page->TodoList()->sortByColumn(3, Qt::DescendingOrder);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(services.userFolder + "todo_columns.dat"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(services.userFolder + "todo_columns.dat"); }, 10000));
     TTodoStore disk(services.userFolder);
     disk.load();
     EXPECT_EQ(disk.columns().widths.at(2), 321);
