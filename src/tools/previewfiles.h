@@ -27,6 +27,12 @@ QStringList OldPreviewCopies(const QString& documentPath);
 // ("kestrix_output_tmp.html" or ".xml").
 QString MarkupRunCopyPath(const QString& documentPath, bool hasFile, bool xml, const QString& userFolder);
 
+// Whether a path is named as one of the copies the run and preview commands
+// write ("kestrix_output_tmp.*", "kestrix_tmp*.*"). Such a copy is never
+// opened as a document: the next run overwrites it, and closing its
+// document deletes it.
+bool IsToolCopyName(const QString& path);
+
 // The arguments a browser gets for a page file. `plainPath` is what the
 // document-without-file previews hand over; the others get a file address
 // (QUrl::fromLocalFile, so blanks and other characters are encoded).
@@ -43,6 +49,11 @@ public:
   // Reads the record (entries whose files are gone are dropped) and keeps
   // it up to date from then on.
   void SetRecordFile(const QString& path);
+  // Deletes the copies the record named when it was read that are still as
+  // the program wrote them (a run that ended abruptly left them), and the
+  // private run folders that this leaves empty. Copies changed since are
+  // the user's: they stay and are forgotten.
+  void RemoveLeftCopies();
 
   // Call after the file was written (by the program or by a child it ran).
   void Remember(const QString& path);
@@ -60,6 +71,7 @@ private:
   void Save() const;
 
   QHash<QString, Stamp> m_files;
+  QStringList m_left;  // read from the record, not written in this run
   QString m_record;
 };
 
