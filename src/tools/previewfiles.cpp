@@ -144,6 +144,15 @@ void TOwnedFiles::Remember(const QString& path) {
   Save();
 }
 
+void TOwnedFiles::RememberPending(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile() || info.isSymLink())
+    return;
+  m_files.insert(path, {kPending, 0});
+  m_left.removeAll(path);
+  Save();
+}
+
 void TOwnedFiles::Forget(const QString& path) {
   if (m_files.remove(path))
     Save();
@@ -156,7 +165,10 @@ bool TOwnedFiles::MayReplace(const QString& path) const {
   if (!info.isFile() || info.isSymLink())
     return false;
   const auto it = m_files.constFind(path);
-  return it != m_files.cend() && it->size == info.size() && it->modified == info.lastModified().toMSecsSinceEpoch();
+  if (it == m_files.cend())
+    return false;
+  return it->size == kPending ||
+         (it->size == info.size() && it->modified == info.lastModified().toMSecsSinceEpoch());
 }
 
 bool TOwnedFiles::RemoveOwn(const QString& path) {

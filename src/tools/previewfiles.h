@@ -57,6 +57,9 @@ public:
 
   // Call after the file was written (by the program or by a child it ran).
   void Remember(const QString& path);
+  // A file a child is writing now: the program's whatever it holds, until
+  // Remember stamps it (so a run that never ended still leaves it known).
+  void RememberPending(const QString& path);
   void Forget(const QString& path);
   // True when nothing is there or the file is the one written last.
   bool MayReplace(const QString& path) const;
@@ -65,9 +68,10 @@ public:
 
 private:
   struct Stamp {
-    qint64 size = -1;
+    qint64 size = -1;     // kPending: being written by a child
     qint64 modified = 0;  // ms since the epoch
   };
+  static constexpr qint64 kPending = -1;
   void Save() const;
 
   QHash<QString, Stamp> m_files;

@@ -109,6 +109,7 @@ TEST(PreviewFiles, LeftCopiesAreRemovedAtTheNextStart) {
   const QString rewritten = dir.filePath("kestrix_tmp.htm");
   const QString privateCopy = dir.filePath("kestrix-run-AbC123/kestrix_output_tmp.php");
   const QString users = dir.filePath("kestrix_output_tmp.htm");
+  const QString output = dir.filePath("kestrix-run-AbC123/kestrix_output_tmp.htm");
   {
     TOwnedFiles killed;
     killed.SetRecordFile(record);
@@ -116,6 +117,12 @@ TEST(PreviewFiles, LeftCopiesAreRemovedAtTheNextStart) {
       toolstest::WriteFile(path, "copy");
       killed.Remember(path);
     }
+    // The output of a run that was still going when the program died.
+    toolstest::WriteFile(output, "");
+    killed.RememberPending(output);
+    EXPECT_TRUE(killed.MayReplace(output));
+    toolstest::WriteFile(output, "what the script printed");
+    EXPECT_TRUE(killed.MayReplace(output));
   }
   toolstest::WriteFile(changed, "the user's text now");
   toolstest::WriteFile(users, "never recorded");
@@ -126,6 +133,7 @@ TEST(PreviewFiles, LeftCopiesAreRemovedAtTheNextStart) {
   next.RemoveLeftCopies();
   EXPECT_FALSE(QFileInfo::exists(beside));
   EXPECT_FALSE(QFileInfo::exists(privateCopy));
+  EXPECT_FALSE(QFileInfo::exists(output));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("kestrix-run-AbC123")));
   EXPECT_EQ(toolstest::ReadFile(changed), "the user's text now");
   EXPECT_EQ(toolstest::ReadFile(users), "never recorded");

@@ -228,6 +228,14 @@ TEST_F(ToolsFixture, AHangingScriptCanBeStopped) {
   EXPECT_TRUE(tools->Panel()->RunNotice().contains("was stopped")) << tools->Panel()->RunNotice().toStdString();
   EXPECT_TRUE(PageText(form, "before the loop").contains("before the loop"));
 
+  // A syntax check replaces a running script: the page is no longer busy.
+  ASSERT_TRUE(Trigger("aDebug"));
+  ASSERT_FALSE(page->BusyText().isEmpty());
+  ASSERT_TRUE(Trigger("aSyntaxCheck"));
+  ASSERT_TRUE(WaitDone());
+  EXPECT_TRUE(page->BusyText().isEmpty());
+  EXPECT_FALSE(tools->Running());
+
   tools->PhpTimeoutMs = 2000;
   ASSERT_TRUE(Trigger("aDebug"));
   ASSERT_TRUE(WaitDone());
@@ -265,6 +273,8 @@ TEST_F(ToolsFixture, TheParameterBoxFitsItsCaption) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->text(), text);
   EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(text));
+  if (const QString folder = qEnvironmentVariable("KX_SHOT_DIR"); !folder.isEmpty())
+    box->grab().save(folder + "/tools-run-parameter.png");
 }
 
 TEST_F(ToolsFixture, OutsideBrowsersGetEachItemAsOneArgument) {

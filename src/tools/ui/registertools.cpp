@@ -82,7 +82,8 @@ void RegisterDebugMenu(TCommandRegistry& registry, IMainServices& services, TToo
   PlaceItem(registry, menu, QStringLiteral("aDebug"), 10);
   PlaceItem(registry, menu, QStringLiteral("aDebugParameters"), 20);
   PlaceItem(registry, menu, QStringLiteral("aSyntaxCheck"), 30);
-  PlaceItem(registry, menu, QStringLiteral("aDebugStop"), 35);
+  if (!HasEntry(registry, menu, QStringLiteral("aDebugStop")))
+    registry.AddMenuItemAfter(menu, QStringLiteral("aSyntaxCheck"), QStringLiteral("aDebugStop"));
   PlaceItem(registry, menu, QStringLiteral("MenuItemDebugOpenIni"), 40);
 }
 

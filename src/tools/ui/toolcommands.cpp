@@ -381,11 +381,12 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
   command.workingFolder = files.workingFolder;
   command.outputFile = files.outputFile;
   command.timeoutMs = PhpTimeoutMs;
-  if (m_phpRun)
-    m_phpRun->Cancel();  // one run at a time: the newer one counts
+  CancelPhpRun();  // one run at a time: the newer one counts
   m_phpRun = TToolProcess::Start(command, this);
+  Owned().RememberPending(files.outputFile);
   QPointer<TMainChildForm> target(&form);
   QPointer<TPreviewPage> page = where.embedded ? PreviewPageOf(form) : nullptr;
+  m_runPage = page;
   // While it runs the page says so; "Stop" in the Debug menu ends it.
   const QString name = form.DocumentDisplayName();
   if (page)
@@ -394,12 +395,14 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
   const QString documentPath = form.FileName();
   TToolProcess* run = m_phpRun;
   connect(m_phpRun, &TToolProcess::finished, this, [=, this](const TToolResult& result) {
-    // A run that a newer one replaced leaves the page to the newer one.
+    // A run that a newer one replaced leaves the page to the newer one
+    // (which cleared this run's busy sign when it replaced it).
     const bool replaced = m_phpRun != run;
-    if (!replaced)
+    if (!replaced) {
       m_phpRun = nullptr;  // over once it has reported
-    if (page && !replaced)
-      page->SetBusy(QString());
+      if (page)
+        page->SetBusy(QString());
+    }
     if (!result.started()) {
       ReportFailure(result.error);
       emit commandDone();
@@ -443,6 +446,14 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
   });
 }
 
+void TToolCommands::CancelPhpRun() {
+  if (!m_phpRun)
+    return;
+  m_phpRun->Cancel();
+  if (m_runPage)
+    m_runPage->SetBusy(QString());
+}
+
 void TToolCommands::StopRun() {
   if (!m_phpRun)
     return;
@@ -478,9 +489,10 @@ void TToolCommands::CheckDocumentSyntax() {
   command.workingFolder = files.workingFolder;
   command.outputFile = files.outputFile;
   command.timeoutMs = PhpTimeoutMs;
-  if (m_phpRun)
-    m_phpRun->Cancel();
+  CancelPhpRun();
+  m_runPage = nullptr;
   m_phpRun = TToolProcess::Start(command, this);
+  Owned().RememberPending(files.outputFile);
   QPointer<TMainChildForm> target(form);
   const QString documentPath = form->FileName();
   TToolProcess* run = m_phpRun;

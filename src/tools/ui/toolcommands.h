@@ -122,6 +122,8 @@ signals:
 
 private:
   TOwnedFiles& Owned();
+  // Ends the interpreter's run or check that a newer one replaces.
+  void CancelPhpRun();
   QString PrivateFolder();
   bool WriteCopy(TMainChildForm& form, const QString& path);
   void ReportFailure(const QString& text);
@@ -139,6 +141,7 @@ private:
   std::unique_ptr<QTemporaryDir> m_privateFolder;
   QPointer<TToolProcess> m_phpRun;
   QPointer<TToolProcess> m_stoppedRun;  // the run the user stopped
+  QPointer<TPreviewPage> m_runPage;     // the page that shows the run's busy sign
   QPointer<TTidyRun> m_tidyRun;
   int FLocalhostCopyCounter = 0;
   bool m_recordSet = false;
