@@ -87,16 +87,17 @@ TEST(ToolProcess, ALimitWhileSilentAndInputBytes) {
   TToolCommand command;
   command.program = QStringLiteral("sh");
   command.arguments = {QStringLiteral("-c"),
-                       QStringLiteral("read secret; echo \"[$secret]\"; for i in 1 2 3 4 5 6 7 8 9 10 11 12; do "
-                                      "sleep 0.4; echo step; done")};
+                       QStringLiteral("read secret; echo \"[$secret]\"; for i in 1 2 3 4 5 6 7 8; do "
+                                      "sleep 0.3; echo step; done")};
   command.inputData = "s3cret pass\n";
-  command.timeoutMs = 3000;
+  // Shorter than the whole run, five times longer than a step.
+  command.timeoutMs = 1500;
   command.timeoutWhileSilent = true;
   auto result = run(command, 60000);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, TToolResult::Status::Finished);
   EXPECT_TRUE(result->output.startsWith("[s3cret pass]\nstep\n")) << result->output.constData();
-  EXPECT_EQ(result->output.count("step"), 12);
+  EXPECT_EQ(result->output.count("step"), 8);
 
   command.arguments = {QStringLiteral("-c"), QStringLiteral("echo started; sleep 30")};
   command.timeoutMs = 1500;
