@@ -999,6 +999,23 @@ void TMainChildForm::CheckFileChanged() {
     AskReload();
 }
 
+bool TMainChildForm::ReloadChangedFile() {
+  if (FCheckingChange || !m_document.location().isLocal() || !QFileInfo(FileName()).isFile() ||
+      !m_document.isChangedOnDisk())
+    return false;
+  if (m_editMemo->isModified())
+    return AskReload();
+  const TIoResult<TTextDocument> loaded = TTextDocument::load(FileName(), Settings().codec, Settings().newDocument);
+  if (!loaded.ok()) {
+    Dialogs().error(this, loaded.error);
+    return false;
+  }
+  const TBufferCoord caret = m_editMemo->caretXY();
+  LoadDocument(loaded.value);
+  m_editMemo->setCaretXY({1, std::min(caret.line, m_editMemo->lineCount())});
+  return true;
+}
+
 bool TMainChildForm::AskReload() {
   if (FCheckingChange)
     return false;

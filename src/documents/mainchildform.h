@@ -218,6 +218,10 @@ public:
   QString AttributeAtCaret() const;
   // Offers to reload the file when another program changed it.
   void CheckFileChanged();
+  // After a command of the program changed the file on disk: reads it
+  // again, at once when the editor holds no unsaved edits, else after the
+  // reload question. True when the file was read back in.
+  bool ReloadChangedFile();
 
   // The PHP error mark: line 0 removes it; a line above 0 marks it with the
   // message as the hint.
