@@ -64,6 +64,12 @@ TFtpFolderUpload::Totals TFtpFolderUpload::CurrentTotals() const
     return m_totals;
 }
 
+QString TFtpFolderUpload::PartialFile() const
+{
+    std::lock_guard guard(m_lock);
+    return m_partial;
+}
+
 QStringList TFtpFolderUpload::TakeLogLines()
 {
     std::lock_guard guard(m_lock);
@@ -113,6 +119,11 @@ void TFtpFolderUpload::Run(FtpClient &client, const std::function<bool()> &cance
                 client.Put(file, remotePath);
             } catch (const FtpError &error) {
                 outcome = QStringLiteral("failed! Error: ") + error.message();
+                if (error.kind() == FtpError::Kind::Aborted) {
+                    outcome += QStringLiteral(" The server holds only part of this file.");
+                    std::lock_guard guard(m_lock);
+                    m_partial = remotePath;
+                }
             }
             EndLine(outcome);
             std::lock_guard guard(m_lock);
