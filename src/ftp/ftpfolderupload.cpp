@@ -66,8 +66,10 @@ TFtpFolderUpload::Totals TFtpFolderUpload::CurrentTotals() const
 
 QString TFtpFolderUpload::PartialFile() const
 {
+    // The window may close before the transfer has taken in the cancel:
+    // the file in transfer then is the one cut short.
     std::lock_guard guard(m_lock);
-    return m_partial;
+    return m_partial.isEmpty() ? m_inTransfer : m_partial;
 }
 
 QStringList TFtpFolderUpload::TakeLogLines()
@@ -116,6 +118,10 @@ void TFtpFolderUpload::Run(FtpClient &client, const std::function<bool()> &cance
                 QFile file(entry.localPath);
                 if (!file.open(QIODevice::ReadOnly))
                     throw FtpError(FtpError::Kind::Local, file.errorString());
+                {
+                    std::lock_guard guard(m_lock);
+                    m_inTransfer = remotePath;
+                }
                 client.Put(file, remotePath);
             } catch (const FtpError &error) {
                 outcome = QStringLiteral("failed! Error: ") + error.message();
@@ -127,6 +133,7 @@ void TFtpFolderUpload::Run(FtpClient &client, const std::function<bool()> &cance
             }
             EndLine(outcome);
             std::lock_guard guard(m_lock);
+            m_inTransfer.clear();
             m_totals.bytesDone += entry.size;
             ++m_totals.filesDone;
         } else {

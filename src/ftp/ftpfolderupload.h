@@ -76,8 +76,8 @@ public:
     // The finished log lines not taken yet.
     QStringList TakeLogLines();
     const QString &LocalRoot() const { return m_localRoot; }
-    // The remote file whose transfer a cancel cut short (the server holds
-    // part of it); empty when none. Thread-safe.
+    // After a cancel: the remote file whose transfer it cut short (the
+    // server holds part of it); empty when none. Thread-safe.
     QString PartialFile() const;
 
 private:
@@ -92,4 +92,5 @@ private:
     QStringList m_lines;
     QString m_currentLine;
     QString m_partial;
+    QString m_inTransfer;
 };

@@ -32,6 +32,14 @@ namespace {
 
 const QString kPassword = QStringLiteral("browse-pass");
 
+// With KX_TEST_SHOTS set to a folder, the widget is saved there as a picture.
+void Shoot(QWidget &widget, const char *name)
+{
+    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+    if (!shots.isEmpty())
+        widget.grab().save(shots + u'/' + QLatin1String(name));
+}
+
 using kxtest::ReadFile;
 using kxtest::WriteFile;
 
@@ -293,6 +301,80 @@ TEST_F(FtpBrowserTest, RenameAndNewFolderWorkAndAnUnchangedNameSendsNothing)
     EXPECT_EQ(Rows(), (QStringList{"assets", "new.css"}));
 }
 
+TEST_F(FtpBrowserTest, EnterEndingAnInPlaceRenameOpensNothing)
+{
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("olddir")));
+    ASSERT_TRUE(WriteFile(Server(QStringLiteral("page.php")), "<?php"));
+    StartServer();
+    int opened = 0;
+    browser.OnEditRemoteFile = [&](int) { ++opened; };
+    browser.show();
+    ConnectAndWait();
+    for (const auto &[from, to] : {std::pair{QStringLiteral("olddir"), QStringLiteral("newdir")},
+                                   std::pair{QStringLiteral("page.php"), QStringLiteral("renamed.php")}}) {
+        Select({from});
+        browser.RenameSelected();
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(editor)) << "no editor for " << from.toStdString();
+        static_cast<QLineEdit *>(editor)->selectAll();
+        QTest::keyClicks(editor, to);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(50);
+        Settle();
+        EXPECT_TRUE(QFileInfo::exists(Server(to))) << log.join(u'\n').toStdString();
+        EXPECT_EQ(browser.CurrentDir(), QStringLiteral("/")); // not entered, no fallback
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("Could not change to directory")));
+
+    // Delete typed in the editor deletes a character, never the entry.
+    Select({QStringLiteral("renamed.php")});
+    browser.RenameSelected();
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(editor));
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(u'\n').toStdString();
+}
+
+TEST_F(FtpBrowserTest, ALostConnectionIsSaidAndTheNextCommandLogsInAgain)
+{
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("www/img")));
+    StartServer();
+    browser.FtpRemoteDir = QStringLiteral("/www");
+    ConnectAndWait();
+    ASSERT_EQ(Rows(), (QStringList{"..", "img"}));
+    const quint16 port = server.Port();
+    server.Stop();
+    QString error;
+    ASSERT_TRUE(server.Start(root.path(),
+                             {QStringLiteral("--port"), QString::number(port), QStringLiteral("--password"), kPassword},
+                             &error))
+        << error.toStdString();
+    browser.Refresh();
+    Settle();
+    EXPECT_FALSE(browser.Connected());
+    EXPECT_TRUE(browser.Lost());
+    EXPECT_TRUE(Rows().isEmpty()); // no stale listing
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("The connection to 127.0.0.1 was lost.")))
+        << log.join(u'\n').toStdString();
+    EXPECT_FALSE(browser.StatusLabel()->isHidden());
+    EXPECT_TRUE(browser.StatusLabel()->text().contains(QStringLiteral("was lost")));
+    browser.resize(520, 320);
+    Shoot(browser, "ftp-connection-lost.png");
+
+    // Refresh logs in again with the password in memory and returns to the folder.
+    browser.UpdateActions();
+    ASSERT_TRUE(browser.actRefresh->isEnabled());
+    browser.actRefresh->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.Connected(); }, 20000)) << log.join(u'\n').toStdString();
+    Settle();
+    EXPECT_EQ(browser.CurrentDir(), QStringLiteral("/www"));
+    EXPECT_EQ(Rows(), (QStringList{"..", "img"}));
+    EXPECT_TRUE(browser.StatusLabel()->isHidden());
+}
+
 TEST_F(FtpBrowserTest, CancelSendsAbortAndReturnsAtOnce)
 {
     ASSERT_TRUE(WriteFile(Server(QStringLiteral("big.bin")), QByteArray(20 * 1024 * 1024, 'q')));
@@ -347,8 +429,10 @@ TEST_F(FtpBrowserTest, ClosingTheWindowMidTaskAbortsAndTheBrowserReconnects)
     });
     QPointer<TfrmProgress> form = ActiveProgressForm();
     ASSERT_TRUE(form);
-    // Without a size the bar gives way to the waiting band.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form && form->Waiting(); }, 10000));
+    // The client asks for the size first: the bar runs against the real total.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task->CurrentState().position > 0; }, 10000));
+    EXPECT_EQ(task->CurrentState().maximum, 4 * 1024 * 1024);
+    EXPECT_FALSE(form->Waiting());
     // The close box shows only after a quiet spell; until then closing is refused.
     form->close();
     EXPECT_FALSE(done);
