@@ -73,6 +73,9 @@ void TProgressIndicator::SetMax(qint64 value)
 void TProgressIndicator::Start()
 {
     Reset();
+    // A new transfer reports its own percentages from the start (the last
+    // one's 100% would otherwise hide this one's).
+    m_lastPercent = 0;
     m_startTick = m_ticks();
 }
 

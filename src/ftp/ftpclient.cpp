@@ -331,6 +331,8 @@ void FtpClient::Connect()
         m_control->setProxy(QNetworkProxy::NoProxy);
         m_control->connectToHost(Host, Port);
         WaitConnected(*m_control, QDeadlineTimer(ConnectTimeout), QStringLiteral("%1:%2").arg(Host).arg(Port));
+        // Commands are short lines, each waiting for its reply: no delay.
+        m_control->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
         FtpReply greeting = ReadReply();
         if (greeting.code == 120) // "ready in a few minutes"

@@ -11,6 +11,7 @@
 #include "ftp/ui/ftpprogress.h"
 #include "ftptestfiles.h"
 #include "ftptestserver.h"
+#include "vsftpdtestserver.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 
@@ -373,6 +375,60 @@ TEST_F(FtpBrowserTest, ALostConnectionIsSaidAndTheNextCommandLogsInAgain)
     EXPECT_EQ(browser.CurrentDir(), QStringLiteral("/www"));
     EXPECT_EQ(Rows(), (QStringList{"..", "img"}));
     EXPECT_TRUE(browser.StatusLabel()->isHidden());
+}
+
+// The same against vsftpd, stopped by its process id: the loss is said,
+// and once the server is back Refresh logs in again. A download there logs
+// its progress against the real size, 100% last.
+TEST_F(FtpBrowserTest, VsftpdGoneAndBack)
+{
+    if (!kxtest::VsftpdTestServer::Installed())
+        GTEST_SKIP() << "vsftpd is not installed (scripts/install-deps.sh installs it)";
+    const QString base = kxtest::VsftpdTestServer::Base(root.path());
+    ASSERT_TRUE(WriteFile(Server(QStringLiteral("www/big.bin")), kxtest::RandomBytes(3000000, 3)));
+    kxtest::VsftpdTestServer vsftpd;
+    QString error;
+    ASSERT_TRUE(vsftpd.Start(root.path(), false, &error)) << "vsftpd could not be started: " << error.toStdString();
+    StartServer(); // the browser's set-up; pyftpdlib itself stays unused
+    browser.Login.Port = vsftpd.Port();
+    browser.Login.Username = QStringLiteral("anonymous");
+    browser.FtpRemoteDir = base + QStringLiteral("/www");
+    ConnectAndWait();
+    ASSERT_EQ(Rows(), (QStringList{"..", "big.bin"}));
+
+    browser.OnGetLocalFile = [&](const QString &, QString &path) { path = work.filePath(QStringLiteral("big.bin")); };
+    Select({QStringLiteral("big.bin")});
+    log.clear();
+    browser.OpenOrGetSelected();
+    Settle();
+    ASSERT_TRUE(QFileInfo::exists(work.filePath(QStringLiteral("big.bin")))) << log.join(u'\n').toStdString();
+    QList<int> percents;
+    static const QRegularExpression progress(QStringLiteral("^(\\d+)% at "));
+    for (const QString &line : std::as_const(log)) {
+        const QRegularExpressionMatch match = progress.match(line);
+        if (match.hasMatch())
+            percents << match.captured(1).toInt();
+    }
+    ASSERT_FALSE(percents.isEmpty()) << log.join(u'\n').toStdString();
+    EXPECT_EQ(percents.last(), 100) << log.join(u'\n').toStdString();
+    for (qsizetype i = 1; i < percents.size(); ++i)
+        EXPECT_LT(percents[i - 1], percents[i]) << log.join(u'\n').toStdString();
+
+    const quint16 port = vsftpd.Port();
+    vsftpd.Kill();
+    browser.Refresh();
+    Settle();
+    EXPECT_TRUE(browser.Lost());
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("The connection to 127.0.0.1 was lost.")))
+        << log.join(u'\n').toStdString();
+
+    ASSERT_TRUE(vsftpd.Start(root.path(), false, &error, port)) << error.toStdString();
+    browser.actRefresh->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.Connected(); }, 20000)) << log.join(u'\n').toStdString();
+    Settle();
+    EXPECT_EQ(browser.CurrentDir(), base + QStringLiteral("/www"));
+    EXPECT_EQ(Rows(), (QStringList{"..", "big.bin"}));
 }
 
 TEST_F(FtpBrowserTest, CancelSendsAbortAndReturnsAtOnce)

@@ -27,8 +27,11 @@ const QString kKey = QStringLiteral("qzv947");
 void Shoot(QWidget &widget, const char *name)
 {
     const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
-    if (!shots.isEmpty())
-        widget.grab().save(shots + u'/' + QLatin1String(name));
+    if (shots.isEmpty())
+        return;
+    widget.show();
+    QTest::qWait(50);
+    widget.grab().save(shots + u'/' + QLatin1String(name));
 }
 
 class FtpManagerTest : public ::testing::Test

@@ -40,7 +40,8 @@ public:
     // server cannot change its root: a session starts in root, but absolute
     // paths are those of the machine (see Base). False with
     // the reason in error when it does not answer within 15 s.
-    bool Start(const QString &root, bool tls, QString *error)
+    // port: a given port (a server started again), else a free one.
+    bool Start(const QString &root, bool tls, QString *error, quint16 port = 0)
     {
         if (!m_work.isValid()) {
             *error = QStringLiteral("no temporary folder");
@@ -51,7 +52,7 @@ public:
         if (tls && !MakeCertificate(error))
             return false;
         for (int attempt = 0; attempt < 5; ++attempt) {
-            m_port = FreePort();
+            m_port = port ? port : FreePort();
             if (m_port == 0)
                 continue;
             if (!WriteConfig(root, error))

@@ -40,9 +40,9 @@ struct TQVVisualFTP::Relay
             QMetaObject::invokeMethod(owner, [owner = owner, function] { function(owner); }, Qt::QueuedConnection);
     }
 
-    void LogStatistics(const TFtpStatistics &statistics)
+    void LogStatistics(const TFtpStatistics &statistics, bool always = false)
     {
-        if (!statistics.Changed || !logger)
+        if (!(statistics.Changed || (always && statistics.Percent > 0)) || !logger)
             return;
         QString speed = QString::number(statistics.SpeedKBps(), 'f', 1);
         if (speed.endsWith(QLatin1String(".0")))
@@ -82,7 +82,8 @@ struct TQVVisualFTP::Relay
         fileProgress->SetPosition(fileProgress->GetMax());
         TFtpStatistics statistics;
         fileProgress->GetStatistics(fileProgress->GetMax(), statistics);
-        LogStatistics(statistics);
+        // The last chunk may have reached 100% already, unsaid.
+        LogStatistics(statistics, true);
     }
 };
 
