@@ -16,6 +16,7 @@
 #include "ftp/ui/ftppermissions.h"
 #include "ftp/ui/ftpprogress.h"
 #include "platform/commands/commandregistry.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,23 +159,27 @@ TFtpCommands::TFtpCommands(TCommandRegistry &registry, IMainServices &services, 
             return std::nullopt;
         return PermissionModeText(dialog.Bits());
     };
-    ErrorBox = [window, title](const QString &message) { QMessageBox::critical(window, title, message); };
-    WarningYesNo = [window, title](const QString &message) {
-        return QMessageBox::warning(window, title, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    ErrorBox = [window, title](const QString &message) {
+        PlainMessageBox(window, QMessageBox::Critical, title, message);
     };
-    InformationBox = [window, title](const QString &message) { QMessageBox::information(window, title, message); };
+    WarningYesNo = [window, title](const QString &message) {
+        return PlainMessageBox(window, QMessageBox::Warning, title, message,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    InformationBox = [window, title](const QString &message) {
+        PlainMessageBox(window, QMessageBox::Information, title, message);
+    };
     AskCertificate = [window, title](const FtpCertificateQuestion &question) {
         const QString why = question.errors.isEmpty() ? QString() : question.errors.first().errorString();
-        return QMessageBox::warning(
-                   window, title,
-                   QStringLiteral("The certificate of %1:%2 is not trusted: %3\r\n\r\nIssued to: %4\r\n"
-                                  "SHA-256 fingerprint: %5\r\n\r\nConnect and remember this certificate for "
-                                  "this server?")
-                       .arg(question.host)
-                       .arg(question.port)
-                       .arg(why, question.certificate.subjectDisplayName(),
-                            FtpCertificateTrust::Fingerprint(question.certificate)),
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        return PlainMessageBox(window, QMessageBox::Warning, title,
+                               QStringLiteral("The certificate of %1:%2 is not trusted: %3\r\n\r\nIssued to: %4\r\n"
+                                              "SHA-256 fingerprint: %5\r\n\r\nConnect and remember this certificate "
+                                              "for this server?")
+                                   .arg(question.host)
+                                   .arg(question.port)
+                                   .arg(why, question.certificate.subjectDisplayName(),
+                                        FtpCertificateTrust::Fingerprint(question.certificate)),
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
 
     DeclareCommands();
