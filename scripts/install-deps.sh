@@ -12,13 +12,13 @@ packages=(
   libicu-dev
   php-cli tidy python3 w3c-sgml-lib libxml2-utils
   subversion libchm-dev fp-utils
-  python3-pyftpdlib python3-openssl openssl
+  python3-pyftpdlib python3-openssl openssl vsftpd
   xvfb xauth
   poppler-utils desktop-file-utils shared-mime-info
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq curl time)
+  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq curl lftp time)
 fi
 
 missing=()

@@ -157,6 +157,9 @@ public:
   QString RemotePassword() const { return FPassword; }
   int RemotePort() const { return FPort; }
   bool RemotePassive() const { return FPassive; }
+  // The site requires TLS: the save goes back the same way.
+  void SetRemoteTls(bool tls) { FRemoteTls = tls; }
+  bool RemoteTls() const { return FRemoteTls; }
   // The bytes a save would write (the document's encoding, mark and line
   // breaks), for uploads; the document's state is unchanged.
   TIoResult<QByteArray> SaveDocumentToStream() const;
@@ -313,4 +316,5 @@ private:
   QString FHost, FUser, FPassword;  // FPassword: memory only, never shown
   int FPort = 21;
   bool FPassive = true;
+  bool FRemoteTls = false;
 };
