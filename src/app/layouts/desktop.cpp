@@ -136,7 +136,7 @@ void TDesktop::BindCommands()
 
 // ---------------------------------------------------------------- start and close
 
-void TDesktop::LoadStoredState()
+QString TDesktop::LoadStoredState()
 {
     for (auto [id, text] : m_store.Shortcuts().asKeyValueRange()) {
         if (m_registry.Find(id))
@@ -144,12 +144,15 @@ void TDesktop::LoadStoredState()
     }
     aSetShortcut();
     LoadLayout(kLastLayout);
+    return m_store.ReadError();
 }
 
 QString TDesktop::SaveStoredState()
 {
+    const TLayoutStore::Change change = m_changedByUser ? TLayoutStore::Change::ByUser
+                                                        : TLayoutStore::Change::Automatic;
     QStringList errors;
-    const QString layout = m_store.SaveLayout(kLastLayout, m_window.saveState(kStateVersion));
+    const QString layout = m_store.SaveLayout(kLastLayout, m_window.saveState(kStateVersion), change);
     if (!layout.isEmpty())
         errors << layout;
     QHash<QString, QString> keys;
@@ -157,7 +160,7 @@ QString TDesktop::SaveStoredState()
         if (command->Shortcut() != command->DefaultShortcut())
             keys.insert(command->Id(), command->Shortcut().toString(QKeySequence::PortableText));
     }
-    const QString shortcuts = m_store.SaveShortcuts(keys);
+    const QString shortcuts = m_store.SaveShortcuts(keys, change);
     if (!shortcuts.isEmpty() && !errors.contains(shortcuts))
         errors << shortcuts;
     return errors.join(QLatin1Char('\n'));
@@ -235,6 +238,8 @@ QString TDesktop::AssignShortcut(const QString &id, const QKeySequence &key)
                 return command->Id();
         }
     }
+    if (m_registry.Find(id)->Shortcut() != key)
+        m_changedByUser = true;
     m_registry.SetShortcut(id, key);
     return {};
 }
@@ -258,8 +263,11 @@ void TDesktop::aSetShortcut()
 
 void TDesktop::ShowCustomizer()
 {
+    const QByteArray before = m_window.saveState(kStateVersion);
     Tdlg_customizer customizer(*this, m_window.findChildren<QToolBar *>(Qt::FindDirectChildrenOnly), &m_window);
     Dialogs().customizer(customizer);
+    if (m_window.saveState(kStateVersion) != before)
+        m_changedByUser = true;
     CustomizerClosed();
 }
 

@@ -346,7 +346,11 @@ void TMainForm::FormCreate()
         if (read.failed())
             ReportStartupError(read.error);
     });
-    Step("customizer state", [this] { m_desktop->LoadStoredState(); });
+    Step("customizer state", [this] {
+        const QString error = m_desktop->LoadStoredState();
+        if (!error.isEmpty())
+            ReportStartupError(error);
+    });
     Step("projects", [this] {
         if (m_userFolder.isEmpty())
             return;
