@@ -971,7 +971,7 @@ protected:
         auto *process = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder.isEmpty() ? runtime.path() : runtimeFolder);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(files.path());
@@ -979,6 +979,8 @@ protected:
         process->waitForStarted();
         return process;
     }
+
+    QString runtimeFolder;  // XDG_RUNTIME_DIR of both instances when set
 };
 
 TEST_F(InstanceTest, ALaterStartHandsItsPathsOverAndEnds)
@@ -1007,6 +1009,51 @@ TEST_F(InstanceTest, ALaterStartHandsItsPathsOverAndEnds)
     ASSERT_TRUE(WaitFor([&] { return spy.count() == 3; }));
     EXPECT_EQ(Requested(spy), QStringList({a, c, a}));
     form.close();
+}
+
+// A runtime folder too deep for a socket path of 108 bytes: the first
+// instance still listens and a later start's file still reaches it.
+TEST_F(InstanceTest, ADeepRuntimeFolderStillHandsOver)
+{
+    runtimeFolder = runtime.path() + "/" + QString(50, 'r') + "/" + QString(50, 'u');
+    ASSERT_TRUE(QDir().mkpath(runtimeFolder));
+    qputenv("XDG_RUNTIME_DIR", runtimeFolder.toUtf8());
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    TSingleInstanceGuard guard(kInstanceBlockName);
+    ASSERT_FALSE(guard.AlreadyRunning(kMainFormClass, {}));
+    ASSERT_TRUE(guard.StartListening()) << guard.Unavailable().toStdString();
+    TMainForm form(&guard, {});
+    QSignalSpy spy(&form, &TMainForm::documentOpenRequested);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.AcceptParams(); }));
+    std::unique_ptr<QProcess> later(Start({a}));
+    ASSERT_TRUE(WaitFor([&] { return later->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return spy.count() == 1; }));
+    form.close();
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+}
+
+// A first instance that holds the lock but does not answer (stopped, hung:
+// here this process, which never serves its socket meanwhile) does not
+// swallow a later start's file: the later start says so and runs on with it.
+TEST_F(InstanceTest, WhereNoInstanceAnswersALaterStartOpensItsFilesItself)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    TSingleInstanceGuard guard(kInstanceBlockName);
+    ASSERT_FALSE(guard.AlreadyRunning(kMainFormClass, {}));
+    ASSERT_TRUE(guard.StartListening());
+    std::unique_ptr<QProcess> later(Start({a}));
+    QByteArray said;
+    later->setReadChannel(QProcess::StandardError);
+    for (int i = 0; i < 60 && !said.contains("does not answer") && later->state() == QProcess::Running; ++i) {
+        later->waitForReadyRead(1000);  // no event loop: nothing answers here
+        said += later->readAllStandardError();
+    }
+    EXPECT_TRUE(said.contains("does not answer")) << said.toStdString();
+    EXPECT_EQ(later->state(), QProcess::Running);
+    later->kill();
+    later->waitForFinished(10000);
 }
 
 TEST_F(InstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
