@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -119,6 +121,18 @@ LoadResult<QByteArray> ReadWholeFile(const QString &path, qint64 maxBytes)
     }
     result.status = LoadStatus::Ok;
     return result;
+}
+
+QString FolderWriteProblem(const QString &folder)
+{
+    // Permissions alone would not tell (root writes anywhere, a read-only
+    // mount refuses everyone): one byte really written answers.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kestrix-write-XXXXXX")));
+    if (!probe.open())
+        return probe.errorString();
+    if (probe.write("x", 1) != 1 || !probe.flush())
+        return probe.errorString().isEmpty() ? QStringLiteral("Unknown write error") : probe.errorString();
+    return {};
 }
 
 QString FreeBackupPath(const QString &path)

@@ -36,6 +36,11 @@ LoadResult<QByteArray> ReadWholeFile(const QString &path, qint64 maxBytes = kMax
 // missing, a regular file or a link that ends at one.
 QString NotRegularFileReason(const QString &path);
 
+// Why nothing can be written in `folder` (a read-only file system, a full
+// disk, no right to write there), found by writing a scratch file; empty
+// when a file can be written.
+QString FolderWriteProblem(const QString &folder);
+
 // First free name of path + ".bak", path + ".bak2", ... so an earlier backup
 // is never overwritten.
 QString FreeBackupPath(const QString &path);

@@ -133,3 +133,26 @@ TEST(ReadWholeFile, ReadsOnlyRegularFilesOfSaneSize)
     EXPECT_TRUE(kx::ReadWholeFile(dir.filePath("small.txt"), 99).failed());
     EXPECT_EQ(kx::ReadWholeFile(dir.filePath("none.txt")).status, kx::LoadStatus::Missing);
 }
+
+// A folder where nothing can be written is found before anything is lost:
+// one that refuses new files (read-only; as root, tried as another user)
+// and a disk that takes no more bytes.
+TEST(FolderWriteProblem, FindsAFolderThatTakesNothing)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(kx::FolderWriteProblem(dir.path()).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());  // the probe leaves nothing behind
+    EXPECT_FALSE(kx::FolderWriteProblem(dir.filePath("missing")).isEmpty());
+
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+    const int readOnly = kxtest::RunWithFileSizeLimit(RLIM_INFINITY, [&] {
+        if (::geteuid() == 0 && ::setuid(65534) != 0)
+            return 2;
+        return kx::FolderWriteProblem(dir.path()).isEmpty() ? 1 : 0;
+    });
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    EXPECT_EQ(readOnly, 0);
+
+    const int full = kxtest::RunWithFileSizeLimit(0, [&] { return kx::FolderWriteProblem(dir.path()).isEmpty() ? 1 : 0; });
+    EXPECT_EQ(full, 0);
+}

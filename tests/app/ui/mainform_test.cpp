@@ -31,6 +31,7 @@
 #include "ftp/ftpsites.h"
 #include "ftp/ftptestserver.h"
 #include "ftp/ui/ftpcommands.h"
+#include "library/ui/librarydialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -960,6 +961,70 @@ TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "<?php new");
     form.close();
+}
+
+// Every stored file the start reads and cannot read is said once, in the
+// one start-up report: not only in the log, and not in a box of its own
+// that stops the start before the window shows.
+TEST_F(MainFormTest, EveryUnreadableFileIsSaidOnceInTheStartupReport)
+{
+    const QStringList unreadable = {"autocomplete.xml", "AutoCorrect.dat", "Syntax/syntax_php2.dat",
+                                    "ftp.xml", "templates_general.xml", "LastOpenedFiles.txt"};
+    for (const QString &name : unreadable)
+        ASSERT_TRUE(QDir().mkpath(userFolder + name));  // a folder where the file belongs
+    QStringList boxes;
+    const auto libraryError = kx::library::LibraryDialogs().error;
+    kx::library::LibraryDialogs().error = [&](QWidget *, const QString &text) { boxes << text; };
+    {
+        TMainForm form(nullptr, {});
+        kx::SettingsData &settings = form.EditSettings();
+        settings.setChecked(*kx::FindSetting(u"rd_programstart_startpage"), false);
+        settings.setChecked(*kx::FindSetting(u"rd_programstart_openedfiles"), true);
+        form.show();
+        ASSERT_TRUE(WaitFor([&] { return form.StartupErrors().join("\n").contains("LastOpenedFiles.txt"); }));
+        const QStringList said = form.StartupErrors();
+        for (const QString &name : unreadable) {
+            const QString path = QDir::cleanPath(userFolder + name);
+            EXPECT_EQ(said.filter(path).size(), 1) << name.toStdString() << "\n" << said.join("\n").toStdString();
+        }
+        form.close();
+    }
+    kx::library::LibraryDialogs().error = libraryError;
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+// Stored files that are pipes (a read would wait for ever) or far larger
+// than any real list do not hold the start up: each is said and skipped,
+// and none is replaced at close.
+TEST_F(MainFormTest, PipesAndHugeStoredFilesAreSkippedAndKept)
+{
+    const QStringList pipes = {"mru.ini", "search_history.txt", "bug.xml", "Syntax/syntax_css2.dat",
+                               "templates_general.xml", "new_template_php.txt"};
+    const QStringList huge = {"projects2.xml", "database.xml", "declarations_history.txt", "todo.dat"};
+    ASSERT_TRUE(QDir().mkpath(userFolder + "Syntax"));
+    for (const QString &name : pipes)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(userFolder + name).constData(), 0600), 0) << name.toStdString();
+    for (const QString &name : huge) {
+        QFile file(userFolder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(100) << 20));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.filePath("kestrix2007_5_2.xml")).constData(), 0600), 0);
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        ASSERT_TRUE(form.StartupDone());
+        const QString said = form.StartupErrors().join("\n");
+        for (const QString &name : pipes + huge)
+            EXPECT_TRUE(said.contains(userFolder + name)) << name.toStdString() << "\n" << said.toStdString();
+        EXPECT_TRUE(said.contains("kestrix2007_5_2.xml")) << said.toStdString();
+        form.close();
+        form.WriteSettingsAtEnd();
+    }
+    for (const QString &name : pipes)
+        EXPECT_TRUE(QFileInfo(userFolder + name).isFile() == false && QFileInfo::exists(userFolder + name)) << name.toStdString();
+    for (const QString &name : huge)
+        EXPECT_EQ(QFileInfo(userFolder + name).size(), qint64(100) << 20) << name.toStdString();
+    EXPECT_FALSE(QFileInfo(home.filePath("kestrix2007_5_2.xml")).isFile());
 }
 
 // The real program as a later instance, this process as the first one.
