@@ -1,6 +1,7 @@
 #include "documents/colourfile.h"
 
 #include "documents/textdocument.h"
+#include "platform/safewrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,17 +206,12 @@ void applyColourFile(const TColourFile& file, TColourScheme& scheme) {
 }
 
 TIoOutcome loadColourFile(const QString& path, TColourScheme& scheme) {
-  QFile f(path);
-  if (!QFileInfo::exists(path))
+  const kx::LoadResult<QByteArray> data = kx::ReadWholeFile(path, kx::kMaxLineListBytes);
+  if (data.status == kx::LoadStatus::Missing)
     return TIoOutcome::failure(TIoStatus::NotFound, QStringLiteral("The file %1 does not exist.").arg(path));
-  if (!f.open(QIODevice::ReadOnly))
-    return TIoOutcome::failure(TIoStatus::ReadError,
-                               QStringLiteral("The file %1 could not be read.\n%2").arg(path, f.errorString()));
-  const QByteArray data = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    return TIoOutcome::failure(TIoStatus::ReadError,
-                               QStringLiteral("The file %1 could not be read.\n%2").arg(path, f.errorString()));
-  applyColourFile(parseColourFile(data), scheme);
+  if (data.failed())
+    return TIoOutcome::failure(TIoStatus::ReadError, data.error);
+  applyColourFile(parseColourFile(data.value), scheme);
   return TIoOutcome::success({});
 }
 
@@ -396,11 +392,10 @@ TIoOutcome resetColourFile(const QString& userFolder, const QString& language, c
     return saveColourFile(path, defaultColours(language));
   TColourFile file = toColourFile(current);
   if (QFileInfo::exists(path)) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-      return TIoOutcome::failure(TIoStatus::ReadError,
-                                 QStringLiteral("The file %1 could not be read.\n%2").arg(path, f.errorString()));
-    file = parseColourFile(f.readAll());
+    const kx::LoadResult<QByteArray> data = kx::ReadWholeFile(path, kx::kMaxLineListBytes);
+    if (data.failed())
+      return TIoOutcome::failure(TIoStatus::ReadError, data.error);
+    file = parseColourFile(data.value);
   }
   return saveColourFile(path, resetWebColourFile(file, language, inactiveForeground));
 }

@@ -10,6 +10,7 @@
 #include "documents/templateexpander.h"
 #include "lexer/qsci/webLexQsciLexer.h"
 #include "platform/commands/commandregistry.h"
+#include "platform/inifile.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QActionGroup>
@@ -19,8 +20,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -255,12 +254,9 @@ namespace {
 
 const char* const kToolbarKey = "Toolbars/EditorToolbar/Dock";
 
-// The file of the toolbar layouts, named from the folder of this moment
-// (QSettings would keep the first folder it saw).
-QSettings toolbarSettings() {
-  return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                       QStringLiteral("/Brentholm/Kestrix2007professional.conf"),
-                   QSettings::IniFormat);
+// The file of the toolbar layouts, named from the folder of this moment.
+kx::IniFile toolbarSettings() {
+  return kx::IniFile(kx::RegistryFilePath());
 }
 
 }  // namespace
@@ -346,7 +342,7 @@ void TMainChildForm::BuildEditing() {
   toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(toolbar, &QWidget::customContextMenuRequested, this,
           [toolbar, dockMenu](QPoint at) { dockMenu->popup(toolbar->mapToGlobal(at)); });
-  if (toolbarSettings().value(QLatin1String(kToolbarKey)).toString() == QLatin1String("Bottom"))
+  if (toolbarSettings().read().value.value(QLatin1String(kToolbarKey)).toString() == QLatin1String("Bottom"))
     SetToolbarDock(TToolbarDock::Bottom);
 }
 
@@ -371,9 +367,16 @@ void TMainChildForm::SetToolbarDock(TToolbarDock dock) {
   m_toolbarDock = dock;
   box->removeWidget(toolbar);
   box->insertWidget(dock == TToolbarDock::Top ? 0 : box->count(), toolbar);
-  if (changed)
-    toolbarSettings().setValue(QLatin1String(kToolbarKey),
-                               dock == TToolbarDock::Top ? QStringLiteral("Top") : QStringLiteral("Bottom"));
+  if (!changed)
+    return;
+  const QString value = dock == TToolbarDock::Top ? QStringLiteral("Top") : QStringLiteral("Bottom");
+  kx::IniFile settings = toolbarSettings();
+  if (settings.read().value.value(QLatin1String(kToolbarKey)).toString() == value)
+    return;  // the place this window was built with
+  const kx::SaveResult saved = settings.update(
+      [&value](QVariantMap& values) { values.insert(QLatin1String(kToolbarKey), value); }, kx::IniFile::Change::ByUser);
+  if (!saved.ok)
+    Dialogs().error(this, saved.error);
 }
 
 // ---------------------------------------------------------------- pages

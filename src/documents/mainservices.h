@@ -106,6 +106,13 @@ public:
   // made on first request.
   virtual void ShowStatusMessage(const QString& text, int timeoutMs = 10000) = 0;
   virtual QLabel* StatusLabel(const QString& name) = 0;
+  // A stored file that could not be read. While the program starts, the
+  // text joins the one start-up report (said once) and true comes back;
+  // afterwards false, and the caller says it as it would.
+  virtual bool ReportAtStartup(const QString& text) {
+    Q_UNUSED(text);
+    return false;
+  }
 
   // Folders, each ending with "/".
   virtual QString UserDataFolder() const = 0;

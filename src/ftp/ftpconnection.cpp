@@ -4,6 +4,7 @@
 #include "ftp/ftperror.h"
 #include "ftp/ftplogger.h"
 #include "ftp/ftptext.h"
+#include "platform/safewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,6 +132,11 @@ bool TFtpConnection::GetFile(const QString &remoteName, const QString &localPath
         !OnConfirmOverwrite(QStringLiteral("File \"%1\" alredy exists! Do you want to overwrite it?").arg(localPath))) {
         Log(logInfo, FormatText(FtpText("Skipping \"%s\" (file already exists)"), {remoteName}));
         return true;
+    }
+    // A link to a device or pipe would be replaced by a regular file.
+    if (const QString why = kx::NotRegularFileReason(localPath); !why.isEmpty()) {
+        Log(logError, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, why));
+        return false;
     }
     QSaveFile file(localPath);
     file.setDirectWriteFallback(false);

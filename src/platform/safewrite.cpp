@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -30,6 +32,10 @@ void SyncFolder(const QString &path)
 
 QString WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
+    // QSaveFile would put a regular file in place of a device or pipe (as
+    // root, of a system device) and follows links to anywhere.
+    if (const QString why = kx::NotRegularFileReason(path); !why.isEmpty())
+        return why;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -67,18 +73,46 @@ SaveResult WriteFileAtomically(const QString &path, const QByteArray &bytes)
     return SaveResult::success();
 }
 
-LoadResult<QByteArray> ReadWholeFile(const QString &path)
+QString NotRegularFileReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return info.isSymLink() ? QStringLiteral("it is a link to nothing") : QString();
+    if (info.isFile())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    return info.isSymLink() ? QStringLiteral("it is a link to something that is not a regular file")
+                            : QStringLiteral("it is not a regular file");
+}
+
+LoadResult<QByteArray> ReadWholeFile(const QString &path, qint64 maxBytes)
 {
     LoadResult<QByteArray> result;
     QFile file(path);
     if (!file.exists())
         return result;
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto fail = [&](const QString &why) {
         result.status = LoadStatus::Failed;
-        result.error = QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString());
+        result.error = QStringLiteral("Cannot read \"%1\": %2").arg(path, why);
+        result.value.clear();
         return result;
-    }
-    result.value = file.readAll();
+    };
+    // Checked before opening: opening a pipe waits for a writer.
+    if (const QString why = NotRegularFileReason(path); !why.isEmpty())
+        return fail(why);
+    const auto tooLarge = [&] {
+        return fail(QStringLiteral("it is larger than %1 MB, more than such a file ever holds")
+                        .arg(maxBytes / (1024 * 1024)));
+    };
+    if (file.size() > maxBytes)
+        return tooLarge();
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    // The file may have grown since; never read more than the limit.
+    result.value = file.read(maxBytes + 1);
+    if (result.value.size() > maxBytes)
+        return tooLarge();
     if (file.error() != QFileDevice::NoError) {
         result.status = LoadStatus::Failed;
         result.error = QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString());
@@ -87,6 +121,18 @@ LoadResult<QByteArray> ReadWholeFile(const QString &path)
     }
     result.status = LoadStatus::Ok;
     return result;
+}
+
+QString FolderWriteProblem(const QString &folder)
+{
+    // Permissions alone would not tell (root writes anywhere, a read-only
+    // mount refuses everyone): one byte really written answers.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kestrix-write-XXXXXX")));
+    if (!probe.open())
+        return probe.errorString();
+    if (probe.write("x", 1) != 1 || !probe.flush())
+        return probe.errorString().isEmpty() ? QStringLiteral("Unknown write error") : probe.errorString();
+    return {};
 }
 
 QString FreeBackupPath(const QString &path)
@@ -99,6 +145,8 @@ QString FreeBackupPath(const QString &path)
 
 SaveResult BackUpUnreadableFile(const QString &path)
 {
+    if (const QString why = NotRegularFileReason(path); !why.isEmpty())
+        return SaveResult::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, why));
     if (!QFileInfo::exists(path))
         return SaveResult::success();
     const QString backup = FreeBackupPath(path);

@@ -1,21 +1,28 @@
 #include "platform/singleinstance.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QDeadlineTimer>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cassert>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -101,28 +108,47 @@ bool MakePrivateFolder(const QString &path, QString *why)
 } // namespace
 #endif
 
-TRuntimeFolder FindInstanceRuntimeFolder()
+namespace {
+
+TRuntimeFolder PrivateTempFolder()
 {
     TRuntimeFolder result;
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
 #ifdef Q_OS_UNIX
-        folder = QDir::tempPath() + QStringLiteral("/kestrix-%1").arg(::getuid());
-        QString why;
-        if (!MakePrivateFolder(folder, &why)) {
-            result.Error = QStringLiteral("Files given to later starts of the program are not handed to this one: %1.")
-                               .arg(why);
-            return result;
-        }
-#else
-        folder = QDir::tempPath() + QStringLiteral("/kestrix");
-        QDir().mkpath(folder);
-#endif
+    const QString folder = QDir::tempPath() + QStringLiteral("/kestrix-%1").arg(::getuid());
+    QString why;
+    if (!MakePrivateFolder(folder, &why)) {
+        result.Error =
+            QStringLiteral("Files given to later starts of the program are not handed to this one: %1.").arg(why);
+        return result;
     }
+#else
+    const QString folder = QDir::tempPath() + QStringLiteral("/kestrix");
+    QDir().mkpath(folder);
+#endif
+    result.Folder = folder + QLatin1Char('/');
+    return result;
+}
+
+bool FitsSocketPath(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+} // namespace
+
+TRuntimeFolder FindInstanceRuntimeFolder()
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return PrivateTempFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    result.Folder = folder;
-    return result;
+    return {folder, {}};
 }
 
 QString InstanceRuntimeFolder()
@@ -148,7 +174,17 @@ QString TSingleInstanceGuard::SocketPath() const
         return {};
     QString name = m_blockName;
     name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    return folder + QStringLiteral("kestrix-") + name + QStringLiteral(".sock");
+    const QString path = folder + QStringLiteral("kestrix-") + name + QStringLiteral(".sock");
+    if (FitsSocketPath(path))
+        return path;
+    // A socket cannot listen on a longer path: the same name, shortened.
+    const QString shortName = QStringLiteral("kx-")
+        + QString::fromLatin1(QCryptographicHash::hash(m_blockName.toUtf8(), QCryptographicHash::Sha1).toHex().left(12))
+        + QStringLiteral(".sock");
+    if (FitsSocketPath(folder + shortName))
+        return folder + shortName;
+    const TRuntimeFolder temp = PrivateTempFolder();
+    return temp.Folder.isEmpty() ? QString() : temp.Folder + shortName;
 }
 
 bool TSingleInstanceGuard::AlreadyRunning(const QString &formClass, const QStringList &arguments)
@@ -162,13 +198,19 @@ bool TSingleInstanceGuard::AlreadyRunning(const QString &formClass, const QStrin
         m_unavailable = runtime.Error;
         return false;
     }
+    if (SocketPath().isEmpty()) {
+        m_unavailable = QStringLiteral(
+            "Files given to later starts of the program are not handed to this one: there is no private folder "
+            "for its socket.");
+        return false;
+    }
     m_lock = std::make_unique<QLockFile>(SocketPath() + QStringLiteral(".lock"));
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    if (m_lock->tryLock(0) || takeOverForeignLock())
         return false;
 
-    // A lock we could not take is held by a live process (a dead holder's
-    // lock is stale and would have been taken over above).
+    // A lock we could not take is held by a live process of this host (a
+    // dead holder's lock is stale and would have been taken over above).
     m_lock.reset();
     if (arguments.isEmpty()) {
         m_lastHandOver = HandOver::NoArguments;
@@ -180,32 +222,95 @@ bool TSingleInstanceGuard::AlreadyRunning(const QString &formClass, const QStrin
         absolute << (isAddress || QDir::isAbsolutePath(arg) ? arg : QFileInfo(arg).absoluteFilePath());
     }
     m_lastHandOver = sendToFirstInstance(formClass, absolute);
+    if (m_lastHandOver == HandOver::NoAnswer)
+        m_unavailable = QStringLiteral(
+            "The program is already running but does not answer, so the files are opened in this window; "
+            "files given to later starts go to the first one.");
     return true;
+}
+
+bool TSingleInstanceGuard::socketAnswers() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(SocketPath());
+    const bool answers = socket.waitForConnected(1000);
+    socket.abort();
+    return answers;
+}
+
+bool TSingleInstanceGuard::takeOverForeignLock()
+{
+#ifdef Q_OS_UNIX
+    // Whether the holder of another host's lock lives cannot be asked; its
+    // socket can. Starts decide one at a time, so a second one finds the
+    // new holder instead of removing its lock.
+    const QByteArray gate = QFile::encodeName(SocketPath() + QStringLiteral(".gate"));
+    const int fd = ::open(gate.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool taken = false;
+    if (::flock(fd, LOCK_EX) == 0) {
+        qint64 pid = 0;
+        QString host, application;
+        if (m_lock->getLockInfo(&pid, &host, &application) && !host.isEmpty()
+            && host != QSysInfo::machineHostName() && !socketAnswers())
+            taken = m_lock->removeStaleLockFile() && m_lock->tryLock(0);
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return taken;
+#else
+    return false;
+#endif
+}
+
+TSingleInstanceGuard::Attempt TSingleInstanceGuard::tryHandOver(const QByteArray &payload) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(SocketPath());
+    if (!socket.waitForConnected(1000))
+        return Attempt::NotConnected;
+    socket.write(payload);
+    if (!socket.waitForBytesWritten(1000)) {
+        const bool hung = socket.state() == QLocalSocket::ConnectedState;
+        socket.abort();
+        return hung ? Attempt::Silent : Attempt::NotConnected;
+    }
+    // The first instance answers once its window has taken the paths; a hung
+    // or stopped one must not hold us for long.
+    QDeadlineTimer deadline(m_replyTimeMs);
+    while (socket.bytesAvailable() < 1 && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    char reply = 0;
+    if (!socket.getChar(&reply)) {
+        const bool hung = socket.state() == QLocalSocket::ConnectedState;
+        socket.abort();
+        return hung ? Attempt::Silent : Attempt::NotConnected;
+    }
+    return reply == kTaken ? Attempt::Taken : Attempt::NoWindow;
 }
 
 TSingleInstanceGuard::HandOver TSingleInstanceGuard::sendToFirstInstance(const QString &formClass,
                                                                          const QStringList &arguments)
 {
     const QByteArray payload = encodePayload(formClass, quint32(arguments.size()), BuildHandOverText(arguments));
+    bool answered = false;
     for (int counter = 0; counter <= kMaxRetries; ++counter) {
-        QLocalSocket socket;
-        socket.connectToServer(SocketPath());
-        if (socket.waitForConnected(1000)) {
-            socket.write(payload);
-            if (socket.waitForBytesWritten(1000)) {
-                // The first instance answers once its window has taken the
-                // paths; a hung one must not hold us forever.
-                while (socket.bytesAvailable() < 1 && socket.waitForReadyRead(3000)) {
-                }
-                char reply = 0;
-                if (socket.getChar(&reply) && reply == kTaken)
-                    return HandOver::Sent;
-            }
+        switch (tryHandOver(payload)) {
+        case Attempt::Taken:
+            return HandOver::Sent;
+        case Attempt::Silent:
+            // Connected but mute: asking again would only wait again.
+            return HandOver::NoAnswer;
+        case Attempt::NoWindow:
+            answered = true;
+            break;
+        case Attempt::NotConnected:
+            break;
         }
-        socket.abort();
         QThread::msleep(m_retryIntervalMs);
     }
-    return HandOver::NotDelivered;
+    return answered ? HandOver::NotTaken : HandOver::NoAnswer;
 }
 
 bool TSingleInstanceGuard::StartListening()
@@ -217,6 +322,9 @@ bool TSingleInstanceGuard::StartListening()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(SocketPath())) {
+        m_unavailable = QStringLiteral("Files given to later starts of the program are not handed to this one: "
+                                       "it cannot listen on %1 (%2).")
+                            .arg(SocketPath(), m_server->errorString());
         delete m_server;
         return false;
     }

@@ -8,7 +8,8 @@
 // one text; with one argument the text is that argument, with several each
 // argument followed by CR LF. The receiver answers whether a main window of
 // the wanted class took the text, and the sender retries 11 times, 1000 ms
-// apart, until one does.
+// apart, until one does. A lock that names another host (a renamed machine,
+// a shared /tmp) and whose socket does not answer is stale.
 
 #include <QObject>
 #include <QPointer>
@@ -37,7 +38,10 @@ class TSingleInstanceGuard : public QObject
 {
     Q_OBJECT
 public:
-    enum class HandOver { Sent, NoArguments, NotDelivered };
+    // NotTaken: a running instance answered, but no window took the paths.
+    // NoAnswer: the instance holding the lock did not answer at all (it cannot
+    // listen, or it hangs); this start then runs on its own.
+    enum class HandOver { Sent, NoArguments, NotTaken, NoAnswer };
 
     explicit TSingleInstanceGuard(QString blockName, QObject *parent = nullptr);
     ~TSingleInstanceGuard() override;
@@ -47,10 +51,12 @@ public:
     bool AlreadyRunning(const QString &formClass, const QStringList &arguments);
     HandOver LastHandOver() const { return m_lastHandOver; }
     // Why this start runs without the hand-over (no private folder for the
-    // socket); empty when it has it.
+    // socket, no socket to listen on, an instance that does not answer);
+    // empty when it has it.
     QString Unavailable() const { return m_unavailable; }
 
-    // First instance, once an event loop exists: accept hand-overs.
+    // First instance, once an event loop exists: accept hand-overs. On a
+    // failure Unavailable() says why.
     bool StartListening();
 
     // The receiving window: hand-overs for `formClass` go to `onParameter`
@@ -60,15 +66,24 @@ public:
 
     QString SocketPath() const;
 
-    // Retry policy of a later instance; tests shorten the interval.
+    // Retry policy of a later instance; tests shorten the interval. A
+    // connected instance that gives no answer within the reply time is not
+    // asked again.
     static constexpr int kMaxRetries = 10;
     static constexpr int kRetryIntervalMs = 1000;
+    static constexpr int kReplyTimeMs = 5000;
     void SetRetryInterval(int ms) { m_retryIntervalMs = ms; }
+    void SetReplyTime(int ms) { m_replyTimeMs = ms; }
 
 private:
+    enum class Attempt { Taken, NoWindow, Silent, NotConnected };
+
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
     HandOver sendToFirstInstance(const QString &formClass, const QStringList &arguments);
+    Attempt tryHandOver(const QByteArray &payload) const;
+    bool socketAnswers() const;
+    bool takeOverForeignLock();
 
     QString m_blockName;
     std::unique_ptr<QLockFile> m_lock;
@@ -77,6 +92,7 @@ private:
     TOnParameter m_receiver;
     HandOver m_lastHandOver = HandOver::NoArguments;
     int m_retryIntervalMs = kRetryIntervalMs;
+    int m_replyTimeMs = kReplyTimeMs;
     bool m_called = false;
     QString m_unavailable;
 };
@@ -84,7 +100,9 @@ private:
 // The per-user folder for the instance lock and socket ($XDG_RUNTIME_DIR, or
 // the private folder "kestrix-<uid>" in the temporary folder), ending with
 // "/". Empty, with the reason, when there is none that only this user can
-// use: the program then runs without the hand-over.
+// use: the program then runs without the hand-over. A socket path must stay
+// under the system's 108 bytes: where the runtime folder is too deep for the
+// socket's name, a short name is used, else the private temporary folder.
 struct TRuntimeFolder {
     QString Folder;
     QString Error;

@@ -84,17 +84,19 @@ bool TBrowserSnapshots::ReadStoreData(const QByteArray &data)
 QString TBrowserSnapshots::Load(const QString &userFolder)
 {
     const QDir dir(userFolder);
-    QFile data(dir.filePath(kSnapshotsDataFile));
-    QFile content(dir.filePath(kSnapshotsContentFile));
-    if (!data.exists() || !content.exists())
+    const QString dataPath = dir.filePath(kSnapshotsDataFile);
+    const QString contentPath = dir.filePath(kSnapshotsContentFile);
+    if (!QFileInfo::exists(dataPath) || !QFileInfo::exists(contentPath))
         return {};
-    if (!data.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: %2").arg(data.fileName(), data.errorString());
-    if (!content.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: %2").arg(content.fileName(), content.errorString());
-    if (!ReadStoreData(data.readAll()))
-        return QStringLiteral("%1: not a file browser view store of this program").arg(data.fileName());
-    QStringList names = QString::fromUtf8(content.readAll()).split(QLatin1Char('\n'));
+    const kx::LoadResult<QByteArray> data = kx::ReadWholeFile(dataPath);
+    if (!data.ok())
+        return data.error;
+    const kx::LoadResult<QByteArray> content = kx::ReadWholeFile(contentPath, kx::kMaxLineListBytes);
+    if (!content.ok())
+        return content.error;
+    if (!ReadStoreData(data.value))
+        return QStringLiteral("%1: not a file browser view store of this program").arg(dataPath);
+    QStringList names = QString::fromUtf8(content.value).split(QLatin1Char('\n'));
     for (QString &name : names) {
         if (name.endsWith(QLatin1Char('\r')))
             name.chop(1);

@@ -1,5 +1,6 @@
 #include "projects/oldprojects.h"
 #include "projects/xmltree_p.h"
+#include "platform/safewrite.h"
 
 #include <QFile>
 
@@ -28,13 +29,13 @@ TProjectsLoad ConvertOldProjectsXml(const QByteArray &xml)
 
 TProjectsLoad ConvertOldProjects(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const kx::LoadResult<QByteArray> bytes = kx::ReadWholeFile(fileName);
+    if (!bytes.ok()) {
         TProjectsLoad result;
-        result.Error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
+        result.Error = bytes.failed() ? bytes.error : QStringLiteral("%1 does not exist.").arg(fileName);
         return result;
     }
-    TProjectsLoad result = ConvertOldProjectsXml(file.readAll());
+    TProjectsLoad result = ConvertOldProjectsXml(bytes.value);
     if (!result.Ok())
         result.Error = QStringLiteral("%1: %2").arg(fileName, result.Error);
     return result;

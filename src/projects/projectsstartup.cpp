@@ -11,11 +11,10 @@ namespace {
 // A plain QFile::copy would leave a half-written copy behind on failure.
 QString CopyFileAtomically(const QString &from, const QString &to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: %2").arg(from, source.errorString());
-    const QByteArray bytes = source.readAll();
-    const QString why = WriteWholeFile(to, bytes);
+    const kx::LoadResult<QByteArray> source = kx::ReadWholeFile(from);
+    if (!source.ok())
+        return source.failed() ? source.error : QStringLiteral("%1 does not exist.").arg(from);
+    const QString why = WriteWholeFile(to, source.value);
     return why.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(to, why);
 }
 

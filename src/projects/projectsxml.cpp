@@ -136,6 +136,9 @@ bool IsBlank(const QString &text)
 std::shared_ptr<TXMLNode> ParseXmlTree(const QByteArray &xml, QString *error)
 {
     QXmlStreamReader reader(xml);
+    // Checked as the elements open, so a pathological file is refused at
+    // once instead of being built up first.
+    constexpr size_t kMaxDepth = 256;
     // Prefixes and xmlns attributes of foreign elements are kept as written,
     // so that a rewritten file still declares what it uses.
     reader.setNamespaceProcessing(false);
@@ -151,6 +154,12 @@ std::shared_ptr<TXMLNode> ParseXmlTree(const QByteArray &xml, QString *error)
             else
                 open.back()->Children.push_back(node);
             open.push_back(node.get());
+            if (open.size() > kMaxDepth) {
+                *error = QStringLiteral("Line %1: elements are nested more than %2 deep.")
+                             .arg(reader.lineNumber())
+                             .arg(kMaxDepth);
+                return nullptr;
+            }
             break;
         }
         case QXmlStreamReader::EndElement:
@@ -428,13 +437,13 @@ TProjectsLoad ParseProjects(const QByteArray &xml)
 
 TProjectsLoad LoadProjects(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const kx::LoadResult<QByteArray> bytes = kx::ReadWholeFile(fileName);
+    if (!bytes.ok()) {
         TProjectsLoad result;
-        result.Error = file.errorString();
+        result.Error = bytes.failed() ? bytes.error : QStringLiteral("%1 does not exist.").arg(fileName);
         return result;
     }
-    TProjectsLoad result = ParseProjects(file.readAll());
+    TProjectsLoad result = ParseProjects(bytes.value);
     if (!result.Ok())
         result.Error = QStringLiteral("%1: %2").arg(fileName, result.Error);
     return result;

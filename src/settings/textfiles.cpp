@@ -90,7 +90,7 @@ QStringList SplitLines(QStringView text)
 LoadResult<QStringList> ReadTextLines(const QString &path, const CodePage &codePage)
 {
     LoadResult<QStringList> result;
-    const LoadResult<QByteArray> raw = ReadWholeFile(path);
+    const LoadResult<QByteArray> raw = ReadWholeFile(path, kMaxLineListBytes);
     result.status = raw.status;
     result.error = raw.error;
     if (!raw.ok())
@@ -135,7 +135,7 @@ SaveResult WriteTextLines(const QString &path, const QStringList &lines, const C
 LoadResult<EditorText> ReadEditorText(const QString &path, const CodePage &codePage)
 {
     LoadResult<EditorText> result;
-    const LoadResult<QByteArray> raw = ReadWholeFile(path);
+    const LoadResult<QByteArray> raw = ReadWholeFile(path, kMaxLineListBytes);
     result.status = raw.status;
     result.error = raw.error;
     if (!raw.ok())

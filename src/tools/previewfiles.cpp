@@ -1,12 +1,12 @@
 #include "tools/previewfiles.h"
 
+#include "platform/safewrite.h"
 #include "tools/pathparts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <utility>
@@ -91,12 +91,12 @@ TOwnedFiles& TOwnedFiles::Instance() {
 
 void TOwnedFiles::SetRecordFile(const QString& path) {
   m_record = path;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  const kx::LoadResult<QByteArray> record = kx::ReadWholeFile(path, kx::kMaxLineListBytes);
+  if (!record.ok())
     return;
   // One line per file: size, modification time in ms, path (tab-separated).
-  while (!file.atEnd()) {
-    const QList<QByteArray> fields = file.readLine().trimmed().split('\t');
+  for (const QByteArray& line : record.value.split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split('\t');
     if (fields.size() != 3)
       continue;
     const QString owned = QString::fromUtf8(fields[2]);
@@ -130,9 +130,7 @@ void TOwnedFiles::Save() const {
   for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
     bytes += QByteArray::number(it->size) + '\t' + QByteArray::number(it->modified) + '\t' + it.key().toUtf8() + '\n';
   // A record that cannot be written only costs the memory across runs.
-  QSaveFile file(m_record);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush())
-    file.commit();
+  WriteWholeFile(m_record, bytes);
 }
 
 void TOwnedFiles::Remember(const QString& path) {

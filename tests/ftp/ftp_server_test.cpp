@@ -18,11 +18,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -174,6 +177,11 @@ TEST_F(FtpServerTest, FailedOrRefusedDownloadKeepsTheLocalFile)
     EXPECT_TRUE(connection.GetFile(QStringLiteral("new.txt"), Local(QStringLiteral("keep.txt"))));
     EXPECT_EQ(ReadFile(Local(QStringLiteral("keep.txt"))), QByteArray("new"));
     EXPECT_EQ(FilesUnder(local.path()), QStringList{QStringLiteral("keep.txt")}); // no temporary file left
+
+    // A pipe (or a link to a device) is not replaced by the download.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Local(QStringLiteral("pipe"))).constData(), 0600), 0);
+    EXPECT_FALSE(connection.GetFile(QStringLiteral("new.txt"), Local(QStringLiteral("pipe"))));
+    EXPECT_FALSE(QFileInfo(Local(QStringLiteral("pipe"))).isFile());
 }
 
 struct VerifyCase

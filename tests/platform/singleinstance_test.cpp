@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 
 #include <unistd.h>
@@ -123,4 +127,119 @@ TEST(SingleInstance, TheFallbackFolderMustBePrivate)
     qputenv("TMPDIR", oldTmp);
     if (oldTmp.isEmpty())
         qunsetenv("TMPDIR");
+}
+
+namespace {
+
+struct RuntimeFolder {
+    explicit RuntimeFolder(const QString &path) { qputenv("XDG_RUNTIME_DIR", path.toUtf8()); }
+    ~RuntimeFolder() { qunsetenv("XDG_RUNTIME_DIR"); }
+};
+
+}  // namespace
+
+// A lock naming another host (the machine was renamed, or /tmp is shared)
+// is stale when its socket does not answer; one whose socket answers is an
+// instance that runs.
+TEST(SingleInstance, AnotherHostsLockIsStaleWhenItsSocketDoesNotAnswer)
+{
+    QTemporaryDir runtime;
+    const RuntimeFolder env(runtime.path());
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    const QString lockPath = TSingleInstanceGuard(QStringLiteral("{TEST-GUARD}")).SocketPath() + ".lock";
+    auto plantForeignLock = [&] {
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write("4242\nkestrix\nold-name-of-this-machine\n");
+    };
+
+    plantForeignLock();
+    {
+        TSingleInstanceGuard guard(QStringLiteral("{TEST-GUARD}"));
+        EXPECT_FALSE(guard.AlreadyRunning("TMainForm", {}));
+        EXPECT_TRUE(guard.StartListening());
+        TSingleInstanceGuard later(QStringLiteral("{TEST-GUARD}"));
+        EXPECT_TRUE(later.AlreadyRunning("TMainForm", {}));
+    }
+
+    // The instance that wrote the lock still runs and listens.
+    QFile::remove(lockPath);
+    plantForeignLock();
+    QLocalServer running;
+    QLocalServer::removeServer(lockPath.chopped(5));
+    ASSERT_TRUE(running.listen(lockPath.chopped(5)));
+    TSingleInstanceGuard guard(QStringLiteral("{TEST-GUARD}"));
+    EXPECT_TRUE(guard.AlreadyRunning("TMainForm", {}));
+}
+
+// A runtime folder too deep for a socket's 108 bytes still gets one.
+TEST(SingleInstance, ADeepRuntimeFolderStillListens)
+{
+    QTemporaryDir runtime;
+    const QString deep = runtime.path() + "/" + QString(60, 'r') + "/" + QString(60, 'u');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const RuntimeFolder env(deep);
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    TSingleInstanceGuard first(QStringLiteral("{TEST-GUARD}"));
+    EXPECT_FALSE(first.AlreadyRunning("TMainForm", {}));
+    EXPECT_TRUE(first.StartListening()) << first.Unavailable().toStdString();
+    EXPECT_LT(QFile::encodeName(first.SocketPath()).size(), 108);
+    QLocalSocket socket;
+    socket.connectToServer(TSingleInstanceGuard(QStringLiteral("{TEST-GUARD}")).SocketPath());
+    EXPECT_TRUE(socket.waitForConnected(5000));
+}
+
+// A later start with files learns how the hand-over went: a first instance
+// that cannot listen or does not answer (stopped, hung) leaves it to open
+// them itself, and without waiting for every retry when one is mute; one
+// that answers without a window to take them has not opened them.
+TEST(SingleInstance, ALaterStartKnowsWhyItsFilesWereNotHandedOver)
+{
+    QTemporaryDir runtime;
+    const RuntimeFolder env(runtime.path());
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    {  // holds the lock, never listens
+        TSingleInstanceGuard first(QStringLiteral("{TEST-GUARD}"));
+        ASSERT_FALSE(first.AlreadyRunning("TMainForm", {}));
+        TSingleInstanceGuard later(QStringLiteral("{TEST-GUARD}"));
+        later.SetRetryInterval(10);
+        EXPECT_TRUE(later.AlreadyRunning("TMainForm", {"/a.php"}));
+        EXPECT_EQ(later.LastHandOver(), TSingleInstanceGuard::HandOver::NoAnswer);
+        EXPECT_FALSE(later.Unavailable().isEmpty());
+    }
+    {  // listens, but its thread never gets to answer
+        TSingleInstanceGuard first(QStringLiteral("{TEST-GUARD}"));
+        ASSERT_FALSE(first.AlreadyRunning("TMainForm", {}));
+        ASSERT_TRUE(first.StartListening());
+        TSingleInstanceGuard later(QStringLiteral("{TEST-GUARD}"));
+        later.SetRetryInterval(10);
+        later.SetReplyTime(200);
+        EXPECT_TRUE(later.AlreadyRunning("TMainForm", {"/a.php"}));
+        EXPECT_EQ(later.LastHandOver(), TSingleInstanceGuard::HandOver::NoAnswer);
+        EXPECT_FALSE(later.Unavailable().isEmpty());
+    }
+    {  // answers from its own thread, but no window takes the files
+        QThread thread;
+        std::atomic<bool> listening = false;
+        TSingleInstanceGuard *first = nullptr;  // lives and dies in `thread`
+        QObject::connect(&thread, &QThread::started, [&] {
+            first = new TSingleInstanceGuard(QStringLiteral("{TEST-GUARD}"));
+            first->AlreadyRunning("TMainForm", {});
+            listening = first->StartListening();
+        });
+        QObject::connect(&thread, &QThread::finished, [&] { delete first; });
+        thread.start();
+        for (int i = 0; i < 3000 && !listening; ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(listening);
+        TSingleInstanceGuard later(QStringLiteral("{TEST-GUARD}"));
+        later.SetRetryInterval(10);
+        EXPECT_TRUE(later.AlreadyRunning("TMainForm", {"/a.php"}));
+        EXPECT_EQ(later.LastHandOver(), TSingleInstanceGuard::HandOver::NotTaken);
+        thread.quit();
+        thread.wait();
+    }
 }

@@ -293,12 +293,10 @@ TEST(ProjectsXml, SaveIntoMissingFolderFails)
     EXPECT_FALSE(save.Error.isEmpty());
 }
 
-// A file nesting elements far deeper than the call stack allows loads,
-// copies, saves back unchanged and is freed; the main thread's stack is the
-// one the program uses at close.
-TEST(ProjectsXml, DeeplyNestedFilesAreWrittenAndFreedWithoutRecursion)
+namespace {
+
+QByteArray NestedProjects(int depth)
 {
-    constexpr int depth = 300000;
     QByteArray xml = "<?xml version=\"1.0\"?><projects><project><extra>";
     xml.reserve(xml.size() + depth * 7 + 64);
     for (int i = 0; i < depth; ++i)
@@ -307,17 +305,37 @@ TEST(ProjectsXml, DeeplyNestedFilesAreWrittenAndFreedWithoutRecursion)
     for (int i = 0; i < depth; ++i)
         xml += "</a>";
     xml += "</extra></project></projects>";
+    return xml;
+}
+
+} // namespace
+
+// A file nested as deep as any real one loads, copies and saves back
+// unchanged; one nested 200,000 deep (damage, not projects) is refused as
+// soon as the limit is passed, with a message that names the file.
+TEST(ProjectsXml, NestingHasALimitThatIsCheckedAsTheFileIsRead)
+{
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("projects2.xml"));
+    constexpr int deepest = 250;
     {
-        TProjectsLoad load = ParseProjects(xml);
+        TProjectsLoad load = ParseProjects(NestedProjects(deepest));
         ASSERT_TRUE(load.Ok()) << load.Error.toStdString();
         const IXMLProjectsType copy = CloneProjects(load.Projects);
         const TProjectsSave saved = copy.SaveToFile(fileName);
         ASSERT_TRUE(saved.Ok) << saved.Error.toStdString();
     }
     const QByteArray written = ReadAll(fileName);
-    EXPECT_EQ(written.count("<a>"), depth);
+    EXPECT_EQ(written.count("<a>"), deepest);
     EXPECT_TRUE(written.contains("deep"));
     EXPECT_TRUE(LoadProjects(fileName).Ok());
+
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(NestedProjects(200000));
+    file.close();
+    const TProjectsLoad refused = LoadProjects(fileName);
+    EXPECT_FALSE(refused.Ok());
+    EXPECT_TRUE(refused.Error.contains(fileName)) << refused.Error.toStdString();
+    EXPECT_TRUE(refused.Error.contains(QStringLiteral("nested"))) << refused.Error.toStdString();
 }

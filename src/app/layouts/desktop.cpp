@@ -173,7 +173,7 @@ void TDesktop::BindCommands()
 
 // ---------------------------------------------------------------- start and close
 
-void TDesktop::LoadStoredState()
+QString TDesktop::LoadStoredState()
 {
     for (auto [id, text] : m_store.Shortcuts().asKeyValueRange()) {
         if (m_registry.Find(id))
@@ -181,12 +181,15 @@ void TDesktop::LoadStoredState()
     }
     aSetShortcut();
     LoadLayout(kLastLayout);
+    return m_store.ReadError();
 }
 
 QString TDesktop::SaveStoredState()
 {
+    const TLayoutStore::Change change = m_changedByUser ? TLayoutStore::Change::ByUser
+                                                        : TLayoutStore::Change::Automatic;
     QStringList errors;
-    const QString layout = m_store.SaveLayout(kLastLayout, CurrentLayout());
+    const QString layout = m_store.SaveLayout(kLastLayout, CurrentLayout(), change);
     if (!layout.isEmpty())
         errors << layout;
     QHash<QString, QString> keys;
@@ -194,7 +197,7 @@ QString TDesktop::SaveStoredState()
         if (command->Shortcut() != command->DefaultShortcut())
             keys.insert(command->Id(), command->Shortcut().toString(QKeySequence::PortableText));
     }
-    const QString shortcuts = m_store.SaveShortcuts(keys);
+    const QString shortcuts = m_store.SaveShortcuts(keys, change);
     if (!shortcuts.isEmpty() && !errors.contains(shortcuts))
         errors << shortcuts;
     return errors.join(QLatin1Char('\n'));
@@ -279,6 +282,8 @@ QString TDesktop::AssignShortcut(const QString &id, const QKeySequence &key)
                 return command->Id();
         }
     }
+    if (m_registry.Find(id)->Shortcut() != key)
+        m_changedByUser = true;
     m_registry.SetShortcut(id, key);
     return {};
 }
@@ -302,9 +307,12 @@ void TDesktop::aSetShortcut()
 
 void TDesktop::ShowCustomizer()
 {
+    const QByteArray before = CurrentLayout();
     Tdlg_customizer customizer(*this, m_registry, m_window.findChildren<QToolBar *>(Qt::FindDirectChildrenOnly),
                                &m_window);
     Dialogs().customizer(customizer);
+    if (CurrentLayout() != before)
+        m_changedByUser = true;
     CustomizerClosed();
 }
 

@@ -51,8 +51,11 @@ public:
     void BindCommands();
 
     // Start and close: the last arrangement and the user's keys back; both
-    // kept again. Returns what could not be kept (empty when all was).
-    void LoadStoredState();
+    // kept again. Load returns why the stored state could not be read, save
+    // what could not be kept (each empty when all went well). A file that
+    // could not be read is only replaced once the user changed a key or the
+    // toolbars in the customizer.
+    QString LoadStoredState();
     QString SaveStoredState();
 
     // Layouts.
@@ -117,4 +120,5 @@ private:
     bool m_defaultFade = false;
     bool m_transparent = false;
     int m_blend = 255;
+    bool m_changedByUser = false;
 };

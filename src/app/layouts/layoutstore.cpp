@@ -1,36 +1,20 @@
 #include "app/layouts/layoutstore.h"
 
-#include "services/appfolders.h"
-
-#include <QSettings>
 #include <QUrl>
 
 namespace {
 
-const QString kGroup = QStringLiteral("Toolbars");
 const QString kNames = QStringLiteral("Toolbars/LayoutNames");
-
-QString Result(const QSettings &settings)
-{
-    switch (settings.status()) {
-    case QSettings::NoError:
-        return {};
-    case QSettings::AccessError:
-        return QStringLiteral("The desktop layouts could not be written to %1.").arg(settings.fileName());
-    case QSettings::FormatError:
-        break;
-    }
-    return QStringLiteral("The desktop layout file %1 could not be read.").arg(settings.fileName());
-}
+const QString kLayouts = QStringLiteral("Toolbars/Layouts/");
+const QString kShortcuts = QStringLiteral("Toolbars/Shortcuts/");
 
 } // namespace
 
 TLayoutStore::TLayoutStore(QString file) : m_file(std::move(file))
 {
-    // An explicit file, read from the folder of this moment: QSettings would
-    // keep the first folder it saw for the whole run.
+    // An explicit file, named from the folder of this moment.
     if (m_file.isEmpty())
-        m_file = AppDataFolder() + QStringLiteral("Brentholm/Kestrix2007professional.conf");
+        m_file = kx::RegistryFilePath();
 }
 
 QString TLayoutStore::KeyOf(const QString &name)
@@ -43,64 +27,76 @@ QString TLayoutStore::NameOf(const QString &key)
     return QUrl::fromPercentEncoding(key.toLatin1());
 }
 
+QString TLayoutStore::ReadError() const
+{
+    return kx::IniFile(m_file).read().error;
+}
+
+QVariantMap TLayoutStore::Values() const
+{
+    // An unreadable file gives nothing; it was reported when the program started.
+    return kx::IniFile(m_file).read().value;
+}
+
+QString TLayoutStore::Update(const std::function<void(QVariantMap &values)> &change, Change kind)
+{
+    return kx::IniFile(m_file).update(change, kind).error;
+}
+
 QStringList TLayoutStore::LayoutNames() const
 {
-    const QSettings settings(m_file, QSettings::IniFormat);
-    return settings.value(kNames).toStringList();
+    return Values().value(kNames).toStringList();
 }
 
 std::optional<QByteArray> TLayoutStore::Layout(const QString &name) const
 {
-    const QSettings settings(m_file, QSettings::IniFormat);
-    const QVariant value = settings.value(kGroup + QStringLiteral("/Layouts/") + KeyOf(name));
+    const QVariant value = Values().value(kLayouts + KeyOf(name));
     if (!value.isValid())
         return std::nullopt;
     return value.toByteArray();
 }
 
-QString TLayoutStore::SaveLayout(const QString &name, const QByteArray &state)
+QString TLayoutStore::SaveLayout(const QString &name, const QByteArray &state, Change change)
 {
     if (name.isEmpty())
         return QStringLiteral("A layout needs a name.");
-    QSettings settings(m_file, QSettings::IniFormat);
-    QStringList names = settings.value(kNames).toStringList();
-    if (!names.contains(name))
-        names << name;
-    settings.setValue(kNames, names);
-    settings.setValue(kGroup + QStringLiteral("/Layouts/") + KeyOf(name), state);
-    settings.sync();
-    return Result(settings);
+    return Update([&](QVariantMap &values) {
+        QStringList names = values.value(kNames).toStringList();
+        if (!names.contains(name))
+            names << name;
+        values.insert(kNames, names);
+        values.insert(kLayouts + KeyOf(name), state);
+    }, change);
 }
 
 QString TLayoutStore::DeleteLayout(const QString &name)
 {
-    QSettings settings(m_file, QSettings::IniFormat);
-    QStringList names = settings.value(kNames).toStringList();
-    names.removeAll(name);
-    settings.setValue(kNames, names);
-    settings.remove(kGroup + QStringLiteral("/Layouts/") + KeyOf(name));
-    settings.sync();
-    return Result(settings);
+    return Update([&](QVariantMap &values) {
+        QStringList names = values.value(kNames).toStringList();
+        names.removeAll(name);
+        values.insert(kNames, names);
+        values.remove(kLayouts + KeyOf(name));
+    }, Change::ByUser);
 }
 
 QHash<QString, QString> TLayoutStore::Shortcuts() const
 {
-    QSettings settings(m_file, QSettings::IniFormat);
-    settings.beginGroup(kGroup + QStringLiteral("/Shortcuts"));
+    const QVariantMap values = Values();
     QHash<QString, QString> keys;
-    for (const QString &id : settings.childKeys())
-        keys.insert(id, settings.value(id).toString());
+    for (auto it = values.lowerBound(kShortcuts); it != values.cend() && it.key().startsWith(kShortcuts); ++it) {
+        const QString id = it.key().mid(kShortcuts.size());
+        if (!id.contains(QLatin1Char('/')))
+            keys.insert(id, it.value().toString());
+    }
     return keys;
 }
 
-QString TLayoutStore::SaveShortcuts(const QHash<QString, QString> &keys)
+QString TLayoutStore::SaveShortcuts(const QHash<QString, QString> &keys, Change change)
 {
-    QSettings settings(m_file, QSettings::IniFormat);
-    settings.remove(kGroup + QStringLiteral("/Shortcuts"));
-    settings.beginGroup(kGroup + QStringLiteral("/Shortcuts"));
-    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-        settings.setValue(it.key(), it.value());
-    settings.endGroup();
-    settings.sync();
-    return Result(settings);
+    return Update([&](QVariantMap &values) {
+        for (auto it = values.lowerBound(kShortcuts); it != values.end() && it.key().startsWith(kShortcuts);)
+            it = values.erase(it);
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            values.insert(kShortcuts + it.key(), it.value());
+    }, change);
 }

@@ -8,6 +8,8 @@
 #include "app/ui/splash.h"
 #include "platform/singleinstance.h"
 
+#include <QMessageBox>
+
 #include <exception>
 #include <memory>
 
@@ -18,10 +20,20 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
 
     // A later start hands its paths to the running instance and ends before
-    // any window exists.
+    // any window exists. Where no instance answers, it opens them itself.
     auto guard = std::make_unique<TSingleInstanceGuard>(kInstanceBlockName);
-    if (guard->AlreadyRunning(kMainFormClass, arguments))
-        return 0;
+    const bool running = guard->AlreadyRunning(kMainFormClass, arguments);
+    if (running && guard->LastHandOver() != TSingleInstanceGuard::HandOver::NoAnswer) {
+        if (guard->LastHandOver() != TSingleInstanceGuard::HandOver::NotTaken)
+            return 0;
+        // Said, not lost in silence: the running program refused the files.
+        const QString text = QStringLiteral("The program is already running but did not open %1.")
+                                 .arg(arguments.join(QStringLiteral(", ")));
+        LogError(QStringLiteral("instance guard"), text);
+        QApplication app(argc, argv);
+        QMessageBox::warning(nullptr, QStringLiteral("Kestrix 2007 Professional"), text);
+        return 1;
+    }
 
     // The embedded browser (loaded later, on first use) shares GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -29,11 +41,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kestrix2007professional"));
     QApplication::setOrganizationName(QStringLiteral("Brentholm"));
     // No application display name: the desktop would append it to captions
-    // that already name the program.
-    if (!guard->Unavailable().isEmpty())
-        LogError(QStringLiteral("instance guard"), guard->Unavailable());
-    else if (!guard->StartListening())
-        LogError(QStringLiteral("instance guard"), QStringLiteral("cannot listen on %1").arg(guard->SocketPath()));
+    // that already name the program. The main window says at start when
+    // this start runs without the hand-over.
+    if (guard->Unavailable().isEmpty())
+        guard->StartListening();
 
     auto *splash = new TSplash;
     splash->show();

@@ -6,6 +6,7 @@
 #include "app/layouts/desktop.h"
 #include "app/ui/codeintelsettings.h"
 #include "app/ui/kxapplication.h"
+#include "platform/safewrite.h"
 #include "settings/secretstore.h"
 #include "settings/settingsfile.h"
 #include "settings/userdata.h"
@@ -328,6 +329,20 @@ void TMainForm::FormCreate()
             return;
         }
         m_userFolder = folder.value;
+        // Said now: at close it would be too late to keep anything elsewhere.
+        QStringList folders{m_userFolder};
+        if (QFileInfo(kx::AppDataFolder()).isDir())
+            folders << kx::AppDataFolder();
+        for (const QString &place : std::as_const(folders)) {
+            const QString why = kx::FolderWriteProblem(place);
+            if (why.isEmpty())
+                continue;
+            m_userFolderUnwritable = true;
+            ReportStartupError(
+                QStringLiteral("Nothing of this session can be kept: the folder \"%1\" cannot be written (%2).")
+                    .arg(QDir::toNativeSeparators(QDir::cleanPath(place)), why));
+            break;
+        }
         m_documentSettings = BuildDocumentSettings(Settings());
         SetErrorLogFolder(m_userFolder);
         m_userData = std::make_unique<kx::UserDataFiles>(
@@ -346,7 +361,11 @@ void TMainForm::FormCreate()
         if (read.failed())
             ReportStartupError(read.error);
     });
-    Step("customizer state", [this] { m_desktop->LoadStoredState(); });
+    Step("customizer state", [this] {
+        const QString error = m_desktop->LoadStoredState();
+        if (!error.isEmpty())
+            ReportStartupError(error);
+    });
     Step("projects", [this] {
         if (m_userFolder.isEmpty())
             return;
@@ -385,13 +404,21 @@ void TMainForm::showEvent(QShowEvent *event)
     Step("FormShow", [this] { FormShow(); });
     // Paths given on the command line waited for the restore.
     Step("pFilesChange", [this] { pFilesChange(); });
-    if (!m_startupErrors.isEmpty()) {
-        // Said once, without stopping the start.
-        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                    m_startupErrors.join(QStringLiteral("\n\n")), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    }
+    ShowStartupReport();
+}
+
+void TMainForm::ShowStartupReport()
+{
+    m_startupReportShown = true;
+    const QStringList pending = m_startupErrors.mid(m_startupErrorsShown);
+    m_startupErrorsShown = m_startupErrors.size();
+    if (pending.isEmpty())
+        return;
+    // Said once, without stopping the start.
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), pending.join(QStringLiteral("\n\n")),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 const kx::SettingsData &TMainForm::Settings() const
@@ -401,8 +428,21 @@ const kx::SettingsData &TMainForm::Settings() const
 
 void TMainForm::ReportStartupError(const QString &text)
 {
+    if (m_startupErrors.contains(text))
+        return;  // a file read twice at start is said once
     LogError(QString(), text);
     m_startupErrors.append(text);
+    // A step after the first show (the start-up documents) says it at once.
+    if (m_startupReportShown)
+        ShowStartupReport();
+}
+
+bool TMainForm::ReportAtStartup(const QString &text)
+{
+    if (m_startupOver)
+        return false;
+    ReportStartupError(text);
+    return true;
 }
 
 void TMainForm::StorageRestore()
@@ -500,8 +540,13 @@ void TMainForm::StorageRestorePlacement()
         // Missing colour files are written from the defaults, then all are read.
         if (m_userFolder.isEmpty())
             return;
-        for (const QString &error : m_highlighters->loadColourFiles(m_userFolder))
-            LogError(QStringLiteral("colour files"), error);
+        for (const QString &error : m_highlighters->loadColourFiles(m_userFolder)) {
+            // In a folder said to be unwritable, each missing file would fail again.
+            if (m_userFolderUnwritable)
+                LogError(QStringLiteral("colour files"), error);
+            else
+                ReportStartupError(error);
+        }
     });
     Step("TimerOnUpstart", [this] { TimerOnUpstart->start(); });
     Step("file browser", [] {});
@@ -539,6 +584,7 @@ void TMainForm::ApplyHighlighterOptions()
 void TMainForm::TimerOnUpstartTimer()
 {
     actSetUpstartExecute();
+    m_startupOver = true;
 }
 
 void TMainForm::actSetUpstartExecute()
@@ -554,8 +600,13 @@ void TMainForm::actSetUpstartExecute()
     };
     const QStringList recent = m_userData ? m_userData->data().mru : QStringList();
     if (Settings().checked(u"rd_programstart_openedfiles")) {
-        if (m_userData && m_userData->load(kx::UserFile::LastOpenedFiles).ok())
+        if (!m_userData)
+            return;
+        const kx::LoadResult<bool> read = m_userData->load(kx::UserFile::LastOpenedFiles);
+        if (read.ok())
             openList(m_userData->data().lastOpenedFiles);
+        else if (read.failed())
+            ReportStartupError(read.error);
         return;
     }
     if (Settings().checked(u"rd_programstart_lastfile")) {
@@ -1162,12 +1213,20 @@ void TMainForm::MoveLegacyPasswords()
 {
     if (!m_secrets)
         m_secrets = std::make_unique<kx::KeychainSecretStore>();
+    // A list that cannot be read is said with the other files of the start;
+    // what the keyring answers later goes to the log.
+    auto starting = std::make_shared<bool>(true);
     MoveLegacyFtpPasswords(m_userFolder + QString::fromLatin1(FtpSitesFileName), Settings().text(u"PasswordCipherKey"),
                            kx::CodePage::fromSetting(Settings().text(u"edtCodePages")), *m_secrets,
-                           [](const QString &error) {
-                               if (!error.isEmpty())
+                           [self = QPointer<TMainForm>(this), starting](const QString &error) {
+                               if (error.isEmpty())
+                                   return;
+                               if (*starting && self)
+                                   self->ReportStartupError(error);
+                               else
                                    LogError(QStringLiteral("ftp.xml"), error);
                            });
+    *starting = false;
 }
 
 void TMainForm::SaveUserDataFiles()

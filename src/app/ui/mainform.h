@@ -146,6 +146,7 @@ public:
     void WatchSettings(QObject *context, std::function<void()> changed) override;
     void WatchActiveDocument(QObject *context, std::function<void(TMainChildForm *)> changed) override;
     void ShowStatusMessage(const QString &text, int timeoutMs = 10000) override;
+    bool ReportAtStartup(const QString &text) override;
     QLabel *StatusLabel(const QString &name) override;
     QString UserDataFolder() const override { return m_userFolder; }
     QString ProgramFolder() const override;
@@ -257,6 +258,7 @@ private:
     void ReportCloseErrors();
     void ShowStatusNotice(const QString &text);
     void ReportStartupError(const QString &text);
+    void ShowStartupReport();
     void RestorePlacement();
     void StorePlacement();
     void UpdateClientArea();
@@ -330,6 +332,10 @@ private:
     QList<kx::OpenDocumentInfo> m_openAtClose;
     QStringList m_failedSteps;
     QStringList m_startupErrors;
+    qsizetype m_startupErrorsShown = 0;
+    bool m_startupReportShown = false;  // the first show has said what it found
+    bool m_startupOver = false;         // the start-up documents are open too
+    bool m_userFolderUnwritable = false;
     QStringList m_closeErrors;
     QString m_indentText;                          // the program's "tab.dat"
     kx::FileBrowserSnapshots m_fileBrowserSnapshots;  // read at first show

@@ -127,7 +127,7 @@ void TMainForm::actLoadAutoComplete()
         return;
     const kx::LoadResult<kx::XmlRows> read =
         kx::ReadXmlList(kx::XmlListKind::AutoComplete, AutoCompleteFilePath(m_userFolder));
-    if (read.failed())
+    if (read.failed() && !ReportAtStartup(read.error))
         LogError(QStringLiteral("autocomplete.xml"), read.error);
     // An unreadable list leaves the templates as they were.
     if (read.ok() || read.status == kx::LoadStatus::Missing)
@@ -141,7 +141,7 @@ void TMainForm::actLoadAutoCorrect()
         return;
     const kx::LoadResult<TAutoCorrectList> read =
         LoadAutoCorrectFile(m_userFolder, kx::CodePage::fromSetting(Settings().text(u"edtCodePages")));
-    if (read.failed())
+    if (read.failed() && !ReportAtStartup(read.error))
         LogError(QStringLiteral("AutoCorrect.dat"), read.error);
     // A missing file leaves the list as it was loaded before.
     if (read.ok())

@@ -48,7 +48,9 @@ TCategoryList *TLibrary::List(TListKind kind, int category, QWidget *reportTo)
     TCategoryList *list = m_lists.List(kind, category);
     if (list && !list->Loaded()) {
         const QString error = list->EnsureLoaded();
-        if (!error.isEmpty())
+        // At start the list joins the start-up report: a box now would
+        // stop the start until it is answered.
+        if (!error.isEmpty() && !m_services.ReportAtStartup(error))
             LibraryDialogs().error(reportTo, error);
     }
     return list;

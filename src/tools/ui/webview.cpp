@@ -1,5 +1,6 @@
 #include "tools/ui/webview.h"
 
+#include "tools/ui/localpreview.h"
 #include "tools/ui/webpage.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ Loaded& loaded() {
       if (QObject* root = loader.instance()) {
         result.factory = qobject_cast<IWebPageFactory*>(root);
         if (result.factory) {
+          result.factory->AddScheme(TLocalPreview::kScheme, TLocalPreview::Serve);
           for (auto& [name, provider] : pendingSchemes())
             result.factory->AddScheme(name, provider);
           pendingSchemes().clear();
@@ -119,7 +121,7 @@ bool TWebView::EnsurePage() {
   loaded().pageMade = true;
   m_page = factory->CreatePage(this);
   m_page->onStatusText = [this](const QString& text) { emit statusTextChanged(text); };
-  m_page->onUrlChanged = [this](const QUrl& url) { emit urlChanged(url); };
+  m_page->onUrlChanged = [this](const QUrl& url) { emit urlChanged(TLocalPreview::ShownUrl(url)); };
   m_page->onLoadFinished = [this](bool ok) {
     m_loading = false;
     emit loadFinished(ok);
@@ -132,11 +134,19 @@ void TWebView::Navigate(const QUrl& url, bool localFiles) {
   if (!EnsurePage())
     return;
   m_loading = true;
-  m_page->Navigate(url, localFiles);
+  if (!url.isLocalFile()) {
+    m_page->Navigate(url, false);
+    return;
+  }
+  // A local page reads its own tree at most, never file:// addresses.
+  QUrl address = TLocalPreview::Address(url.toLocalFile(), localFiles);
+  address.setQuery(url.query());
+  address.setFragment(url.fragment());
+  m_page->Navigate(address, false);
 }
 
 QUrl TWebView::Url() const {
-  return m_page ? m_page->Url() : QUrl();
+  return m_page ? TLocalPreview::ShownUrl(m_page->Url()) : QUrl();
 }
 
 void TWebView::HighlightAll(const QString& text) {

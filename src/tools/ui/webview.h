@@ -23,8 +23,9 @@ public:
   bool EnsurePage();
   bool HasPage() const { return m_page != nullptr; }
 
-  // A local page shown with `localFiles` may load the other local files it
-  // names (its style sheets and pictures); without, it reads none.
+  // A local page shown with `localFiles` may load the other files of its
+  // folder tree (its style sheets, scripts and pictures); without, it reads
+  // none. Nothing outside that tree is ever read (see localpreview.h).
   void Navigate(const QUrl& url, bool localFiles = false);
   QUrl Url() const;
   void HighlightAll(const QString& text);

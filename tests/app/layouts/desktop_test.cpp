@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -174,6 +176,40 @@ TEST_F(DesktopTest, SavingAndDeletingLayouts)
     EXPECT_EQ(messages.last(), QStringLiteral("warning: You are about to delete the layout \"work\", continue?"));
     EXPECT_EQ(Items(Layouts()), QStringList({"default", "LastLayout"}));
     EXPECT_EQ(Layouts()->currentText(), QStringLiteral("default"));
+}
+
+// A layouts-and-keys file that cannot be read is said at start and kept as
+// it is through the run and its close; the user's first change keeps a
+// ".bak" copy of it before the file is written again.
+TEST_F(DesktopTest, AnUnreadableLayoutFileIsReportedAtStartAndKept)
+{
+    inputAnswer = QStringLiteral("work");
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("btn_layout_save")));
+    const QString path = form->Desktop().Store().FileName();
+    form->close();
+    form.reset();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("garbage that is no entry\n");
+    file.close();
+    const QByteArray damaged = [&] { file.open(QIODevice::ReadOnly); return file.readAll(); }();
+    file.close();
+
+    Start();
+    ASSERT_FALSE(form->StartupErrors().isEmpty());
+    EXPECT_TRUE(form->StartupErrors().join("\n").contains(path)) << form->StartupErrors().join("\n").toStdString();
+    Toolbar("ToolbarHTML")->hide();
+    Restart();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+    file.close();
+    EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+
+    inputAnswer = QStringLiteral("mine");
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("btn_layout_save")));
+    const QByteArray backup = [&] { QFile bak(path + ".bak"); bak.open(QIODevice::ReadOnly); return bak.readAll(); }();
+    EXPECT_EQ(backup, damaged);
+    EXPECT_EQ(Items(Layouts()), QStringList({"mine"}));
 }
 
 // A layout's name is the user's text: slashes and backslashes open no groups

@@ -31,6 +31,7 @@
 #include "ftp/ftpsites.h"
 #include "ftp/ftptestserver.h"
 #include "ftp/ui/ftpcommands.h"
+#include "library/ui/librarydialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -989,6 +990,70 @@ TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)
     form.close();
 }
 
+// Every stored file the start reads and cannot read is said once, in the
+// one start-up report: not only in the log, and not in a box of its own
+// that stops the start before the window shows.
+TEST_F(MainFormTest, EveryUnreadableFileIsSaidOnceInTheStartupReport)
+{
+    const QStringList unreadable = {"autocomplete.xml", "AutoCorrect.dat", "Syntax/syntax_php2.dat",
+                                    "ftp.xml", "templates_general.xml", "LastOpenedFiles.txt"};
+    for (const QString &name : unreadable)
+        ASSERT_TRUE(QDir().mkpath(userFolder + name));  // a folder where the file belongs
+    QStringList boxes;
+    const auto libraryError = kx::library::LibraryDialogs().error;
+    kx::library::LibraryDialogs().error = [&](QWidget *, const QString &text) { boxes << text; };
+    {
+        TMainForm form(nullptr, {});
+        kx::SettingsData &settings = form.EditSettings();
+        settings.setChecked(*kx::FindSetting(u"rd_programstart_startpage"), false);
+        settings.setChecked(*kx::FindSetting(u"rd_programstart_openedfiles"), true);
+        form.show();
+        ASSERT_TRUE(WaitFor([&] { return form.StartupErrors().join("\n").contains("LastOpenedFiles.txt"); }));
+        const QStringList said = form.StartupErrors();
+        for (const QString &name : unreadable) {
+            const QString path = QDir::cleanPath(userFolder + name);
+            EXPECT_EQ(said.filter(path).size(), 1) << name.toStdString() << "\n" << said.join("\n").toStdString();
+        }
+        form.close();
+    }
+    kx::library::LibraryDialogs().error = libraryError;
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+// Stored files that are pipes (a read would wait for ever) or far larger
+// than any real list do not hold the start up: each is said and skipped,
+// and none is replaced at close.
+TEST_F(MainFormTest, PipesAndHugeStoredFilesAreSkippedAndKept)
+{
+    const QStringList pipes = {"mru.ini", "search_history.txt", "bug.xml", "Syntax/syntax_css2.dat",
+                               "templates_general.xml", "new_template_php.txt"};
+    const QStringList huge = {"projects2.xml", "database.xml", "declarations_history.txt", "todo.dat"};
+    ASSERT_TRUE(QDir().mkpath(userFolder + "Syntax"));
+    for (const QString &name : pipes)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(userFolder + name).constData(), 0600), 0) << name.toStdString();
+    for (const QString &name : huge) {
+        QFile file(userFolder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(100) << 20));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.filePath("kestrix2007_5_2.xml")).constData(), 0600), 0);
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        ASSERT_TRUE(form.StartupDone());
+        const QString said = form.StartupErrors().join("\n");
+        for (const QString &name : pipes + huge)
+            EXPECT_TRUE(said.contains(userFolder + name)) << name.toStdString() << "\n" << said.toStdString();
+        EXPECT_TRUE(said.contains("kestrix2007_5_2.xml")) << said.toStdString();
+        form.close();
+        form.WriteSettingsAtEnd();
+    }
+    for (const QString &name : pipes)
+        EXPECT_TRUE(QFileInfo(userFolder + name).isFile() == false && QFileInfo::exists(userFolder + name)) << name.toStdString();
+    for (const QString &name : huge)
+        EXPECT_EQ(QFileInfo(userFolder + name).size(), qint64(100) << 20) << name.toStdString();
+    EXPECT_FALSE(QFileInfo(home.filePath("kestrix2007_5_2.xml")).isFile());
+}
+
 // The real program as a later instance, this process as the first one.
 class InstanceTest : public MainFormTest
 {
@@ -998,7 +1063,7 @@ protected:
         auto *process = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder.isEmpty() ? runtime.path() : runtimeFolder);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(files.path());
@@ -1006,6 +1071,8 @@ protected:
         process->waitForStarted();
         return process;
     }
+
+    QString runtimeFolder;  // XDG_RUNTIME_DIR of both instances when set
 };
 
 TEST_F(InstanceTest, ALaterStartHandsItsPathsOverAndEnds)
@@ -1034,6 +1101,51 @@ TEST_F(InstanceTest, ALaterStartHandsItsPathsOverAndEnds)
     ASSERT_TRUE(WaitFor([&] { return spy.count() == 3; }));
     EXPECT_EQ(Requested(spy), QStringList({a, c, a}));
     form.close();
+}
+
+// A runtime folder too deep for a socket path of 108 bytes: the first
+// instance still listens and a later start's file still reaches it.
+TEST_F(InstanceTest, ADeepRuntimeFolderStillHandsOver)
+{
+    runtimeFolder = runtime.path() + "/" + QString(50, 'r') + "/" + QString(50, 'u');
+    ASSERT_TRUE(QDir().mkpath(runtimeFolder));
+    qputenv("XDG_RUNTIME_DIR", runtimeFolder.toUtf8());
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    TSingleInstanceGuard guard(kInstanceBlockName);
+    ASSERT_FALSE(guard.AlreadyRunning(kMainFormClass, {}));
+    ASSERT_TRUE(guard.StartListening()) << guard.Unavailable().toStdString();
+    TMainForm form(&guard, {});
+    QSignalSpy spy(&form, &TMainForm::documentOpenRequested);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.AcceptParams(); }));
+    std::unique_ptr<QProcess> later(Start({a}));
+    ASSERT_TRUE(WaitFor([&] { return later->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return spy.count() == 1; }));
+    form.close();
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+}
+
+// A first instance that holds the lock but does not answer (stopped, hung:
+// here this process, which never serves its socket meanwhile) does not
+// swallow a later start's file: the later start says so and runs on with it.
+TEST_F(InstanceTest, WhereNoInstanceAnswersALaterStartOpensItsFilesItself)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php");
+    TSingleInstanceGuard guard(kInstanceBlockName);
+    ASSERT_FALSE(guard.AlreadyRunning(kMainFormClass, {}));
+    ASSERT_TRUE(guard.StartListening());
+    std::unique_ptr<QProcess> later(Start({a}));
+    QByteArray said;
+    later->setReadChannel(QProcess::StandardError);
+    for (int i = 0; i < 60 && !said.contains("does not answer") && later->state() == QProcess::Running; ++i) {
+        later->waitForReadyRead(1000);  // no event loop: nothing answers here
+        said += later->readAllStandardError();
+    }
+    EXPECT_TRUE(said.contains("does not answer")) << said.toStdString();
+    EXPECT_EQ(later->state(), QProcess::Running);
+    later->kill();
+    later->waitForFinished(10000);
 }
 
 TEST_F(InstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
