@@ -446,8 +446,11 @@ void TEditMemo::gotoLineAndCenter(int line) {
 void TEditMemo::ensureCaretVisible() {
   // With word wrap the control wraps a long text bit by bit after showing
   // it; making the caret's line visible first wraps everything above it, so
-  // the scroll is not undone when the lines above grow later.
-  sci(Base::SCI_ENSUREVISIBLE, sci(Base::SCI_LINEFROMPOSITION, sci(Base::SCI_GETCURRENTPOS)));
+  // the scroll is not undone when the lines above grow later. On the first
+  // line nothing lies above, and the control would wrap the whole text.
+  const long line = sci(Base::SCI_LINEFROMPOSITION, sci(Base::SCI_GETCURRENTPOS));
+  if (line > 0)
+    sci(Base::SCI_ENSUREVISIBLE, line);
   sci(Base::SCI_SCROLLCARET);
 }
 

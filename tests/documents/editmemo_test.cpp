@@ -292,3 +292,26 @@ TEST(EditMemoView, CaretStaysInViewWhileWrappingCatchesUp) {
   EXPECT_GE(caret, first);
   EXPECT_LT(caret, first + rows);
 }
+
+// Showing the caret on the first line of a just loaded, word-wrapped text
+// leaves the wrapping of the rest to the background: there is nothing above
+// the line that could push it out of view later, and wrapping a large file
+// at once held its window for seconds.
+TEST(EditMemoView, CaretOnTheFirstLineDoesNotWrapTheWholeText) {
+  QWidget window;
+  window.resize(500, 300);
+  TEditMemo memo{&window};
+  memo.widget()->setGeometry(0, 0, 500, 300);
+  window.show();
+  QString text;
+  for (int line = 1; line <= 3000; ++line)
+    text += QString(300, u'x') + QStringLiteral("\r\n");
+  memo.setText(text);
+  QsciScintilla* sci = memo.scintilla();
+  sci->setWrapMode(QsciScintilla::WrapWord);
+  memo.setCaretXY({1, 1});
+  memo.ensureCaretVisible();
+  // Wrapped, every line would take several rows.
+  EXPECT_LT(sci->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 2999), 2 * 2999);
+  EXPECT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0);
+}
