@@ -4,8 +4,9 @@
     /usr/bin/python3 scripts/gen-code-libraries.py          # rewrite data/libraries/codelib_*.xml
     /usr/bin/python3 scripts/gen-code-libraries.py --check  # fail when the output is stale
 
-PHP, HTML, CSS and JavaScript come from the lexer's word tables
-(src/lexer/tables/), phpDocumentor and Smarty from the insert commands' own
+PHP comes from the built-in PHP catalogue (data/php-catalogue.xml, made by
+scripts/gen-php-catalogue.sh from PHP 8.2 and its extensions); HTML, CSS and
+JavaScript from the lexer's word tables (src/lexer/tables/), phpDocumentor and Smarty from the insert commands' own
 lists, the other languages from the short keyword lists below.
 
 Every element is a tree node with the attributes "value", "imageindex",
@@ -20,12 +21,14 @@ import argparse
 import os
 import re
 import sys
+import xml.etree.ElementTree as ET
 from xml.sax.saxutils import quoteattr
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, '..'))
 TABLES = os.path.join(ROOT, 'src', 'lexer', 'tables')
 OUTDIR = os.path.join(ROOT, 'data', 'libraries')
+CATALOGUE = os.path.join(ROOT, 'data', 'php-catalogue.xml')
 
 # The panel's image list (src/library/ui/codelibimages.cpp draws the same).
 IMAGES = {
@@ -97,11 +100,33 @@ def alphabetical(words, image, sort_key=str.lower):
 
 # ---------------------------------------------------------------- PHP
 
-def php_library():
-    functions = [r[1] for r in read_tsv('php_words.tsv', 5) if r[2] == 'function']
-    names = sorted(set(functions), key=str.lower)
+def read_catalogue():
+    """PHP's functions as the built-in catalogue lists them: (those of the
+    PHP it was made from, the word table's functions that PHP no longer has,
+    that PHP's version)."""
+    root = ET.parse(CATALOGUE).getroot()
+    current, absent, version = [], [], None
+    for block in root.findall('functions'):
+        names = [f.findtext('n') for f in block.findall('f')]
+        gone = re.fullmatch(r'not a function of PHP (\S+)', block.get('ext', ''))
+        if gone:
+            version = gone.group(1)
+            absent += names
+        else:
+            current += names
+    if not current or version is None:
+        sys.exit('%s: no functions, or no group of the functions PHP no longer has' % CATALOGUE)
+    return current, absent, version
+
+
+def php_groups(names):
+    """Level-1 groups of related functions (str_*, array_*, a namespace),
+    level-0 nodes by first letter."""
+    names = sorted(set(names), key=str.lower)
 
     def prefix(name):
+        if '\\' in name:
+            return name.rsplit('\\', 1)[0].lower()
         stem = name.lstrip('_')
         return stem.split('_')[0].lower() if '_' in stem else None
 
@@ -110,7 +135,8 @@ def php_library():
         p = prefix(n)
         if p:
             counts[p] = counts.get(p, 0) + 1
-    keys = sorted((k for k, c in counts.items() if c >= 2 and len(k) >= 2), key=len, reverse=True)
+    keys = sorted((k for k, c in counts.items() if c >= 2 and len(k) >= 2 and '\\' not in k),
+                  key=len, reverse=True)
 
     groups = {}
     for n in names:
@@ -119,13 +145,24 @@ def php_library():
             # strlen joins "str", posix_x stays with "posix"; the rest by letter.
             p = next((k for k in keys if len(k) >= 3 and n.lower().startswith(k)), None)
         if p is None:
-            p = n.lstrip('_')[0].lower() + ' (other)'
+            p = (n.lstrip('_') or n)[0].lower() + ' (other)'
         groups.setdefault(p, []).append(n)
 
     by_letter = {}
     for key in sorted(groups, key=lambda k: (k.endswith('(other)'), k)):
         by_letter.setdefault(key[0].upper(), []).append(group(key, leaves(groups[key], 'function')))
-    return 'PHP', [Node(letter, 'library', gs) for letter, gs in sorted(by_letter.items())]
+    return by_letter
+
+
+def php_library():
+    # The functions of the PHP the catalogue was made from, with every
+    # extension Debian packages for it; the older ones the lexer still knows
+    # in a node of their own, so nobody takes them for current.
+    current, absent, version = read_catalogue()
+    nodes = [Node(letter, 'library', gs) for letter, gs in sorted(php_groups(current).items())]
+    old = alphabetical([n for n in absent if n.lower() not in {c.lower() for c in current}], 'function')
+    nodes.append(Node('Not functions of PHP %s' % version, 'library', old))
+    return 'PHP', nodes
 
 
 # ---------------------------------------------------------------- phpDocumentor

@@ -298,11 +298,11 @@ void TCodeCompletion::BuildPhpList(TCodeCompletionScope &scope)
     case ccstGlobalScope:
         if (chain && arrow) {
             for (const TCodeFileContainer *file : FLocked)
-                ResolveChain(0, file->Variables, PublicOrVar);
+                ResolveChain(0, file->Variables, PublicOrVar, PublicOrVar);
             if (FAdded == 0)
                 AddEveryClassMembers(PublicOrVar);
         } else if (chain && doubleColon) {
-            AddStaticMembers(View(firstName));
+            AddScopeMembers(View(firstName), scope.ClassScope);
         } else if (!chain) {
             for (const TCodeFileContainer *file : FLocked)
                 AddContainer(*file, true, true);
@@ -313,16 +313,18 @@ void TCodeCompletion::BuildPhpList(TCodeCompletionScope &scope)
     case ccstLocalScope:
         if (chain && arrow) {
             if (FChain.first() == u"this") {
-                ResolveChain(0, FScopeContainer->Locals, AnyAccess);
+                ResolveChain(0, FScopeContainer->Locals, AnyAccess, AnyAccess);
                 if (FAdded == 0)
                     AddEveryClassMembers(FChain.size() == 1 ? AnyAccess : TCodeItemModifiers(cimPublic | cimProtected | cimVar));
             } else {
-                ResolveChain(0, FScopeContainer->Variables, PublicOrVar);
+                // Parameters carry their declared class; other variables may too.
+                if (!ResolveChain(0, FScopeContainer->Locals, PublicOrVar, PublicOrVar) || FAdded == 0)
+                    ResolveChain(0, FScopeContainer->Variables, PublicOrVar, PublicOrVar);
                 if (FAdded == 0)
                     AddEveryClassMembers(PublicOrVar);
             }
         } else if (chain && doubleColon) {
-            AddStaticMembers(View(firstName));
+            AddScopeMembers(View(firstName), scope.ClassScope);
         } else if (!chain) {
             AddContainer(*FScopeContainer, true, true);
             for (const TCodeFileContainer *file : FLocked)
@@ -340,7 +342,7 @@ void TCodeCompletion::BuildPhpList(TCodeCompletionScope &scope)
         for (const TCodeFileContainer *file : FLocked)
             ForEachItem(file->Classes, [this](const TCodeItem *c) {
                 const auto *members = static_cast<const TCodeClassContainer *>(c->Members);
-                if (!members || members->ClassModifier != 1)
+                if (!members || (members->ClassModifier != 1 && members->ClassKind == cckClass))
                     Php.Add(c);
             });
         AddAll(builtIn.Classes);
@@ -381,7 +383,7 @@ void TCodeCompletion::BuildPhpList(TCodeCompletionScope &scope)
         for (const TCodeFileContainer *file : FLocked)
             ForEachItem(file->Classes, [&](const TCodeItem *c) {
                 const auto *members = static_cast<const TCodeClassContainer *>(c->Members);
-                if (members && members->ClassModifier == 2)
+                if (members && (members->ClassModifier == 2 || members->ClassKind != cckClass))
                     return;
                 if (self && EqualNoCase(c->NameView(), self->NameView()))
                     return;
@@ -454,15 +456,22 @@ void TCodeCompletion::AddContainer(const TCodeContainer &c, bool variables, bool
     AddAll(c.Classes);
 }
 
+// The members "->" reaches: fields and methods. Constants and static
+// fields are only reached with "::".
 void TCodeCompletion::AddMembers(const TCodeContainer &members, TCodeItemModifiers mask)
 {
-    for (const TCodeItemSortedList *list : {&members.Variables, &members.Functions, &members.Constants})
-        ForEachItem(*list, [&](const TCodeItem *item) {
-            if (item->Modifiers & mask) {
-                Php.Add(item);
-                ++FAdded;
-            }
-        });
+    ForEachItem(members.Variables, [&](const TCodeItem *item) {
+        if ((item->Modifiers & mask) && !(item->Modifiers & cimStatic)) {
+            Php.Add(item);
+            ++FAdded;
+        }
+    });
+    ForEachItem(members.Functions, [&](const TCodeItem *item) {
+        if (item->Modifiers & mask) {
+            Php.Add(item);
+            ++FAdded;
+        }
+    });
 }
 
 bool TCodeCompletion::Usable(const TCodeItem *classItem)
@@ -496,7 +505,10 @@ std::vector<const TCodeItem *> TCodeCompletion::ClassesNamed(std::string_view na
     return found;
 }
 
-bool TCodeCompletion::ResolveChain(int position, const TCodeItemSortedList &list, TCodeItemModifiers mask)
+// mask: which of the list's items may be used; classMask: what the class
+// of the item found shows (its own private members only to itself).
+bool TCodeCompletion::ResolveChain(int position, const TCodeItemSortedList &list, TCodeItemModifiers mask,
+                                   TCodeItemModifiers classMask)
 {
     const QByteArray name = FChain[position].toUtf8();
     const TCodeFindResult found = list.FindName(View(name));
@@ -505,45 +517,76 @@ bool TCodeCompletion::ResolveChain(int position, const TCodeItemSortedList &list
     for (const TCodeItem *item = list[found.Index]; item; item = item->Next) {
         if (!item->TypeRef || (item->Modifiers && !(item->Modifiers & mask)))
             continue;
-        LookUpClass(position, item->TypeRef->NameView(), mask);
+        LookUpClass(position, item->TypeRef->NameView(), classMask);
     }
     return true;
 }
 
+// A class's members at the chain's last position, or its fields leading on;
+// traits it uses count as its own, a parent's private members do not.
 void TCodeCompletion::LookUpClass(int position, std::string_view name, TCodeItemModifiers mask)
 {
-    const std::string upper = Upper(name);
-    if (upper.empty() || !FVisited.insert(upper).second)
+    const std::string upper = Upper(ClassNameOfType(name));
+    if (upper.empty() || !FVisited.insert(std::to_string(position) + ':' + upper).second)
         return;
     const bool last = position == FChain.size() - 1;
     for (const TCodeItem *c : ClassesNamed(upper)) {
         const auto *members = static_cast<const TCodeClassContainer *>(c->Members);
-        if (!last) {
-            ResolveChain(position + 1, members->Variables, TCodeItemModifiers(mask & ~(cimProtected | cimPrivate)));
-            continue;
-        }
-        AddMembers(*members, mask);
-        const TCodeItemModifiers parentMask = (mask & cimPrivate) ? TCodeItemModifiers(mask & ~cimPrivate)
-                                                                  : TCodeItemModifiers(mask & ~(cimProtected | cimPrivate));
-        LookUpClass(position, View(members->ParentName), parentMask);
+        if (last)
+            AddMembers(*members, mask);
+        else
+            ResolveChain(position + 1, members->Variables, mask, PublicOrVar);
+        for (const QByteArray &trait : members->Uses)
+            LookUpClass(position, View(trait), mask);
+        LookUpClass(position, View(members->ParentName), TCodeItemModifiers(mask & ~cimPrivate));
     }
 }
 
-void TCodeCompletion::AddStaticMembers(std::string_view name)
+// After "Name::": static fields and methods and the constants. "self::",
+// "static::" and "parent::" name the class around the caret or its parent,
+// seen from inside: protected members too, private ones of the class
+// itself, and every method (a parent's constructor is called this way).
+void TCodeCompletion::AddScopeMembers(std::string_view name, const TCodeClassContainer *enclosing)
 {
-    const std::string upper = Upper(name);
+    if (EqualNoCase(name, "self") || EqualNoCase(name, "static")) {
+        if (enclosing && enclosing->OwnerItem)
+            AddStaticMembers(enclosing->OwnerItem->NameView(), AnyAccess, true);
+        return;
+    }
+    if (EqualNoCase(name, "parent")) {
+        if (enclosing)
+            AddStaticMembers(View(enclosing->ParentName), TCodeItemModifiers(cimPublic | cimProtected | cimVar), true);
+        return;
+    }
+    AddStaticMembers(name, PublicOrVar, false);
+}
+
+void TCodeCompletion::AddStaticMembers(std::string_view name, TCodeItemModifiers mask, bool anyMethod)
+{
+    const std::string upper = Upper(ClassNameOfType(name));
     if (upper.empty() || !FVisited.insert(upper).second)
         return;
+    auto add = [this](const TCodeItem *item) {
+        Php.Add(item);
+        ++FAdded;
+    };
     for (const TCodeItem *c : ClassesNamed(upper)) {
         const auto *members = static_cast<const TCodeClassContainer *>(c->Members);
-        for (const TCodeItemSortedList *list : {&members->Variables, &members->Functions, &members->Constants})
-            ForEachItem(*list, [this](const TCodeItem *item) {
-                if ((item->Modifiers & cimPublic) && (item->Modifiers & cimStatic)) {
-                    Php.Add(item);
-                    ++FAdded;
-                }
-            });
-        AddStaticMembers(View(members->ParentName));
+        ForEachItem(members->Variables, [&](const TCodeItem *item) {
+            if ((item->Modifiers & mask) && (item->Modifiers & cimStatic))
+                add(item);
+        });
+        ForEachItem(members->Functions, [&](const TCodeItem *item) {
+            if ((item->Modifiers & mask) && (anyMethod || (item->Modifiers & cimStatic)))
+                add(item);
+        });
+        ForEachItem(members->Constants, [&](const TCodeItem *item) {
+            if (item->Modifiers & mask)
+                add(item);
+        });
+        for (const QByteArray &trait : members->Uses)
+            AddStaticMembers(View(trait), mask, anyMethod);
+        AddStaticMembers(View(members->ParentName), TCodeItemModifiers(mask & ~cimPrivate), anyMethod);
     }
 }
 

@@ -96,9 +96,11 @@ private:
     void AddAll(const TCodeItemSortedList &list);
     void AddContainer(const TCodeContainer &c, bool variables, bool constants);
     void AddMembers(const TCodeContainer &members, TCodeItemModifiers mask);
-    bool ResolveChain(int position, const TCodeItemSortedList &list, TCodeItemModifiers mask);
+    bool ResolveChain(int position, const TCodeItemSortedList &list, TCodeItemModifiers mask,
+                      TCodeItemModifiers classMask);
     void LookUpClass(int position, std::string_view name, TCodeItemModifiers mask);
-    void AddStaticMembers(std::string_view name);
+    void AddScopeMembers(std::string_view name, const TCodeClassContainer *enclosing);
+    void AddStaticMembers(std::string_view name, TCodeItemModifiers mask, bool anyMethod);
     void AddEveryClassMembers(TCodeItemModifiers mask);
     // The classes of the manager-wide list named so (ignoring case) whose
     // declarations the list may point into.

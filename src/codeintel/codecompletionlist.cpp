@@ -29,7 +29,8 @@ void TCodeCompletionList::SetDescription(const QString &text)
 
 void TCodeCompletionList::Show(TCodeInsight &provider)
 {
-    if (provider.Count() == 0) {
+    // A window without rows would show nothing to choose and stay until Escape.
+    if (provider.Count() == 0 || provider.FilteredCount() == 0) {
         if (provider.OnClose)
             provider.OnClose(&provider);
         return;

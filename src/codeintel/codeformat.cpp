@@ -226,8 +226,19 @@ private:
     int FPrevWordId = -1;
     int FPrevSymbolId = -1;
     bool FPrevIsWord = false;
+    bool FPrevGroupPrefix = false;   // "Foo\" of "use Foo\{A, B}"
     int FPrevAfter = 0;
     bool FAfterFunction = false;
+    // Where a function's signature stands: a return-type ":" and a nullable
+    // "?" are no ternary parts, and "(string)" is a cast.
+    enum TSignature : uint8_t { sigNone, sigHeader, sigParams, sigAfterParams, sigReturnType };
+    TSignature FSignature = sigNone;
+    int FSignatureDepth = 0;
+    bool FReturnTypeColon = false;   // the current token
+    bool FNullable = false;          // the current token
+    uint8_t FCast = 0;               // 1 after "(", 2 after "(" and a type word
+    bool FCastClose = false;         // the current token
+    void NoteSignature(const TFormatToken &t);
     bool FPendingClosure = false;
     // The last code token read, for tokens that touch it in the input.
     int FPrevInLine = -1;
@@ -449,6 +460,7 @@ void TFormatRun::Emit(std::u16string_view text, TEmit e)
     FNoWrapNext = false;
     FAfterOpener = false;
     if (!e.Comment) {
+        FPrevGroupPrefix = !text.empty() && text.back() == u'\\';
         FPrevIsWord = e.Word;
         FPrevKind = Tok().Kind;
         FPrevWordId = Tok().WordId;
@@ -783,9 +795,75 @@ void TFormatRun::SkipRemovedLineEnd()
 // ---------------------------------------------------------------------------
 // Code
 
+void TFormatRun::NoteSignature(const TFormatToken &t)
+{
+    const bool symbol = t.Kind == wtkPhpSymbol;
+    const int s = symbol ? t.SymbolId : -1;
+    const bool keyword = t.Kind == wtkPhpKeyword;
+    FReturnTypeColon = FNullable = FCastClose = false;
+
+    FCastClose = FCast == 2 && s == symCloseParen;
+    if (s == symOpenParen)
+        FCast = 1;
+    else if (FCast == 1 && keyword
+             && (t.WordId == PhpKw_int || t.WordId == PhpKw_integer || t.WordId == PhpKw_bool
+                 || t.WordId == PhpKw_boolean || t.WordId == PhpKw_float || t.WordId == PhpKw_double
+                 || t.WordId == PhpKw_real || t.WordId == PhpKw_string || t.WordId == PhpKw_array
+                 || t.WordId == PhpKw_object || t.WordId == PhpKw_unset))
+        FCast = 2;
+    else
+        FCast = 0;
+
+    const bool name = t.Kind == wtkPhpIdentifier || t.Kind == wtkPhpFunction || t.Kind == wtkPhpConst;
+    if (keyword && t.WordId == PhpKw_function) {
+        FSignature = sigHeader;
+        return;
+    }
+    if (t.Kind == wtkPhpIdentifier && t.Text.size() == 2 && (t.Text[0] | 0x20) == u'f' && (t.Text[1] | 0x20) == u'n') {
+        FSignature = sigHeader;
+        return;
+    }
+    switch (FSignature) {
+    case sigNone:
+        break;
+    case sigHeader:
+        if (s == symOpenParen) {
+            FSignature = sigParams;
+            FSignatureDepth = FParenDepth;
+        } else if (s != symAmp && !name && !keyword) {
+            FSignature = sigNone;
+        }
+        break;
+    case sigParams:
+        if (s == symCloseParen && FParenDepth == FSignatureDepth + 1)
+            FSignature = sigAfterParams;
+        else if (s == symQuestion && FParenDepth == FSignatureDepth + 1
+                 && ((FPrevKind == wtkPhpSymbol && (FPrevSymbolId == symOpenParen || FPrevSymbolId == symComma))
+                     || (FPrevKind == wtkPhpKeyword && FPrevWordId != kwDollar) || FPrevKind == wtkPhpIdentifier))
+            FNullable = true;
+        break;
+    case sigAfterParams:
+        if (s == symColon) {
+            FReturnTypeColon = true;
+            FSignature = sigReturnType;
+        } else if (keyword && t.WordId == PhpKw_use) {
+            FSignature = sigHeader;   // a closure's "use (...)"
+        } else {
+            FSignature = sigNone;
+        }
+        break;
+    case sigReturnType:
+        FNullable = s == symQuestion;
+        if (!FNullable)
+            FSignature = sigNone;
+        break;
+    }
+}
+
 void TFormatRun::CodeToken()
 {
     const TFormatToken &t = Tok();
+    NoteSignature(t);
     const bool glued = FPrevInLine == t.Line && FPrevInEnd == t.Column && FormatJoinHazard(t.Before(), t.Text);
     const int line = t.Line, end = t.End();
     const std::u16string_view text = t.Text;
@@ -1006,7 +1084,10 @@ void TFormatRun::Symbol(const TFormatToken &t, bool glued)
     switch (s) {
     case symQuestion:
         e.B = e.A = O.SpaceAroundQuestionMark;
-        if (t.LineText.substr(size_t(end)).starts_with(u"->")) {
+        if (FNullable) {
+            e.B = 0;   // "?int", after "(", ", " or ": "
+            e.A = -1;
+        } else if (t.LineText.substr(size_t(end)).starts_with(u"->")) {
             e.B = e.A = 0;   // "?->"
         } else if (FParenDepth == 0 && !(glued && FPrevSymbolId == symQuestion)) {
             ++FTernaryCount;
@@ -1060,7 +1141,10 @@ void TFormatRun::Symbol(const TFormatToken &t, bool glued)
             Emit(text, e);
             --FParenDepth;
         } else {
-            e.B = FPrevSymbolId == symOpenParen ? -5 : 5 * int(O.SpaceBeforeCloseParentheses);
+            // A cast's type word asks for no blank of its own: "(string)$x".
+            e.B = FPrevSymbolId == symOpenParen || (FCastClose && !O.SpaceBeforeCloseParentheses)
+                      ? -5
+                      : 5 * int(O.SpaceBeforeCloseParentheses);
             e.A = 0;
             Emit(text, e);
             FParenDepth = 0;
@@ -1133,6 +1217,11 @@ void TFormatRun::Colon(bool glued)
 {
     const std::u16string_view text = Tok().Text;
     const int around = O.SpaceAroundColon ? 1 : -1;
+    if (FReturnTypeColon) {
+        // "function f(): int": no label, no ternary, the type on the same line.
+        Emit(text, {-1, 1, false, false, 0, false, false, false, glued});
+        return;
+    }
     if (FParenDepth > 0) {
         Emit(text, {around, around, false, false, 0, false, false, false, glued});
         return;
@@ -1168,8 +1257,8 @@ void TFormatRun::OpenBrace(bool glued)
     const std::u16string_view text = Tok().Text;
     const bool afterVariable = FPrevKind == wtkPhpVariable || (FPrevKind == wtkPhpKeyword && FPrevWordId == kwDollar) ||
                                (FPrevKind == wtkPhpSymbol && FPrevSymbolId == symArrow);
-    if (FExprBraceDepth > 0 || afterVariable) {
-        // "$a{...}", "${...}", "->{...}".
+    if (FExprBraceDepth > 0 || afterVariable || FPrevGroupPrefix) {
+        // "$a{...}", "${...}", "->{...}", "use A\{B, C}".
         Emit(text, {0, 0, false, false, 0, false, false, false, glued});
         ++FExprBraceDepth;
         return;

@@ -87,6 +87,9 @@ bool FormatKeywordKeepsCase(int keyword)
     case PhpKw_bool: case PhpKw_boolean: case PhpKw_cfunction: case PhpKw_double: case PhpKw_exception:
     case PhpKw_float: case PhpKw_int: case PhpKw_integer: case PhpKw_object: case PhpKw_old_function:
     case PhpKw_php_user_filter: case PhpKw_real: case PhpKw_string:
+    // Magic constants are constants, written as their author wrote them.
+    case PhpKw_CLASS: case PhpKw_FILE: case PhpKw_FUNCTION: case PhpKw_LINE:
+    case PhpKw_METHOD:
         return true;
     default:
         return false;

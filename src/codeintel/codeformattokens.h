@@ -60,7 +60,7 @@ inline bool FormatInComment(uint32_t range)
 bool FormatJoinHazard(std::u16string_view left, std::u16string_view right);
 
 // Words of the lexer's keyword list that PHP reads as names (type names,
-// class names): as names of constants they keep their case.
+// class names) or constants ("__FILE__"): they keep their case.
 bool FormatKeywordKeepsCase(int keyword);
 
 class TSignificantTokens;

@@ -772,11 +772,15 @@ TCodeCompletionContext TCodeInsightPhp::GetCompletionContext()
         const int k = tokens[size_t(i)].Kind;
         return IsPhpNameKind(k) || (keywords && k == wtkPhpKeyword && !tokens[size_t(i)].VariableSign);
     };
+    // "static::" names a class like "self::" does.
+    auto isStatic = [&](int i) {
+        return tokens[size_t(i)].Kind == wtkPhpKeyword && tokens[size_t(i)].Text.compare(u"static", Qt::CaseInsensitive) == 0;
+    };
     int i = 0;
     while (i < caretIndex) {
         context.Chain.clear();
         int start = -1;
-        if (isName(i, false)) {
+        if (isName(i, false) || isStatic(i)) {
             context.AccessSymbol = QStringLiteral("::");
             start = i;
         } else if (tokens[size_t(i)].VariableSign && i + 1 < n && tokens[size_t(i) + 1].Kind == wtkPhpVariable) {
@@ -822,6 +826,7 @@ TCodeCompletionContext TCodeInsightPhp::GetCompletionContext()
     }
     if (context.Chain.isEmpty())
         context.AccessSymbol.clear();
+    StaticAccess = context.AccessSymbol == u"::";
 
     // The prefix, from the caret token.
     const QString &s = caretToken.Text;
@@ -916,7 +921,7 @@ void TCodeInsightPhp::Accept(int index)
     QString text = ItemName(item);
     int replaced = 0;
     const bool isVariable = item->Kind == cikParameter || item->Kind == cikVariable;
-    if (isVariable && CompletionMode == cmPhp) {
+    if (isVariable && (CompletionMode == cmPhp || StaticAccess)) {
         while (replaced < 2 && replaced < rest.size() && rest[replaced] == u'$')
             ++replaced;
         text.prepend(replaced > 0 ? rest.left(replaced) : QStringLiteral("$"));

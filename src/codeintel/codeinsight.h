@@ -231,6 +231,7 @@ public:
     TCodeCompletionContext GetCompletionContext();
     void SortItems();
     bool AcceptedByParen = false;
+    bool StaticAccess = false;   // the list follows "::": a field is written with its "$"
 
 private:
     std::vector<const TCodeItem *> FItems;

@@ -291,7 +291,10 @@ void TCodeItemManager::FreeOne(TCodeItem *item)
     if (item->OwnsName)
         delete[] item->Name;
     FreeItem(item->DocComment);
-    ReleaseTypeRef(item);
+    if (item->Kind == cikFunction || item->Kind == cikParameter)
+        FreeItem(item->DeclaredType);
+    else
+        ReleaseTypeRef(item);
 
     Slot &s = FSlots[item->Id.Slot];
     s.Item = nullptr;
@@ -407,6 +410,8 @@ void TCodeClassContainer::Clear()
     TCodeInterfaceContainer::Clear();
     ParentName.clear();
     ClassModifier = 0;
+    ClassKind = cckClass;
+    Uses.clear();
     Constructor = nullptr;
     Destructor = nullptr;
 }
@@ -464,4 +469,42 @@ void TCodeCompletionScope::Reset()
     // The member containers of a previous parse may be gone.
     InterfaceScope = nullptr;
     ClassScope = nullptr;
+}
+
+std::string_view ClassNameOfType(std::string_view type)
+{
+    static constexpr std::string_view builtIn[] = {
+        "array", "bool", "boolean", "callable", "double", "false", "float", "int", "integer", "iterable",
+        "mixed", "never", "null", "object", "parent", "resource", "self", "static", "string", "true", "void",
+    };
+    size_t i = 0;
+    while (i < type.size()) {
+        while (i < type.size() && (type[i] == '?' || type[i] == '|' || type[i] == '&' || type[i] == '('
+                                   || type[i] == ')' || type[i] == ' '))
+            ++i;
+        size_t end = i;
+        while (end < type.size() && type[end] != '|' && type[end] != '&' && type[end] != ')' && type[end] != ' '
+               && type[end] != '[' && type[end] != '<')
+            ++end;
+        std::string_view name = type.substr(i, end - i);
+        if (const size_t slash = name.rfind('\\'); slash != std::string_view::npos)
+            name.remove_prefix(slash + 1);
+        bool known = false;
+        for (std::string_view b : builtIn) {
+            if (b.size() != name.size())
+                continue;
+            known = true;
+            for (size_t k = 0; k < b.size() && known; ++k)
+                known = (name[k] | 0x20) == b[k];
+            if (known)
+                break;
+        }
+        if (!name.empty() && !known)
+            return name;
+        // Past "[]" or "<...>" of a documented type up to the next part.
+        while (end < type.size() && type[end] != '|' && type[end] != '&')
+            ++end;
+        i = end;
+    }
+    return {};
 }

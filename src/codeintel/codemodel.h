@@ -29,6 +29,7 @@ enum TCodeItemKind : uint8_t {
     cikDocComment = 10,
     cikTypeName = 11,
     cikKeyword = 12,
+    cikDeclaredType = 13,   // a parameter's or function's type as written (owned, in no list)
 };
 
 // One bit per kind (1 << kind), for code that selects items by kind.
@@ -101,7 +102,10 @@ struct TCodeItem {
     int32_t Column = 0;          // 1-based
     int32_t Line = 0;            // 1-based
     TCodeItem *DocComment = nullptr;
-    TCodeItem *TypeRef = nullptr;
+    union {
+        TCodeItem *TypeRef;        // variable: its class, a shared type name
+        TCodeItem *DeclaredType;   // parameter, function (its return type): as written, owned
+    };
     union {
         TCodeInterfaceContainer *Members;   // class, interface (owned)
         TCodeContainer *Owner;              // method, field, class constant
@@ -112,7 +116,7 @@ struct TCodeItem {
     };
     TCodeItemId Id;
 
-    TCodeItem() : Members(nullptr), FirstParam(nullptr) {}
+    TCodeItem() : TypeRef(nullptr), Members(nullptr), FirstParam(nullptr) {}
     std::string_view NameView() const { return {Name ? Name : "", size_t(NameLen)}; }
     QString Text() const { return QString::fromUtf8(Name, NameLen); }
 };
@@ -246,6 +250,10 @@ public:
     QList<QByteArray> Extends;
 };
 
+// Traits and enums are recorded as classes of their own kind: they hold
+// members like a class, but cannot be instantiated or extended.
+enum TCodeClassKind : uint8_t { cckClass = 0, cckTrait = 1, cckEnum = 2 };
+
 // Members of a class; Extends holds the interfaces it implements.
 class TCodeClassContainer : public TCodeInterfaceContainer {
 public:
@@ -254,6 +262,8 @@ public:
 
     QByteArray ParentName;
     uint8_t ClassModifier = 0;   // 0 none, 1 abstract, 2 final
+    uint8_t ClassKind = 0;       // TCodeClassKind
+    QList<QByteArray> Uses;      // traits named by "use" in the body
     TCodeItem *Constructor = nullptr;
     TCodeItem *Destructor = nullptr;
 };
@@ -292,6 +302,11 @@ public:
     TCodeItemSortedList LegacyVariables;
     TCodeItemSortedList Keywords;
 };
+
+// The class a declared or documented type names, without its namespace:
+// "?\App\Log" gives "Log", "A|null" gives "A"; empty when the type names
+// none ("int", "array", "self"). Classes are looked up by this short name.
+std::string_view ClassNameOfType(std::string_view type);
 
 // What a parse for completion found at the caret.
 class TCodeCompletionScope {

@@ -60,6 +60,9 @@ std::u16string Wide(const QString &text) { return {reinterpret_cast<const char16
 
 QString GuessParameterType(const TCodeItem &parameter)
 {
+    // A declared type says more than any default value.
+    if (parameter.DeclaredType)
+        return parameter.DeclaredType->Text();
     if (!parameter.DefaultValue)
         return QStringLiteral("mixed");
     const QString value = parameter.DefaultValue->Text().trimmed();
@@ -86,17 +89,19 @@ QStringList FunctionDocBlock(const TCodeItem &function, bool returns, bool simpl
     if (!simple)
         for (const TCodeItem *p = function.FirstParam; p; p = p->Next)
             lines << QStringLiteral(" * @param %1 $%2").arg(GuessParameterType(*p), p->Text());
-    lines << (returns ? QStringLiteral(" * @return") : QStringLiteral(" * @return void"));
+    if (function.DeclaredType)
+        lines << QStringLiteral(" * @return %1").arg(function.DeclaredType->Text());
+    else
+        lines << (returns ? QStringLiteral(" * @return") : QStringLiteral(" * @return void"));
     lines << QStringLiteral(" */");
-    if (owner)
-        for (QString &line : lines)
-            line.prepend(indent);
+    for (QString &line : lines)
+        line.prepend(indent);
     return lines;
 }
 
-QStringList ClassDocBlock(const TCodeItem &classItem, const TCodeClassDocFields &fields)
+QStringList ClassDocBlock(const TCodeItem &classItem, const TCodeClassDocFields &fields, const QString &indent)
 {
-    return {QStringLiteral("/**"),
+    QStringList lines{QStringLiteral("/**"),
             QStringLiteral(" * %1").arg(classItem.Text()),
             QStringLiteral(" *"),
             QStringLiteral(" * @package %1").arg(fields.Package),
@@ -105,6 +110,19 @@ QStringList ClassDocBlock(const TCodeItem &classItem, const TCodeClassDocFields 
             QStringLiteral(" * @version %1").arg(fields.Version),
             QStringLiteral(" * @access %1").arg(fields.Access),
             QStringLiteral(" */")};
+    for (QString &line : lines)
+        line.prepend(indent);
+    return lines;
+}
+
+// A block is indented as the line it documents.
+static QString LineIndent(const TCodeEditor &editor, int line)
+{
+    const QString text = editor.LineText(line);
+    qsizetype n = 0;
+    while (n < text.size() && (text[n] == u' ' || text[n] == u'\t'))
+        ++n;
+    return text.left(n);
 }
 
 std::vector<const TCodeItem *> CollectDeclarations(const TCodeFileContainer &container, TCodeItemKindSet kinds)
@@ -326,7 +344,9 @@ bool TCodeNavigator::AddFunctionDoc(TCodeEditor *editor, bool checkOnly, bool si
         return false;
     if (checkOnly)
         return true;
-    std::vector<TBlock> blocks{{body.Item->Line, FunctionDocBlock(*body.Item, body.Returns, simple, indent)}};
+    Q_UNUSED(indent);
+    std::vector<TBlock> blocks{
+        {body.Item->Line, FunctionDocBlock(*body.Item, body.Returns, simple, LineIndent(*editor, body.Item->Line))}};
     access.Lock.unlock();
     WriteBlocks(*editor, std::move(blocks), true);
     return true;
@@ -335,7 +355,7 @@ bool TCodeNavigator::AddFunctionDoc(TCodeEditor *editor, bool checkOnly, bool si
 bool TCodeNavigator::AddClassDoc(TCodeEditor *editor, bool checkOnly, const QString &indent,
                                  const TCodeClassDocFields &fields)
 {
-    Q_UNUSED(indent);   // class blocks are not indented
+    Q_UNUSED(indent);
     PrepareLexer();
     QPointer<TCodeEditor> guard(editor);
     if (!editor)
@@ -354,7 +374,7 @@ bool TCodeNavigator::AddClassDoc(TCodeEditor *editor, bool checkOnly, const QStr
         return false;
     if (checkOnly)
         return true;
-    std::vector<TBlock> blocks{{body.Item->Line, ClassDocBlock(*body.Item, fields)}};
+    std::vector<TBlock> blocks{{body.Item->Line, ClassDocBlock(*body.Item, fields, LineIndent(*editor, body.Item->Line))}};
     access.Lock.unlock();
     WriteBlocks(*editor, std::move(blocks), true);
     return true;
@@ -362,8 +382,9 @@ bool TCodeNavigator::AddClassDoc(TCodeEditor *editor, bool checkOnly, const QStr
 
 bool TCodeNavigator::AddAllFunctionsDoc(TCodeEditor *editor, bool checkOnly, bool simple, const QString &indent)
 {
+    Q_UNUSED(indent);
     return AddAllDocs(editor, checkOnly, ckFunctions, [&](const TCodeItem &function) {
-        return FunctionDocBlock(function, true, simple, indent);
+        return FunctionDocBlock(function, true, simple, LineIndent(*editor, function.Line));
     });
 }
 
@@ -371,7 +392,8 @@ bool TCodeNavigator::AddAllClassesDoc(TCodeEditor *editor, bool checkOnly, const
                                       const TCodeClassDocFields &fields)
 {
     Q_UNUSED(indent);
-    return AddAllDocs(editor, checkOnly, ckClasses, [&](const TCodeItem &item) { return ClassDocBlock(item, fields); });
+    return AddAllDocs(editor, checkOnly, ckClasses,
+                      [&](const TCodeItem &item) { return ClassDocBlock(item, fields, LineIndent(*editor, item.Line)); });
 }
 
 bool TCodeNavigator::AddAllDocs(TCodeEditor *editor, bool checkOnly, TCodeItemKindSet kinds,

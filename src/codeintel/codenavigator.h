@@ -30,11 +30,11 @@ struct TCodeClassDocFields {
     QString Access;
 };
 
-// The type a parameter's default value suggests.
+// The parameter's declared type, else the one its default value suggests.
 QString GuessParameterType(const TCodeItem &parameter);
-// The lines of a block (no line breaks); methods get the indent.
+// The lines of a block (no line breaks), each starting with the indent.
 QStringList FunctionDocBlock(const TCodeItem &function, bool returns, bool simple, const QString &indent);
-QStringList ClassDocBlock(const TCodeItem &classItem, const TCodeClassDocFields &fields);
+QStringList ClassDocBlock(const TCodeItem &classItem, const TCodeClassDocFields &fields, const QString &indent = {});
 
 // Declarations of a file container (and of its classes' and interfaces'
 // members) for the kind set, sorted by line, then column.

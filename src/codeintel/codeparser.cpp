@@ -36,6 +36,9 @@ constexpr int kwRequire = PhpKw_require;
 constexpr int kwRequireOnce = PhpKw_require_once;
 constexpr int kwStatic = PhpKw_static;
 constexpr int kwVar = PhpKw_var;
+constexpr int kwUse = PhpKw_use;
+constexpr int kwCatch = PhpKw_catch;
+constexpr int kwCase = PhpKw_case;
 constexpr int kwVariableSign = -2;
 constexpr int fnDefine = 601;
 
@@ -483,6 +486,22 @@ void TCodeParser::ParseBlock()
             case kwInstanceof:
             case kwNew:
                 CompletionEvent(ccstNewInstance);
+                // An unfinished "new" must not take the brace or statement end after it.
+                advance = !AtStatementEnd();
+                break;
+            case kwUse:
+                ParseUse();
+                advance = false;
+                break;
+            case kwCatch:
+                ParseCatch();
+                advance = false;
+                break;
+            case kwCase:
+                if (ClassBody() && ClassBody()->ClassKind == cckEnum) {
+                    Advance();
+                    advance = ParseClassConstants(cimPublic, false);
+                }
                 break;
             case kwInterface:
                 advance = ParseInterface();
@@ -505,6 +524,14 @@ void TCodeParser::ParseBlock()
                 ParseDefine();
                 advance = false;
             }
+            break;
+        case wtkPhpIdentifier:
+            // Neither word is reserved by the lexer's table: only a name after
+            // it makes a declaration.
+            if (EqualsAsciiNoCase(TokenText(), "trait"))
+                advance = ParseClass(0, cckTrait);
+            else if (EqualsAsciiNoCase(TokenText(), "enum"))
+                advance = ParseClass(0, cckEnum);
             break;
         case wtkPhpSymbol:
             if (IsSymbol(symOpenBrace))
@@ -555,9 +582,21 @@ void TCodeParser::ParseModifiers()
             break;
         }
         Advance();
+        if (IsReadonly())
+            Advance();
+    }
+    if (ClassBody() && !IsVariableSign() && !(Kind() == wtkPhpKeyword && (KeywordId() == kwFunction || KeywordId() == kwConst))) {
+        // A typed property: the declared type names the field's class.
+        const std::string type = ReadTypeText();
+        if (IsVariableSign() && !ClassNameOfType(type).empty())
+            FPendingType = type;
     }
     if (IsVariableSign()) {
         ParseVariables(modifiers);
+    } else if (Kind() == wtkPhpKeyword && KeywordId() == kwConst && ClassBody()) {
+        Advance();
+        if (ParseClassConstants(modifiers))
+            Advance();
     } else if (Kind() == wtkPhpKeyword && KeywordId() == kwClass) {
         if (ParseClass(classModifier))
             Advance();
@@ -642,10 +681,11 @@ void TCodeParser::ParseVariables(TCodeItemModifiers modifiers)
                 Advance();
             if (Kind() == wtkPhpKeyword && KeywordId() == kwNew) {
                 CompletionEvent(ccstNewInstance);
-                if (IsNameToken())
+                if (IsNameToken()) {
                     FManager.SetTypeRef(View(TokenUtf8()), field);
+                    Advance();
+                }
             }
-            Advance();
             return;
         }
         if (members && IsSymbol(symComma)) {
@@ -671,21 +711,47 @@ void TCodeParser::SkipExpression()
     }
 }
 
-bool TCodeParser::ParseClassConstants(TCodeItemModifiers modifiers)
+bool TCodeParser::IsConstantName() const
+{
+    const int kind = Kind();
+    return (kind == wtkPhpIdentifier || kind == wtkPhpFunction || kind == wtkPhpConst
+            || (kind == wtkPhpKeyword && !IsVariableSign()));
+}
+
+bool TCodeParser::ParseClassConstants(TCodeItemModifiers modifiers, bool mayHaveType)
 {
     if (!(modifiers & cimVisibility))
         modifiers |= cimPublic;
     TCodeClassContainer *members = ClassBody();
+    if (mayHaveType && IsSymbol(symQuestion))
+        ReadTypeText();
     for (;;) {
-        const int kind = Kind();
-        if (kind != wtkPhpIdentifier && kind != wtkPhpKeyword && kind != wtkPhpFunction && kind != wtkPhpConst)
+        if (!IsConstantName())
             return false;
-        TCodeItem *constant = Current()->AddConstant(View(TokenUtf8()));
+        std::string name = TokenUtf8();
+        int column = TokenColumn();
+        int line = TokenLine();
+        Advance();
+        if (mayHaveType) {
+            // "const int X = 1": a name after the first means the first was its type.
+            while (IsSymbol(symPipe)) {
+                Advance();
+                ReadTypeText();
+            }
+            if (IsConstantName()) {
+                name = TokenUtf8();
+                column = TokenColumn();
+                line = TokenLine();
+                Advance();
+            }
+            mayHaveType = false;
+        }
+        TCodeItem *constant = Current()->AddConstant(View(name));
         constant->Modifiers = modifiers;
-        SetPosition(constant);
+        constant->Column = column;
+        constant->Line = line;
         constant->Owner = members;
         TakeDocComment(constant);
-        Advance();
         if (IsSymbol(symEquals)) {
             Advance();
             SkipExpression();
@@ -736,7 +802,12 @@ bool TCodeParser::ParseFunction(TCodeItemModifiers modifiers)
         }
         if (IsSymbol(symCloseParen)) {
             Advance();
-            SkipReturnType();
+            if (IsSymbol(symColon)) {
+                Advance();
+                const std::string type = ReadTypeText();
+                if (!type.empty())
+                    function->DeclaredType = FManager.NewItem(View(type), cikDeclaredType);
+            }
             if (IsSymbol(symOpenBrace)) {
                 TCodeItem *self = nullptr;
                 const bool locals = FCompletion;   // see ParseVariables
@@ -754,6 +825,8 @@ bool TCodeParser::ParseFunction(TCodeItemModifiers modifiers)
                     TCodeItem *local = FManager.NewItem(p->NameView(), cikVariable);
                     local->Column = p->Column;
                     local->Line = p->Line;
+                    if (p->DeclaredType && !ClassNameOfType(p->DeclaredType->NameView()).empty())
+                        FManager.SetTypeRef(p->DeclaredType->NameView(), local);
                     body->Locals.Add(local);
                 }
                 PopCompletion(0, true);
@@ -766,33 +839,71 @@ bool TCodeParser::ParseFunction(TCodeItemModifiers modifiers)
     return false;
 }
 
-// Newer code writes "?int", "A|B" and "...$rest"; without skipping these a
-// function would lose its body and its locals would turn global.
-void TCodeParser::SkipTypeHint()
+bool TCodeParser::IsReadonly() const
 {
-    for (;;) {
-        if (IsSymbol(symQuestion) || IsSymbol(symPipe) || IsSymbol(symDot)
-            || (!IsVariableSign() && (IsNameToken() || Kind() == wtkPhpKeyword)))
-            Advance();
-        else
-            return;
-    }
+    return Kind() == wtkPhpIdentifier && EqualsAsciiNoCase(TokenText(), "readonly");
 }
 
-void TCodeParser::SkipReturnType()
+bool TCodeParser::AtStatementEnd() const
 {
-    if (!IsSymbol(symColon))
-        return;
-    Advance();
-    SkipTypeHint();
+    return IsSymbol(symOpenBrace) || IsSymbol(symCloseBrace) || IsSymbol(symSemicolon) || IsMarkupTag();
+}
+
+// A declared type as written: "?int", "A|B", "\Foo\Bar", "(A&B)|null".
+// Stops before the "&" of a by-reference parameter and reports it.
+std::string TCodeParser::ReadTypeText(bool *byRef)
+{
+    std::string text;
+    int depth = 0;
+    bool name = true;   // a name is due, not a separator
+    for (;;) {
+        if (name && (IsSymbol(symQuestion) || IsSymbol(symOpenParen))) {
+            depth += IsSymbol(symOpenParen) ? 1 : 0;
+        } else if (name && !IsVariableSign() && (IsNameToken() || Kind() == wtkPhpKeyword)) {
+            name = false;
+        } else if (!name && IsSymbol(symPipe)) {
+            name = true;
+        } else if (!name && IsSymbol(symCloseParen) && depth > 0) {
+            --depth;
+        } else if (!name && IsSymbol(symAmpersand)) {
+            Advance();
+            if (IsVariableSign() || IsSymbol(symDot)) {
+                if (byRef)
+                    *byRef = true;
+                return text;
+            }
+            text += '&';
+            name = true;
+            continue;
+        } else {
+            return text;
+        }
+        AppendUtf8(text, TokenText());
+        Advance();
+    }
 }
 
 bool TCodeParser::ReadParameter(TCodeItem *function)
 {
     if (IsMarkupTag())
         return false;
-    SkipTypeHint();
+    // Constructor promotion: "private readonly Foo $x" is also a field.
+    bool promoted = false;
+    TCodeItemModifiers visibility = 0;
+    for (;;) {
+        if (Kind() == wtkPhpKeyword && KeywordId() == kwPublic)
+            visibility |= cimPublic;
+        else if (Kind() == wtkPhpKeyword && KeywordId() == kwProtected)
+            visibility |= cimProtected;
+        else if (Kind() == wtkPhpKeyword && KeywordId() == kwPrivate)
+            visibility |= cimPrivate;
+        else if (!IsReadonly())
+            break;
+        promoted = true;
+        Advance();
+    }
     bool byRef = false;
+    const std::string type = ReadTypeText(&byRef);
     if (IsSymbol(symAmpersand)) {
         byRef = true;
         Advance();
@@ -807,12 +918,23 @@ bool TCodeParser::ReadParameter(TCodeItem *function)
     TCodeItem *param = FManager.NewItem(View(TokenUtf8()), cikParameter);
     param->ByRef = byRef;
     SetPosition(param);
+    if (!type.empty())
+        param->DeclaredType = FManager.NewItem(View(type), cikDeclaredType);
     TCodeItem *head = function->FirstParam;
     if (!head) {
         function->FirstParam = param;
     } else {
         (head->Last ? head->Last : head)->Next = param;
         head->Last = param;
+    }
+    if (TCodeClassContainer *members = ClassBody(); members && promoted) {
+        TCodeItem *field = members->AddVariable(param->NameView());
+        field->Modifiers = visibility ? visibility : cimPublic;
+        field->Column = param->Column;
+        field->Line = param->Line;
+        field->Owner = members;
+        if (!ClassNameOfType(type).empty())
+            FManager.SetTypeRef(View(type), field);
     }
     Advance();
     if (IsSymbol(symEquals)) {
@@ -841,7 +963,7 @@ bool TCodeParser::ReadParameter(TCodeItem *function)
     return true;
 }
 
-bool TCodeParser::ParseClass(uint8_t classModifier)
+bool TCodeParser::ParseClass(uint8_t classModifier, TCodeClassKind classKind)
 {
     CompletionEvent(ccstNoCompletion);
     if (!IsNameToken())
@@ -850,10 +972,16 @@ bool TCodeParser::ParseClass(uint8_t classModifier)
     SetPosition(item);
     auto *members = static_cast<TCodeClassContainer *>(item->Members);
     members->ClassModifier = classModifier;
+    members->ClassKind = classKind;
     TakeDocComment(item);
     if (FCompletion && CaretAfter(0))
         FScope->ClassScope = members;
     Advance();
+    if (classKind == cckEnum && IsSymbol(symColon)) {
+        // A backed enum's value type.
+        Advance();
+        ReadTypeText();
+    }
 
     if (Kind() == wtkPhpKeyword && KeywordId() == kwExtends) {
         PushCompletion(ccstClassExtends, TokenLength(), true);
@@ -920,6 +1048,75 @@ bool TCodeParser::ParseInterface()
         return true;
     }
     return false;
+}
+
+// An import ("use Foo\Bar;", "use function f;") declares nothing; in a
+// class body "use A, B;" takes in traits, with an optional block of rules.
+// "function () use ($x)" is a closure's and left to the caller.
+void TCodeParser::ParseUse()
+{
+    TCodeClassContainer *members = ClassBody();
+    Advance();
+    if (IsSymbol(symOpenParen))
+        return;
+    if (members) {
+        while (IsNameToken()) {
+            members->Uses.append(QByteArray::fromStdString(TokenUtf8()));
+            Advance();
+            if (!IsSymbol(symComma))
+                break;
+            Advance();
+        }
+        if (IsSymbol(symOpenBrace)) {
+            int depth = 0;
+            while (!IsMarkupTag()) {
+                if (IsSymbol(symOpenBrace))
+                    ++depth;
+                else if (IsSymbol(symCloseBrace) && --depth == 0)
+                    break;
+                Advance();
+            }
+            if (IsSymbol(symCloseBrace))
+                Advance();
+        }
+        return;
+    }
+    // A group ("use A\{B, C};") has braces that open no block.
+    while (!IsMarkupTag() && !IsSymbol(symSemicolon)) {
+        if (IsSymbol(symCloseBrace)) {
+            // Only a group's own brace closes here; any other ends the import.
+            break;
+        }
+        if (IsSymbol(symOpenBrace)) {
+            while (!IsMarkupTag() && !IsSymbol(symCloseBrace) && !IsSymbol(symSemicolon))
+                Advance();
+            if (!IsSymbol(symCloseBrace))
+                return;
+        }
+        Advance();
+    }
+}
+
+// "catch (A|B $e)": the variable holds one of the caught classes.
+void TCodeParser::ParseCatch()
+{
+    Advance();
+    if (!IsSymbol(symOpenParen))
+        return;
+    Advance();
+    const std::string type = ReadTypeText();
+    if (!IsVariableSign())
+        return;
+    Advance();
+    if (Kind() != wtkPhpVariable)
+        return;
+    if (FCompletion || FScopes.back().Kind != skFunctionBody) {
+        TCodeItem *variable = Current()->AddVariable(View(TokenUtf8()));
+        SetPosition(variable);
+        if (!ClassNameOfType(type).empty())
+            FManager.SetTypeRef(View(type), variable);
+    }
+    Advance();
 }
 
 void TCodeParser::ParseGlobalList()

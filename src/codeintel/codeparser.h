@@ -5,10 +5,9 @@
 // it reacts to a few keywords and symbols, and a problem ends the parse
 // with everything recorded so far kept.
 //
-// PHP 7/8 constructs are not seen: namespaces and "use" (their names stay
-// plain identifiers), traits and enums (their methods count as functions of
-// the enclosing scope), "fn" closures, typed and promoted properties (the
-// type is skipped, the property kept as a plain field).
+// Names are kept as written, namespace and all ("\Foo\Bar"); "use" imports
+// declare nothing. Traits and enums are recorded as classes of their own
+// kind. "fn" closures are not seen.
 
 #include "codeintel/codemodel.h"
 
@@ -107,12 +106,16 @@ private:
     void ParseModifiers();
     void ParseVariables(TCodeItemModifiers modifiers);
     void SkipExpression();
-    bool ParseClassConstants(TCodeItemModifiers modifiers);
+    bool ParseClassConstants(TCodeItemModifiers modifiers, bool mayHaveType = true);
     bool ParseFunction(TCodeItemModifiers modifiers);
     bool ReadParameter(TCodeItem *function);
-    void SkipTypeHint();
-    void SkipReturnType();
-    bool ParseClass(uint8_t classModifier);
+    std::string ReadTypeText(bool *byRef = nullptr);
+    bool IsReadonly() const;
+    bool AtStatementEnd() const;
+    bool IsConstantName() const;
+    void ParseUse();
+    void ParseCatch();
+    bool ParseClass(uint8_t classModifier, TCodeClassKind classKind = cckClass);
     bool ParseInterface();
     void ReadNameList(TCodeInterfaceContainer *members);
     void ParseGlobalList();

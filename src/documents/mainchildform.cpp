@@ -10,6 +10,7 @@
 #include "documents/templateexpander.h"
 #include "lexer/qsci/webLexQsciLexer.h"
 #include "platform/commands/commandregistry.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -105,9 +106,11 @@ bool isReadOnlyFile(const QString& path) {
 TDocumentDialogs& TMainChildForm::Dialogs() {
   static TDocumentDialogs dialogs{
       [](QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons) {
-        return QMessageBox::question(parent, QStringLiteral("Confirm"), text, buttons);
+        return PlainMessageBox(parent, QMessageBox::Question, QStringLiteral("Confirm"), text, buttons);
       },
-      [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, QStringLiteral("Error"), text); },
+      [](QWidget* parent, const QString& text) {
+        PlainMessageBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+      },
       [](QWidget* parent, const QString& folder, const QString& fileName, const QString& filter,
          const QString& defaultExt) {
         QFileDialog dialog(parent, QStringLiteral("Save As"), folder, filter + QStringLiteral(";;All Files (*)"));

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,9 +20,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kx {
 
@@ -224,7 +228,19 @@ TInsertDialog* specialCharacters(const TDialogContext&, QWidget* parent) {
   QTreeWidget* list = newRowList(d, "lvCharacters", {"Character", "Description", "Entity"}, {70, 140});
   for (const TSpecialCharacter& row : SpecialCharactersByCharacter())
     new QTreeWidgetItem(list, {row.character, row.description, row.entity});
-  list->setMinimumSize(320, 320);
+  // Wide enough for the longest description and the entities beside it,
+  // without a horizontal scroll bar.
+  const QFontMetrics metrics(list->font());
+  const int padding = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 12;
+  for (int column : {1, 2}) {
+    int widest = metrics.horizontalAdvance(list->headerItem()->text(column));
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+      widest = std::max(widest, metrics.horizontalAdvance(list->topLevelItem(row)->text(column)));
+    list->setColumnWidth(column, std::max(list->columnWidth(column), widest + padding));
+  }
+  int width = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  for (int column = 0; column < list->columnCount(); ++column) width += list->columnWidth(column);
+  list->setMinimumSize(width, 320);
   d->Body()->addWidget(list, 1);
   QObject::connect(list, &QTreeWidget::itemDoubleClicked, d, [d] { d->HandOver(); });
   d->SetBuilder([list](const TDialogFields&) {
@@ -315,15 +331,25 @@ TInsertDialog* dateTime(const TDialogContext&, QWidget* parent) {
     list->addItems(DateTimeRowTexts(InsertDialogPrompts().now(), QLocale()));
   };
   fill();
-  d->OkButton()->setEnabled(false);
-  QObject::connect(update, &QPushButton::clicked, list, fill);
-  QObject::connect(date, &QRadioButton::toggled, d, [picker, list](bool on) {
+  // Ok needs something to insert: the picker always has a date, the list
+  // a chosen row.
+  const auto updateOk = [d, date, list] {
+    d->OkButton()->setEnabled(date->isChecked() || (list->currentItem() && list->currentItem()->isSelected()));
+  };
+  updateOk();
+  QObject::connect(update, &QPushButton::clicked, list, [list, fill, updateOk] {
+    const int row = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
+    fill();
+    if (row >= 0) list->setCurrentRow(row);
+    updateOk();
+  });
+  QObject::connect(date, &QRadioButton::toggled, d, [picker, list, updateOk](bool on) {
     picker->setEnabled(on);
     list->setEnabled(!on);
+    updateOk();
   });
-  QObject::connect(list, &QListWidget::currentRowChanged, d, [d](int row) {
-    if (row >= 0) d->OkButton()->setEnabled(true);
-  });
+  QObject::connect(list, &QListWidget::itemSelectionChanged, d, updateOk);
+  QObject::connect(list, &QListWidget::currentRowChanged, d, updateOk);
   QObject::connect(list, &QListWidget::itemDoubleClicked, d, [d] { d->HandOver(); });
   // Enter in the list acts as Ok, and goes no further.
   struct EnterFilter : QObject {

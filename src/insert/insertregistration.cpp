@@ -8,6 +8,7 @@
 #include "insert/insertdialogs.h"
 #include "insert/inserttexts.h"
 #include "platform/commands/commandregistry.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -270,7 +271,7 @@ QWidget* makeFontBox(QWidget* parent, QPointer<InsertController> controller) {
   auto* box = new QComboBox(parent);
   box->setToolTip(QStringLiteral("Fonts"));
   box->setFixedWidth(150);
-  box->addItems(QFontDatabase::families());
+  box->addItems(BrowserFontFamilies(QFontDatabase::families()));
   const QString standard = QStringLiteral("Times New Roman");
   if (box->findText(standard) < 0) box->insertItem(0, standard);
   box->setCurrentText(standard);
@@ -343,7 +344,9 @@ TInsertPrompts& InsertPrompts() {
       [](QWidget* parent, const QColor& initial) { return QColorDialog::getColor(initial, parent); },
       [] { return ScreenColorPickAvailable(); },
       [](std::function<void(std::optional<QColor>)> done) { StartScreenColorPick(std::move(done)); },
-      [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, QString(), text, QMessageBox::Ok); },
+      [](QWidget* parent, const QString& text) {
+        PlainMessageBox(parent, QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+      },
   };
   return prompts;
 }
@@ -356,7 +359,7 @@ void RegisterInsertCommands(TCommandRegistry& registry, IMainServices& services)
     if (command.Caption().isEmpty()) {
       command.SetCaption(c.caption).SetCategory(c.category);
       if (!c.shortcut.isEmpty()) command.SetDefaultShortcut(QKeySequence(c.shortcut, QKeySequence::PortableText));
-      command.SetVisible(!c.hidden);
+      command.SetHiddenByDefault(c.hidden);
     }
     if (!c.hint.isEmpty()) command.SetHint(c.hint);
     command.SetScope(c.action == TInsertAction::TagCaseSelection ? TCommandScope::Selection

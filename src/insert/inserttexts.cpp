@@ -3,6 +3,9 @@
 #include "documents/encoding.h"
 #include "documents/textdocument.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 namespace kx {
 
 namespace {
@@ -157,18 +160,18 @@ QStringList SelectionLines(QStringView selection) {
 }
 
 QString ConvertLinesToPhp(QStringView selection, QStringView prefix, QStringView suffix) {
+  // Line for line: an empty line stays empty, and a selection of whole lines
+  // keeps the break after its last one.
   QString out;
   const QStringList lines = SelectionLines(selection);
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (lines[i].isEmpty()) {
-      out += kLb;
-      continue;
-    }
     if (i > 0) out += kLb;
+    if (lines[i].isEmpty()) continue;
     out += prefix;
     out += lines[i];
     out += suffix;
   }
+  if (endsWithBreak(selection)) out += kLb;
   return out;
 }
 
@@ -275,6 +278,22 @@ QString ExpandIndent(QStringView text, QStringView indent) {
   QString out = text.toString();
   out.replace(QChar(kIndentMark), indent.toString());
   return out;
+}
+
+QStringList BrowserFontFamilies(const QStringList& qtFamilies) {
+  static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\[\\]]*\\]$"));
+  QStringList names;
+  QSet<QString> seen;
+  for (QString family : qtFamilies) {
+    family.remove(foundry);
+    family = family.trimmed();
+    if (!family.isEmpty() && !seen.contains(family.toLower())) {
+      seen.insert(family.toLower());
+      names << family;
+    }
+  }
+  names.sort(Qt::CaseInsensitive);
+  return names;
 }
 
 }  // namespace kx

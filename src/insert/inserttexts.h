@@ -29,8 +29,8 @@ struct TWrapTexts {
 // so an empty text has no lines.
 QStringList SelectionLines(QStringView selection);
 
-// Each selected line between prefix and suffix: the first line alone, every
-// later one after a line break; an empty line is only its line break.
+// Each selected line between prefix and suffix, the lines as they were: an
+// empty line stays empty, a break at the end of the selection stays there.
 // Nothing in a line is escaped.
 QString ConvertLinesToPhp(QStringView selection, QStringView prefix, QStringView suffix);
 
@@ -70,6 +70,11 @@ TIoResult<QString> ReadBodyTag(const QString& path, const TCodecOptions& options
 // The indent text of the skeleton commands: the lines of the file joined by
 // line breaks, no break after the last. A missing file gives an empty text.
 TIoResult<QString> ReadIndentText(const QString& path, const TCodecOptions& options);
+
+// Font names as a page's face or font-family takes them: the installed
+// families without the foundry Qt adds to tell families of one name apart
+// ("Nimbus Sans [urw]" is "Nimbus Sans"), each name once, sorted.
+QStringList BrowserFontFamilies(const QStringList& qtFamilies);
 
 // In table texts this character stands for the indent text.
 inline constexpr char16_t kIndentMark = u'\x01';

@@ -1,6 +1,7 @@
 #include "insert/kzncontrols.h"
 
 #include "insert/combocompletion.h"
+#include "insert/inserttexts.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -82,6 +83,13 @@ bool TKZNIECombobox2000::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == lineEdit())
     m_lastKey = static_cast<QKeyEvent*>(event)->key();
   return TKZNCombobox2000::eventFilter(watched, event);
+}
+
+void TKZNIECombobox2000::keyPressEvent(QKeyEvent* event) {
+  // With the focus on the box (tabbed into, as in a dialog) the box hands
+  // its keys to the edit part directly, past the edit's filter.
+  m_lastKey = event->key();
+  TKZNCombobox2000::keyPressEvent(event);
 }
 
 void TKZNIECombobox2000::textTyped(const QString& text) {
@@ -172,9 +180,9 @@ void TKZNFontListBox2000::SetUseItemFont(bool useItemFont) {
 
 void TKZNFontListBox2000::fill() {
   clear();
-  QStringList families = QFontDatabase::families();
+  // The names a page can name: "Nimbus Sans", not Qt's "Nimbus Sans [urw]".
+  QStringList families = BrowserFontFamilies(QFontDatabase::families());
   families.removeAll(QStringLiteral("Default"));
-  families.sort(Qt::CaseInsensitive);
   for (const QString& family : families) {
     const bool outline = IsTrueType(family);
     if (m_ttOnly && !outline) continue;

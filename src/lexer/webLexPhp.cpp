@@ -158,11 +158,68 @@ void IdentCheck(I& in)
     Token(in, upper ? wtkPhpConst : wtkPhpIdentifier);
 }
 
+// A namespace separator joins names into one: "Foo\Bar", "\strlen",
+// "namespace\x". A trailing separator before "{" is a group "use" prefix.
+bool QualifiedTail(I& in)
+{
+    bool qualified = false;
+    while (in.cur() == '\\' && IsIdentStart(in.uat(in.run + 1))) {
+        ++in.run;
+        SkipIdent(in);
+        qualified = true;
+    }
+    if (in.cur() == '\\' && in.peek() == '{') {
+        ++in.run;
+        qualified = true;
+    }
+    return qualified;
+}
+
+// A qualified name is never a keyword; "\strlen" is still PHP's function,
+// and the last part decides whether the name reads as a constant.
+void QualifiedCheck(I& in)
+{
+    in.wordId = -1;
+    if (rw::PhpName::get(in.range)) {
+        rw::PhpName::set(in.range, 0);
+        Token(in, wtkPhpIdentifier);
+        return;
+    }
+    if (rw::PhpMember::get(in.range)) {
+        rw::PhpMember::set(in.range, 0);
+        Token(in, wtkPhpMethod);
+        return;
+    }
+    const char* p = in.line + in.tokenPos;
+    const uint32_t len = in.run - in.tokenPos;
+    uint32_t last = len;
+    while (last > 0 && p[last - 1] != '\\')
+        --last;
+    in.tokenStart = in.tokenPos;
+    in.tokenLen = len;
+    if (last == 1 && len > 1) {
+        const PhpWordMatch m = PhpWordLookup(p + 1, len - 1, in.options.PhpVersion);
+        if (m.kind == PhpMatchFunction) {
+            in.wordId = m.id;
+            Token(in, wtkPhpFunction);
+            return;
+        }
+    }
+    bool upper = last < len;
+    for (uint32_t i = last; i < len && upper; ++i)
+        upper = p[i] == Upper(p[i]);
+    Token(in, upper ? wtkPhpConst : wtkPhpIdentifier);
+}
+
 void Identifier(I& in)
 {
     SkipIdent(in);
     if (in.tokenPos > 0 && in.at(in.tokenPos - 1) == '$') {
         Token(in, wtkPhpVariable);
+        return;
+    }
+    if (in.cur() == '\\' && QualifiedTail(in)) {
+        QualifiedCheck(in);
         return;
     }
     IdentCheck(in);
@@ -734,8 +791,15 @@ void Code(I& in)
         Token(in, wtkPhpKeyword);
         return;
     case '\\':
+        // Only a separator that starts a name belongs to it.
         ++in.run;
-        Token(in, wtkPhpError);
+        if (IsIdentStart(in.ucur())) {
+            SkipIdent(in);
+            QualifiedTail(in);
+            QualifiedCheck(in);
+        } else {
+            Token(in, wtkPhpError);
+        }
         return;
     case '"':
     case '\'':
@@ -806,14 +870,17 @@ void Code(I& in)
         return;
     case '{':
     case ';':
+    case '}':
+    case '(':
+        // A block's end also ends an unfinished "$a->" or "new": what
+        // follows is no member or class name. So does "(": "function ()"
+        // names nothing, and its "use" is the keyword.
         SymbolOf(in, 1);
         rw::PhpFlags17to19::set(in.range, 0);
         return;
-    case '(':
     case ')':
     case '[':
     case ']':
-    case '}':
     case '~': SymbolOf(in, 1); return;
     default: Operator(in); return;
     }

@@ -90,6 +90,10 @@ void Item(std::string &out, const TCodeItem *item, const char *indent)
                 out += ", ";
             if (p->ByRef)
                 out += '&';
+            if (p->DeclaredType) {
+                out += p->DeclaredType->NameView();
+                out += ' ';
+            }
             out += '$';
             out += p->NameView();
             if (p->DefaultValue) {
@@ -98,6 +102,10 @@ void Item(std::string &out, const TCodeItem *item, const char *indent)
             }
         }
         out += ')';
+        if (item->DeclaredType) {
+            out += ": ";
+            out += item->DeclaredType->NameView();
+        }
     }
     if (item->Kind == cikInclude) {
         out += ' ';
@@ -109,6 +117,10 @@ void Item(std::string &out, const TCodeItem *item, const char *indent)
         const TCodeInterfaceContainer *members = item->Members;
         if (item->Kind == cikClass) {
             const auto *cls = static_cast<const TCodeClassContainer *>(members);
+            if (cls->ClassKind == cckTrait)
+                out += " trait";
+            else if (cls->ClassKind == cckEnum)
+                out += " enum";
             if (cls->ClassModifier)
                 out += std::string(" [") + ClassModifierNames[cls->ClassModifier] + ']';
             if (!cls->ParentName.isEmpty())
@@ -119,8 +131,13 @@ void Item(std::string &out, const TCodeItem *item, const char *indent)
             for (qsizetype i = 0; i < members->Extends.size(); ++i)
                 out += (i ? ", " : "") + members->Extends[i].toStdString();
         }
+        if (item->Kind == cikClass) {
+            const auto *cls = static_cast<const TCodeClassContainer *>(members);
+            for (qsizetype i = 0; i < cls->Uses.size(); ++i)
+                out += (i ? ", " : " uses ") + cls->Uses[i].toStdString();
+        }
     }
-    if (item->TypeRef) {
+    if (item->Kind == cikVariable && item->TypeRef) {
         out += " : ";
         out += item->TypeRef->NameView();
     }

@@ -107,9 +107,10 @@ TEST_F(CompletionTest, ThisListsOwnPrivateAndParentsProtectedButNotParentsPrivat
     Open(QString::fromUtf8(ClassFixture));
     ASSERT_TRUE(Complete());
     const QStringList names = Names();
-    for (const char *name : {"mine", "area", "pub", "prot", "shared", "make", "guarded", "LIMIT"})
+    for (const char *name : {"mine", "area", "pub", "prot", "make", "guarded"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
-    for (const char *name : {"priv", "hidden", "Sealed"})
+    // A constant or a static field is not reached with "->".
+    for (const char *name : {"priv", "hidden", "Sealed", "shared", "LIMIT"})
         EXPECT_FALSE(names.contains(QLatin1String(name))) << name;
     EXPECT_EQ(Popup.List.Provider()->CompletionMode, cmPhpMember);
 }
@@ -122,7 +123,7 @@ TEST_F(CompletionTest, ScopeFixtures)
         QStringList Present, Absent;
     };
     const Row rows[] = {
-        {"PublicStatics", "Base::|", {"shared", "make"}, {"pub", "prot", "guarded", "hidden", "LIMIT"}},
+        {"PublicStatics", "Base::|", {"shared", "make", "LIMIT"}, {"pub", "prot", "guarded", "hidden"}},
         {"InheritedStatics", "Shape::|", {"shared", "make"}, {"mine", "area"}},
         {"NewListsNoAbstractClass", "$o = new |", {"Base", "Sealed", "Plain"}, {"Shape"}},
         {"ExtendsListsNoFinalClass", "class Other extends |", {"Base", "Shape", "Plain"}, {"Sealed", "Other"}},
@@ -143,6 +144,105 @@ TEST_F(CompletionTest, ScopeFixtures)
         Manager->RemoveEditor(&Editor);
         Manager->RemoveFile(Path);
     }
+}
+
+// Namespaced PHP as libraries write it: the lists follow declared types,
+// traits, "self::", "static::" and "parent::".
+const char *const NamespacedFixture = R"(<?php
+namespace App;
+
+use Psr\Log\LoggerInterface;
+
+class Logger {
+    const DEBUG = 100;
+    public static $level = 1;
+    public function log($m) {}
+    public static function create() {}
+}
+trait Greets {
+    protected function greet() {}
+}
+class TokenStream {
+    public function next() {}
+}
+class Grand {
+    protected $grandProt;
+    protected function grandMethod() {}
+    private $grandPriv;
+}
+class Base extends Grand implements \Countable {
+    protected static $cache;
+    private const SECRET = 1;
+    public function count(): int { return 0; }
+}
+class Parser extends Base {
+    use Greets;
+    /** @var Logger */
+    private $logger;
+    private ?Logger $typed;
+    private static $instances;
+    const VERSION = 2;
+    public function __construct(private TokenStream $promoted) {}
+    public function parse(TokenStream $stream, ?Logger $log = null) {
+        try {} catch (\Exception $e) {}
+        CARET
+    }
+}
+)";
+
+TEST_F(CompletionTest, NamespacedCodeListsTheClassItNames)
+{
+    struct Row {
+        const char *Line;
+        QStringList Present, Absent;
+    };
+    const Row rows[] = {
+        {"$stream->|", {"next"}, {"log", "count"}},
+        {"$log->|", {"log"}, {"next", "DEBUG", "level"}},
+        {"$e->getM|", {"getMessage"}, {"next"}},
+        {"$this->logger->|", {"log"}, {"next"}},
+        {"$this->typed->|", {"log"}, {"next"}},
+        {"$this->promoted->|", {"next"}, {"log"}},
+        {"$this->|", {"logger", "greet", "count", "grandProt", "grandMethod"}, {"VERSION", "instances", "grandPriv", "next"}},
+        {"self::|", {"VERSION", "instances", "cache", "parse"}, {"SECRET", "logger", "create"}},
+        {"static::|", {"VERSION", "instances", "greet"}, {"SECRET", "logger"}},
+        {"parent::|", {"count", "cache", "grandMethod"}, {"VERSION", "instances", "SECRET", "grandPriv"}},
+        {"Logger::|", {"DEBUG", "level", "create"}, {"log"}},
+        {"\\App\\Logger::|", {"DEBUG", "level", "create"}, {"log"}},
+        {"\\PDO::FETCH_A|", {"FETCH_ASSOC"}, {}},
+    };
+    Manager->CatalogueFile = QStringLiteral(KX_SOURCE_DIR "/data/php-catalogue.xml");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Line);
+        const QString text = QString::fromUtf8(NamespacedFixture).replace(QLatin1String("CARET"), QLatin1String(row.Line));
+        Open(text);
+        ASSERT_TRUE(Complete());
+        const QStringList names = Names();
+        for (const QString &name : row.Present)
+            EXPECT_TRUE(names.contains(name)) << name.toStdString() << " in " << names.join(u' ').toStdString();
+        for (const QString &name : row.Absent)
+            EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        Popup.CloseList();
+        Manager->RemoveEditor(&Editor);
+        Manager->RemoveFile(Path);
+    }
+}
+
+TEST_F(CompletionTest, AStaticFieldIsWrittenWithItsDollar)
+{
+    Open(QString::fromUtf8(NamespacedFixture).replace(QLatin1String("CARET"), QLatin1String("Logger::lev|")));
+    ASSERT_TRUE(Complete());
+    ASSERT_EQ(Names(), QStringList{QStringLiteral("level")});
+    ASSERT_TRUE(Popup.List.AcceptSelected());
+    EXPECT_EQ(Editor.LineText(Editor.Caret().Line).trimmed(), QStringLiteral("Logger::$level"));
+}
+
+TEST_F(CompletionTest, AListThatFiltersToNothingIsNotShown)
+{
+    Open(QString::fromUtf8(NamespacedFixture).replace(QLatin1String("CARET"), QLatin1String("$stream->zzz|")));
+    Complete();
+    EXPECT_FALSE(Popup.Visible());
+    EXPECT_EQ(Manager->FileState(Path), cfsParsed);   // nothing stays locked
 }
 
 TEST_F(CompletionTest, VariablesAreProposedOncePerName)
@@ -167,9 +267,9 @@ TEST_F(CompletionTest, ATimerRequestThatFindsNothingShowsNoList)
     EXPECT_FALSE(Complete(CompletionTriggerTimer));
     EXPECT_FALSE(Popup.Visible());
     EXPECT_EQ(Manager->FileState(Path), cfsParsed);
-    // The same request from the shortcut shows the (empty) filtered list.
-    EXPECT_TRUE(Complete(CompletionTriggerShortcut));
-    EXPECT_TRUE(Popup.Visible());
+    // Nor does the shortcut: a window without rows is never shown.
+    Complete(CompletionTriggerShortcut);
+    EXPECT_FALSE(Popup.Visible());
 }
 
 TEST_F(CompletionTest, TypingADollarOpensTheListAndALetterFiltersIt)

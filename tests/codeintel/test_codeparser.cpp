@@ -230,4 +230,23 @@ TEST(CodeParser, BadInputKeepsWhatWasParsed)
     }
 }
 
+// The states in which completion is asked: what follows an unfinished
+// expression keeps its place (the second class keeps its method).
+TEST(CodeParser, UnfinishedExpressionKeepsTheDeclarationsAfterIt)
+{
+    const char *const unfinished[] = {
+        "$this->", "$x->", "$this->a->", "Foo::", "self::", "new ", "new", "foo(", "$x = new ", "$this->f = new ",
+        "instanceof ", "$a = [", "\\", "Foo\\",
+    };
+    for (const char *statement : unfinished) {
+        SCOPED_TRACE(statement);
+        const QByteArray text = QByteArray("<?php\nclass A { function f() { ") + statement
+                                + " } }\nclass B { function g() {} }\nfunction h() {}\n";
+        TParsed p(text);
+        EXPECT_TRUE(p.File.Classes.FindName("B").Found) << p.Dump;
+        EXPECT_FALSE(p.File.Functions.FindName("g").Found) << p.Dump;
+        EXPECT_TRUE(p.File.Functions.FindName("h").Found) << p.Dump;
+    }
+}
+
 } // namespace

@@ -129,6 +129,28 @@ TEST(SyntaxCheck, LexerErrorRows)
     EXPECT_EQ(SyntaxErrorPositionFromNumber(4095 + 3 * 4096), (TCodePosition{4095, 3}));
 }
 
+// Namespace separators belong to names; only a stray one is reported.
+TEST(SyntaxCheck, NamespacedPhpGivesNoLexerRows)
+{
+    kx::lexer::TWebLexEngine engine;
+    kx::lexer::TWebLexHtmlSyn highlighter;
+    highlighter.SetEngine(&engine);
+    highlighter.OptionsBase().SetUseEngineOptions(true);
+    highlighter.UpdateOptions();
+    highlighter.ResetRange();
+    const TCodeSource source = TCodeSource::FromText(QStringLiteral(
+        "<?php\nnamespace App\\Http;\nuse Psr\\Log\\LoggerInterface;\nuse App\\{A, B};\n"
+        "class C extends \\Exception implements \\Countable {\n"
+        "  function f(\\Throwable $e) { return \\strlen(namespace\\x) . new \\Foo\\Bar(); }\n}\n$a = 1 \\ 2;\n"));
+    TCodeSyntaxErrorItems errors;
+    int n = 0;
+    for (const auto line : source.Lines)
+        ScanLexerErrors(highlighter, line, ++n, errors);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(SyntaxErrorPositionText(errors[0]), QStringLiteral("Line 8 : Col 8"));
+    EXPECT_EQ(errors[0].Message, QStringLiteral("Invalid token \"\\\""));
+}
+
 TEST(SyntaxCheck, LintCommandIsAnArgumentList)
 {
     const TPhpLintCommand command =

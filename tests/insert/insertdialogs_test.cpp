@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QImage>
 #include <QFontMetrics>
 #include <QLabel>
@@ -374,6 +375,26 @@ TEST_F(InsertDialogsUi, DateAndTimeUseTheClockAsOfOk) {
   EXPECT_EQ(resultText(*dialog), QLocale().toString(QDate(2001, 2, 3), QLocale::ShortFormat));
 }
 
+// Ok follows what there is to insert: the picker's date in the Date mode,
+// a chosen row in the other.
+TEST_F(InsertDialogsUi, DateModeNeedsNoRowOfTheList) {
+  InsertDialogPrompts().now = [] { return QDateTime(QDate(2007, 3, 3), QTime(9, 5)); };
+  whenModal([](QDialog* dialog) {
+    auto* ok = static_cast<TInsertDialog*>(dialog)->OkButton();
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::mouseClick(child<QRadioButton>(dialog, "rd_date"), Qt::LeftButton);
+    child<QDateEdit>(dialog, "DateTimePicker1")->setDate(QDate(2001, 2, 3));
+    EXPECT_TRUE(ok->isEnabled()) << "the picked date can be inserted";
+    QTest::mouseClick(child<QRadioButton>(dialog, "rd_datetime"), Qt::LeftButton);
+    EXPECT_FALSE(ok->isEnabled()) << "no row chosen";
+    QTest::mouseClick(child<QRadioButton>(dialog, "rd_date"), Qt::LeftButton);
+    clickOk(dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  ASSERT_TRUE(trigger("aDateTime"));
+  EXPECT_EQ(memo->text(), QLocale().toString(QDate(2001, 2, 3), QLocale::ShortFormat));
+}
+
 TEST_F(InsertDialogsUi, DateAndTimeFromTheToolsCommand) {
   InsertDialogPrompts().now = [] { return QDateTime(QDate(2007, 3, 3), QTime(13, 0)); };
   whenModal([](QDialog* dialog) {
@@ -409,6 +430,18 @@ TEST_F(InsertDialogsUi, CompletingComboBox) {
   edit->clear();
   QTest::keyClicks(edit, "r");
   EXPECT_EQ(edit->text(), "rIGHT");
+
+  // Keys the box itself gets (it has the focus when tabbed into) are the
+  // same: Backspace takes the completed part away and completes nothing.
+  edit->clear();
+  QTest::keyClicks(&box, "ri");
+  EXPECT_EQ(edit->text(), "riGHT");
+  QTest::keyClick(&box, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "ri");
+  QTest::keyClick(&box, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "r");
+  QTest::keyClick(&box, Qt::Key_Delete);
+  EXPECT_EQ(edit->text(), "r");
 
   box.SetOnComplete([](int, QString&, bool& doComplete) { doComplete = false; });
   edit->clear();
@@ -546,6 +579,21 @@ TEST_F(InsertDialogsUi, ListsOfServerVariablesAndSpecialCharacters) {
   });
   ASSERT_TRUE(trigger("aChar"));
   EXPECT_EQ(memo->text(), "&AElig;");
+}
+
+// Every description and entity is seen whole, all three columns at once.
+TEST_F(InsertDialogsUi, SpecialCharactersShowTheirDescriptionsWhole) {
+  std::unique_ptr<TInsertDialog> dialog = make("Tdlg_specialCharacters");
+  dialog->show();
+  auto* list = child<QTreeWidget>(dialog.get(), "lvCharacters");
+  const QFontMetrics metrics(list->font());
+  for (int row = 0; row < list->topLevelItemCount(); ++row)
+    for (int column : {1, 2}) {
+      const QString text = list->topLevelItem(row)->text(column);
+      EXPECT_LE(metrics.horizontalAdvance(text) + 8, list->columnWidth(column)) << text.toStdString();
+    }
+  EXPECT_LE(list->header()->length(), list->viewport()->width()) << "no column runs past the right edge";
+  dialog->close();
 }
 
 // The page skeleton's controls at their initial values give the default

@@ -5,16 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <functional>
 
 using namespace kx;
 
@@ -94,6 +101,13 @@ TEST_F(InsertCommandsUi, LineWiseConversionAndDocBlockAreOneUndoStep) {
   EXPECT_EQ(memo.text(), "print \"a\";\r\n\r\nprint \"b\";");
   memo.undo();
   EXPECT_EQ(memo.text(), "a\r\n\r\nb");
+
+  // Whole lines keep the break after them, in the document's own form.
+  memo.loadDocumentText("one\ntwo\nrest", lbfUnix);
+  memo.scintilla()->setSelection(0, 0, 2, 0);
+  ASSERT_TRUE(trigger("btn_convert_print_dq_line"));
+  EXPECT_EQ(memo.documentText(), "print \"one\";\nprint \"two\";\nrest");
+  memo.loadDocumentText("a\r\n\r\nb", lbfWindows);
 
   memo.selectAll();
   ASSERT_TRUE(trigger("TBXItem178"));  // DocBlock
@@ -195,6 +209,7 @@ TEST_F(InsertCommandsUi, ColorPickerIsHiddenWhereTheScreenCannotBeRead) {
 }
 
 TEST_F(InsertCommandsUi, ImportBodyInsertsTheTagOrSaysThereIsNone) {
+  const auto realErrorBox = InsertPrompts().error;
   TEditMemo& memo = open("");
   QString chosen;
   QStringList errors;
@@ -212,6 +227,24 @@ TEST_F(InsertCommandsUi, ImportBodyInsertsTheTagOrSaysThereIsNone) {
   ASSERT_TRUE(trigger("TBXItem114"));
   EXPECT_EQ(errors, QStringList{"No <body> tag where found in " + chosen});
   EXPECT_EQ(memo.text(), "<body class=\"x\" onload=\"go()\">");
+
+  // The box shows "<body>" as written, not as markup.
+  InsertPrompts().error = realErrorBox;
+  Qt::TextFormat format = Qt::RichText;
+  QString shown;
+  std::function<void(int)> answer = [&](int tries) {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      format = box->textFormat();
+      shown = box->text();
+      box->accept();
+    } else if (tries < 500) {
+      QTimer::singleShot(10, [&answer, tries] { answer(tries + 1); });
+    }
+  };
+  QTimer::singleShot(0, [&] { answer(0); });
+  ASSERT_TRUE(trigger("TBXItem114"));
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, "No <body> tag where found in " + chosen);
 }
 
 // A dialog's show function gets what the command hands it; providing one

@@ -31,9 +31,11 @@ TEST(InsertTextsTest, LineWiseConversionWrapsEachSelectedLine) {
       {"empty selection: nothing to convert", "", ""},
       {"one line", "a", print("a")},
       {"two lines", "a\r\nb", print("a") + "\n" + print("b")},
-      {"trailing break starts no line", "a\r\nb\r\n", print("a") + "\n" + print("b")},
+      {"trailing break starts no line and is kept", "a\r\nb\r\n", print("a") + "\n" + print("b") + "\n"},
+      {"whole lines before more text", "one\ntwo\n", print("one") + "\n" + print("two") + "\n"},
       {"empty line in the middle stays", "a\r\n\r\nb", print("a") + "\n\n" + print("b")},
-      {"empty first line", "\r\na", "\n\n" + print("a")},
+      {"empty first line stays one line", "\r\na", "\n" + print("a")},
+      {"empty last line", "a\r\n\r\n", print("a") + "\n\n"},
       {"only a break", "\r\n", "\n"},
       {"other breaks", "a\nb\rc", print("a") + "\n" + print("b") + "\n" + print("c")},
       {"nothing escaped", "say \"hi\\n\"", print("say \"hi\\n\"")},
@@ -159,4 +161,12 @@ TEST(InsertTextsTest, IndentTextIsTheFilesLinesWithoutAFinalBreak) {
     EXPECT_EQ(read.value, c.expected);
   }
   EXPECT_EQ(ExpandIndent(QStringLiteral("<ol>\n") + QChar(kIndentMark) + QStringLiteral("<li>"), u"\t"), QStringLiteral("<ol>\n\t<li>"));
+}
+
+// Qt tells families of one name apart by their foundry ("Nimbus Sans [urw]");
+// a page names the family alone.
+TEST(InsertTextsTest, FontNamesAreFamiliesAPageCanName) {
+  EXPECT_EQ(BrowserFontFamilies({"Nimbus Sans [urw]", "DejaVu Sans", "Nimbus Sans [UKWN]", "C059 [UKWN]",
+                                 "nimbus sans", "Font [with] brackets", "[odd]"}),
+            QStringList({"C059", "DejaVu Sans", "Font [with] brackets", "Nimbus Sans"}));
 }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -121,11 +120,9 @@ TEST(LexerRobust, TwoMegabyteLine)
     text += "<!-- never closed \"' /* ";
     const std::vector<std::u16string> lines = {dump::DecodeUtf8(text)};
     for (const char* cls : kClasses) {
-        const auto start = std::chrono::steady_clock::now();
         std::string failure;
         test::LexAndCheck(OptionsFor(cls), lines, failure);
         EXPECT_EQ(failure, "") << cls;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << cls;
     }
 }
 

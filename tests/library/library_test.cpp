@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <functional>
 
@@ -190,6 +192,57 @@ TEST(CodeLibraries, ShippedEntriesAnswerTheirRules)
     const auto php = LoadCodeLibTree(folder + CodeLibFileName(int(TCodeLib::PHP))).value;
     EXPECT_TRUE(find(php, QStringLiteral("array_merge"), 2, find));
     EXPECT_TRUE(find(php, QStringLiteral("strlen"), 2, find));
+}
+
+// The PHP library offers the functions of the PHP the built-in catalogue
+// describes, and keeps the older ones apart in a node that says so.
+TEST(CodeLibraries, PhpLibraryIsTheCataloguesPhp)
+{
+    QFile catalogue(QStringLiteral(KX_SOURCE_DIR "/data/php-catalogue.xml"));
+    ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly));
+    QSet<QString> current, gone;
+    QString goneGroup;
+    QXmlStreamReader xml(&catalogue);
+    QSet<QString> *into = nullptr;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"functions") {
+            const QString ext = xml.attributes().value(QLatin1String("ext")).toString();
+            into = ext.startsWith(u"not a function of PHP ") ? (goneGroup = ext, &gone) : &current;
+        } else if (xml.name() == u"n" && into) {
+            into->insert(xml.readElementText());
+        } else if (xml.name() == u"constants" || xml.name() == u"objects") {
+            into = nullptr;
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    ASSERT_GT(current.size(), 2000);
+    ASSERT_FALSE(goneGroup.isEmpty());
+
+    const auto php = LoadCodeLibTree(CodeLibFolder(QStringLiteral(KX_SOURCE_DIR "/data/")) +
+                                     CodeLibFileName(int(TCodeLib::PHP)));
+    ASSERT_TRUE(php.ok()) << php.error.toStdString();
+    ASSERT_FALSE(php.value.isEmpty());
+    const CodeLibNode &old = php.value.last();
+    EXPECT_EQ(old.value, QStringLiteral("Not functions of PHP ") + goneGroup.section(u' ', -1));
+    auto leaves = [](const QList<CodeLibNode> &tops) {
+        QSet<QString> names;
+        for (const CodeLibNode &top : tops)
+            for (const CodeLibNode &group : top.children)
+                for (const CodeLibNode &leaf : group.children)
+                    names.insert(leaf.value);
+        return names;
+    };
+    const QSet<QString> offered = leaves(php.value.mid(0, php.value.size() - 1));
+    EXPECT_EQ(offered, current);
+    EXPECT_EQ(leaves({old}), gone - current);
+    for (const char *name : {"str_contains", "password_hash", "random_int", "array_key_first"})
+        EXPECT_TRUE(offered.contains(QLatin1String(name))) << name;
+    for (const char *name : {"mysql_connect", "ereg", "each", "create_function"}) {
+        EXPECT_FALSE(offered.contains(QLatin1String(name))) << name;
+        EXPECT_TRUE(gone.contains(QLatin1String(name))) << name;
+    }
 }
 
 // ---------------------------------------------------------------- snippets

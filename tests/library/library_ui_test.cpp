@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
@@ -303,6 +304,34 @@ TEST_F(LibraryUi, SnippetDialogOkNeedsNameAndBody)
     dialog.BodyEditor()->selectAll();
     dialog.InsertCursorPosition();
     EXPECT_EQ(dialog.Body(), QStringLiteral("[[|]]"));
+}
+
+// "Import..." takes a text file at the caret; a binary file is refused and
+// the body stays as it was.
+TEST_F(LibraryUi, SnippetImportRefusesABinaryFile)
+{
+    QTemporaryDir folder;
+    const QString text = folder.filePath(QStringLiteral("part.php"));
+    const QString binary = folder.filePath(QStringLiteral("picture.png"));
+    for (const auto &[path, bytes] : {std::pair{text, QByteArray("echo 1;\n")},
+                                      std::pair{binary, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString chosen;
+    LibraryDialogs().openFileName = [&](QWidget *) { return chosen; };
+    Tdlg_snippet dialog;
+    dialog.Setup({});
+    chosen = text;
+    dialog.Import();
+    EXPECT_EQ(dialog.Body(), QStringLiteral("echo 1;\n"));
+    EXPECT_TRUE(messages.isEmpty());
+    chosen = binary;
+    dialog.Import();
+    EXPECT_EQ(dialog.Body(), QStringLiteral("echo 1;\n"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first(), QStringLiteral("\"%1\" is not a text file; a snippet can hold text only.").arg(binary));
 }
 
 // ---------------------------------------------------------------- code libraries

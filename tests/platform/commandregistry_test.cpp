@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -218,6 +220,122 @@ TEST(CommandRegistry, ASharedKeyStaysWithTheFirstCommandAndItemKeysCanBeWithheld
     registry.ApplyShortcuts();
     EXPECT_EQ(registry.Command("aSave").Action()->shortcut(), QKeySequence("Ctrl+Alt+S"));
     EXPECT_EQ(registry.Command("aSave").DefaultShortcut(), QKeySequence("Ctrl+S"));
+}
+
+
+QStringList Shown(const QList<QAction *> &actions)
+{
+    QStringList titles;
+    for (QAction *action : actions) {
+        if (action->isVisible())
+            titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return titles;
+}
+
+// An item declared hidden shows where the arrangement says so and nowhere
+// else; its command runs and takes its key wherever it is hidden.
+TEST(CommandRegistry, TheArrangementShowsAndHidesSingleItems)
+{
+    TCommandRegistry registry;
+    int runs = 0;
+    registry.Command("a").SetCaption("a").SetHandler([] {});
+    registry.Command("h").SetCaption("h").SetHiddenByDefault(true).SetHandler([&] { ++runs; });
+    registry.Menu("Menu_X").caption = "X";
+    registry.Menu("Menu_Y").caption = "Y";
+    registry.Menu("Sub").caption = "Sub";
+    registry.Menu("Sub").hidden = true;
+    for (const char *menu : {"Menu_X", "Menu_Y"}) {
+        registry.AddSubMenu(TCommandRegistry::MenuBar, menu, menu[5]);
+        registry.AddMenuItem(menu, "a", 10);
+        registry.AddMenuItem(menu, "h", 20);
+    }
+    registry.AddSubMenu("Menu_X", "Sub", 30);
+    registry.AddMenuItem("Sub", "a", 10);
+    registry.AddToolbarItem("Bar", "a", 10);
+    registry.AddToolbarItem("Bar", "h", 20);
+    QMenuBar bar;
+    registry.BuildMenuBar(&bar);
+    std::unique_ptr<QToolBar> toolbar(registry.BuildToolbar("Bar", nullptr));
+    QMenu *x = bar.actions()[0]->menu();
+    QMenu *y = bar.actions()[1]->menu();
+    EXPECT_EQ(Titles(x->actions()), QStringList({"a", "h", "Sub"})) << "hidden items keep their places";
+    EXPECT_EQ(Shown(x->actions()), QStringList({"a"}));
+    EXPECT_EQ(Shown(toolbar->actions()), QStringList({"a"}));
+    EXPECT_TRUE(registry.Trigger("h"));
+    EXPECT_TRUE(registry.Command("h").IsEnabled()) << "its key works while its items are hidden";
+
+    const QList<TEntry> entries = registry.MenuEntries("Menu_X");
+    registry.SetShown("Menu_X", entries[1], true);
+    registry.SetShown("Menu_X", entries[2], true);
+    EXPECT_EQ(Shown(x->actions()), QStringList({"a", "h", "Sub"}));
+    EXPECT_EQ(Shown(y->actions()), QStringList({"a"})) << "the other menu keeps its own";
+    EXPECT_EQ(Shown(toolbar->actions()), QStringList({"a"}));
+    x->actions()[1]->trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(registry.Arrangement().shown.size(), 2);
+    registry.SetShown("Menu_X", entries[1], false);
+    EXPECT_EQ(registry.Arrangement().shown.size(), 1) << "the declared state is not kept";
+
+    // A kept arrangement comes back whole, into built and new widgets alike.
+    registry.SetShown("Bar", registry.ToolbarEntries("Bar")[0], false);
+    const std::optional<TItemArrangement> kept = TItemArrangement::FromBytes(registry.Arrangement().ToBytes());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, registry.Arrangement());
+    EXPECT_FALSE(TItemArrangement::FromBytes(QByteArray("\0\0\0\xff", 4)));
+    registry.ResetArrangement();
+    EXPECT_EQ(Shown(x->actions()), QStringList({"a"}));
+    EXPECT_EQ(Shown(toolbar->actions()), QStringList({"a"}));
+    registry.SetArrangement(*kept);
+    EXPECT_EQ(Shown(x->actions()), QStringList({"a", "Sub"}));
+    EXPECT_EQ(Shown(x->actions()[2]->menu()->actions()), QStringList({"a"}));
+    EXPECT_TRUE(Shown(toolbar->actions()).isEmpty());
+    std::unique_ptr<QToolBar> again(registry.BuildToolbar("Bar", nullptr));
+    EXPECT_TRUE(Shown(again->actions()).isEmpty());
+}
+
+// Items move within and between toolbars; a box keeps being the same box.
+TEST(CommandRegistry, ToolbarItemsMoveAndBoxesMoveWithTheirContent)
+{
+    TCommandRegistry registry;
+    for (const char *id : {"a", "b", "c"})
+        registry.Command(id).SetCaption(QString::fromLatin1(id)).SetHandler([] {});
+    registry.AddToolbarItem("One", "a", 10);
+    registry.AddToolbarSeparator("One", 20);
+    registry.AddToolbarItem("One", "b", 30);
+    registry.AddToolbarWidget("One", "Box", 40, [](QWidget *parent) {
+        auto *box = new QComboBox(parent);
+        box->setToolTip("Box");
+        return box;
+    });
+    registry.AddToolbarItem("Two", "c", 10);
+    std::unique_ptr<QToolBar> one(registry.BuildToolbar("One", nullptr));
+    std::unique_ptr<QToolBar> two(registry.BuildToolbar("Two", nullptr));
+    auto *box = qobject_cast<QComboBox *>(registry.BuiltWidgets("Box").value(0));
+    ASSERT_TRUE(box);
+    box->addItem("kept");
+
+    EXPECT_TRUE(registry.MoveToolbarItem("One", 2, "One", 0));
+    EXPECT_EQ(Titles(one->actions()).mid(0, 3), QStringList({"b", "a", "-"}));
+    EXPECT_TRUE(registry.MoveToolbarItem("One", 3, "Two", 0));
+    EXPECT_EQ(Titles(one->actions()), QStringList({"b", "a", "-"}));
+    ASSERT_EQ(two->actions().size(), 2);
+    EXPECT_EQ(registry.BuiltWidgets("Box"), QList<QWidget *>({box})) << "no second box";
+    EXPECT_EQ(box->parentWidget(), two.get());
+    EXPECT_EQ(box->count(), 1);
+    EXPECT_EQ(registry.Arrangement().toolbars.value("Two"), QStringList({"Box", "c"}));
+    EXPECT_FALSE(registry.MoveToolbarItem("One", 7, "Two", 0));
+
+    // Hidden, the box waits; shown again it is the same one.
+    registry.SetShown("Two", registry.ArrangedToolbarEntries("Two")[0], false);
+    EXPECT_EQ(Titles(two->actions()), QStringList({"c"}));
+    registry.ResetArrangement("Two");
+    registry.ResetArrangement("One");
+    EXPECT_EQ(Titles(two->actions()), QStringList({"c"}));
+    ASSERT_EQ(one->actions().size(), 4);
+    EXPECT_EQ(box->parentWidget(), one.get());
+    EXPECT_EQ(box->count(), 1);
+    EXPECT_TRUE(registry.Arrangement().IsEmpty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDataStream>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QToolBar>
 #include <QWidgetAction>
 
@@ -22,6 +22,43 @@ namespace {
 const QString kLastLayout = QStringLiteral("LastLayout");
 const QString kDefaultLayout = QStringLiteral("default");
 constexpr int kStateVersion = 1;
+// A layout is the window's toolbar and panel state and the arrangement of
+// the menu and toolbar items. Layouts kept before there was an arrangement
+// are the window state alone (which starts with Qt's own marker, 0xff).
+constexpr quint32 kLayoutMagic = 0x4B584C31;  // "KXL1"
+
+QByteArray PackLayout(const QByteArray &windowState, const TItemArrangement &items)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kLayoutMagic << windowState << items.ToBytes();
+    return bytes;
+}
+
+struct TUnpackedLayout
+{
+    QByteArray windowState;
+    TItemArrangement items;
+};
+
+std::optional<TUnpackedLayout> UnpackLayout(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    in >> magic;
+    if (magic != kLayoutMagic)
+        return TUnpackedLayout{bytes, {}};
+    TUnpackedLayout layout;
+    QByteArray items;
+    in >> layout.windowState >> items;
+    const std::optional<TItemArrangement> arrangement = TItemArrangement::FromBytes(items);
+    if (in.status() != QDataStream::Ok || !arrangement)
+        return std::nullopt;
+    layout.items = *arrangement;
+    return layout;
+}
 
 const char *const kAnimationItems[] = {"MenuAnimation_none",   "MenuAnimation_systemdefault", "MenuAnimation_random",
                                        "MenuAnimation_unfold", "MenuAnimation_slide",         "MenuAnimation_fade"};
@@ -149,7 +186,7 @@ void TDesktop::LoadStoredState()
 QString TDesktop::SaveStoredState()
 {
     QStringList errors;
-    const QString layout = m_store.SaveLayout(kLastLayout, m_window.saveState(kStateVersion));
+    const QString layout = m_store.SaveLayout(kLastLayout, CurrentLayout());
     if (!layout.isEmpty())
         errors << layout;
     QHash<QString, QString> keys;
@@ -176,10 +213,21 @@ void TDesktop::SelectLayout(const QString &name)
     m_layouts->setCurrentIndex(m_layouts->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
+QByteArray TDesktop::CurrentLayout() const
+{
+    return PackLayout(m_window.saveState(kStateVersion), m_registry.Arrangement());
+}
+
 bool TDesktop::LoadLayout(const QString &name)
 {
-    const std::optional<QByteArray> state = m_store.Layout(name);
-    return state && m_window.restoreState(*state, kStateVersion);
+    const std::optional<QByteArray> stored = m_store.Layout(name);
+    if (!stored)
+        return false;
+    const std::optional<TUnpackedLayout> layout = UnpackLayout(*stored);
+    if (!layout)
+        return false;
+    m_registry.SetArrangement(layout->items);
+    return m_window.restoreState(layout->windowState, kStateVersion);
 }
 
 void TDesktop::SaveLayoutAs()
@@ -189,7 +237,7 @@ void TDesktop::SaveLayoutAs()
                         m_layouts ? m_layouts->currentText() : QString());
     if (!name || name->isEmpty())
         return;
-    const QString error = m_store.SaveLayout(*name, m_window.saveState(kStateVersion));
+    const QString error = m_store.SaveLayout(*name, CurrentLayout());
     if (!error.isEmpty()) {
         Dialogs().error(&m_window, error);
         return;
@@ -215,13 +263,9 @@ void TDesktop::DeleteLayout()
 
 QList<TCommand *> TDesktop::CustomizableCommands() const
 {
-    static const QRegularExpression name(QStringLiteral("^a[A-Z]"));
-    QList<TCommand *> commands;
-    for (TCommand *command : m_registry.Commands()) {
-        if (name.match(command->Id()).hasMatch())
-            commands << command;
-    }
-    return commands;
+    // Every command, those of items that start hidden included: a key is
+    // one more way to reach them.
+    return m_registry.Commands();
 }
 
 QString TDesktop::AssignShortcut(const QString &id, const QKeySequence &key)
@@ -258,7 +302,8 @@ void TDesktop::aSetShortcut()
 
 void TDesktop::ShowCustomizer()
 {
-    Tdlg_customizer customizer(*this, m_window.findChildren<QToolBar *>(Qt::FindDirectChildrenOnly), &m_window);
+    Tdlg_customizer customizer(*this, m_registry, m_window.findChildren<QToolBar *>(Qt::FindDirectChildrenOnly),
+                               &m_window);
     Dialogs().customizer(customizer);
     CustomizerClosed();
 }

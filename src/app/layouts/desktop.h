@@ -63,7 +63,7 @@ public:
     QComboBox *LayoutBox() const;
     TLayoutStore &Store() { return m_store; }
 
-    // Keys. The commands the customizer lists (those with an "a" name).
+    // Keys. The commands the customizer lists: all of them.
     QList<TCommand *> CustomizableCommands() const;
     // Gives a command a key; a key another command has is refused: the
     // other command's id comes back, empty when the key was given.
@@ -99,6 +99,8 @@ public:
 
 private:
     void FillTransparencyMenu(QMenu &menu);
+    // The window's arrangement and the menu and toolbar items', as a layout keeps them.
+    QByteArray CurrentLayout() const;
     QString CheckedTheme() const;
     void CheckTheme(const QString &item);
 

@@ -1,6 +1,7 @@
 #include "app/prefs/prefsprompts.h"
 
 #include "app/prefs/listpages.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -19,10 +20,13 @@ TPreferencePrompts &PreferencePrompts()
             return box.exec() == QMessageBox::Yes;
         },
         [](QWidget *parent, const QString &text) {
-            return QMessageBox::warning(parent, QStringLiteral("Warning"), text, QMessageBox::Ok | QMessageBox::Cancel)
+            return PlainMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), text,
+                                   QMessageBox::Ok | QMessageBox::Cancel)
                    == QMessageBox::Ok;
         },
-        [](QWidget *parent, const QString &title, const QString &text) { QMessageBox::critical(parent, title, text); },
+        [](QWidget *parent, const QString &title, const QString &text) {
+            PlainMessageBox(parent, QMessageBox::Critical, title, text);
+        },
         [](QWidget *parent, const QString &title, const QString &label,
            const QString &value) -> std::optional<QString> {
             bool ok = false;

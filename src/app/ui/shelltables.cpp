@@ -32,7 +32,7 @@ public:
         if (*key)
             command.SetDefaultShortcut(QKeySequence(QLatin1String(key)));
         command.SetCheckable(flags & C);
-        command.SetVisible(!(flags & H));
+        command.SetHiddenByDefault(flags & H);
         command.SetKeyOnItems(!(flags & N));
         return command;
     }

@@ -1,6 +1,7 @@
 #include "app/ui/splash.h"
 
 #include "services/appfolders.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -39,7 +40,7 @@ void TSplash::drawContents(QPainter *painter)
 
 void TSplash::ShowStartupException(const QString &message)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Kestrix 2007 Professional"),
-                          QStringLiteral("ERROR: ") + message,
-                          QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+    PlainMessageBox(nullptr, QMessageBox::Critical, QStringLiteral("Kestrix 2007 Professional"),
+                    QStringLiteral("ERROR: ") + message,
+                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
 }

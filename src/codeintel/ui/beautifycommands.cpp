@@ -2,6 +2,7 @@
 
 #include "codeintel/ui/dlgcb.h"
 #include "documents/editmemo.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QMessageBox>
 
@@ -35,7 +36,7 @@ void ShowError(const TBeautifyHooks &hooks, TEditMemo &editor)
     if (hooks.ShowError)
         hooks.ShowError(editor.widget(), kFailed);
     else
-        QMessageBox::critical(editor.widget(), QString(), kFailed, QMessageBox::Ok);
+        PlainMessageBox(editor.widget(), QMessageBox::Critical, QString(), kFailed, QMessageBox::Ok);
 }
 
 void ClearMarks(const TBeautifyHooks &hooks, TEditMemo &editor)

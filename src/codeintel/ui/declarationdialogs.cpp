@@ -1,6 +1,7 @@
 #include "codeintel/ui/declarationdialogs.h"
 
 #include "codeintel/ui/treeimages.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -398,7 +399,8 @@ void TGlobalCodeFilterForm::ClearHistory()
         QStringLiteral("You are about to reset the search history for declarations, do you wish to continue?");
     const QMessageBox::StandardButton answer =
         hooks.ask ? hooks.ask(this, question)
-                  : QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No);
+                  : PlainMessageBox(this, QMessageBox::Question, windowTitle(), question,
+                                    QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     FHistory.clear();

@@ -1,4 +1,5 @@
 #include "codeintel/ui/dlgcb.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,7 +20,8 @@ namespace {
 
 bool AskYesNo(QWidget *parent, const QString &question)
 {
-    return QMessageBox::warning(parent, QString(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+    return PlainMessageBox(parent, QMessageBox::Warning, QString(), question,
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 

@@ -1,4 +1,5 @@
 #include "documents/search/searchprompts.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -7,13 +8,14 @@
 TSearchPrompts& TSearchPrompts::instance() {
   static TSearchPrompts prompts{
       [](QWidget* parent, const QString& text) {
-        return QMessageBox::question(parent, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No);
+        return PlainMessageBox(parent, QMessageBox::Question, QStringLiteral("Confirm"), text,
+                               QMessageBox::Yes | QMessageBox::No);
       },
       [](QWidget* parent, const QString& text, bool warning) {
         if (warning)
-          QMessageBox::warning(parent, QStringLiteral("Warning"), text);
+          PlainMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), text);
         else
-          QMessageBox::information(parent, QStringLiteral("Information"), text);
+          PlainMessageBox(parent, QMessageBox::Information, QStringLiteral("Information"), text);
       },
       [](QDialog& dialog) { return dialog.exec(); },
       [](QWidget* parent, const QString& caption, const QString& prompt,

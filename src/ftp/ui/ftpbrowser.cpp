@@ -4,6 +4,7 @@
 #include "ftp/ftptext.h"
 #include "ftp/ui/ftpdialogs.h"
 #include "ftp/ui/ftplistview.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -139,9 +140,9 @@ TQVVisualFTP::TQVVisualFTP(QWidget *parent)
         return QFileDialog::getSaveFileName(this, QString(), remoteName, filter);
     };
     AskOverwrite = [this](const QString &message) {
-        return QMessageBox::warning(this, QApplication::applicationName(), message,
-                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll |
-                                        QMessageBox::YesToAll);
+        return PlainMessageBox(this, QMessageBox::Warning, QApplication::applicationName(), message,
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll |
+                               QMessageBox::YesToAll);
     };
 
     auto makeAction = [this](const QString &caption, const QString &hint, std::function<void()> run) {

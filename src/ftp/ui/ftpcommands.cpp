@@ -15,6 +15,7 @@
 #include "ftp/ui/ftppermissions.h"
 #include "ftp/ui/ftpprogress.h"
 #include "platform/commands/commandregistry.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -156,11 +157,16 @@ TFtpCommands::TFtpCommands(TCommandRegistry &registry, IMainServices &services, 
             return std::nullopt;
         return PermissionModeText(dialog.Bits());
     };
-    ErrorBox = [window, title](const QString &message) { QMessageBox::critical(window, title, message); };
-    WarningYesNo = [window, title](const QString &message) {
-        return QMessageBox::warning(window, title, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    ErrorBox = [window, title](const QString &message) {
+        PlainMessageBox(window, QMessageBox::Critical, title, message);
     };
-    InformationBox = [window, title](const QString &message) { QMessageBox::information(window, title, message); };
+    WarningYesNo = [window, title](const QString &message) {
+        return PlainMessageBox(window, QMessageBox::Warning, title, message,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    InformationBox = [window, title](const QString &message) {
+        PlainMessageBox(window, QMessageBox::Information, title, message);
+    };
 
     DeclareCommands();
 }

@@ -1,6 +1,7 @@
 #include "ftp/ui/ftpdialogs.h"
 
 #include "ftp/ftpoptions.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,11 +23,11 @@ void UseMessageBoxes(TOptionsBehaviour &options, QWidget *parent)
 {
     QPointer<QWidget> owner(parent);
     options.ConfirmationBox = [owner](const QString &message) {
-        return QMessageBox::question(owner, QApplication::applicationName(), message,
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return PlainMessageBox(owner, QMessageBox::Question, QApplication::applicationName(), message,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     options.ErrorBox = [owner](const QString &message) {
-        QMessageBox::critical(owner, QApplication::applicationName(), message, QMessageBox::Ok);
+        PlainMessageBox(owner, QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok);
     };
 }
 
@@ -112,7 +113,7 @@ Tdlg_ftp_edit::Tdlg_ftp_edit(QWidget *parent) : QDialog(parent)
     edt_name->setFocus();
     setMinimumWidth(360);
     ShowMessage = [this](const QString &message) {
-        QMessageBox::warning(this, windowTitle(), message, QMessageBox::Ok);
+        PlainMessageBox(this, QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok);
     };
 }
 
@@ -222,7 +223,8 @@ Tdlg_ftp_overview::Tdlg_ftp_overview(const QString &userFolder, const QString &c
     };
     Confirm = [this](const QString &question) {
         QApplication::beep();
-        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
+        return PlainMessageBox(this, QMessageBox::Question, windowTitle(), question,
+                               QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
 
@@ -395,7 +397,7 @@ void Tdlg_ftp_overview::Save()
     }
     const kx::SaveResult saved = m_file.Save(sites, kept);
     if (!saved.ok) {
-        QMessageBox::warning(this, windowTitle(), saved.error, QMessageBox::Ok);
+        PlainMessageBox(this, QMessageBox::Warning, windowTitle(), saved.error, QMessageBox::Ok);
         return;
     }
     FtpPasswords passwords(m_store);

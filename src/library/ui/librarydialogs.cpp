@@ -2,6 +2,7 @@
 
 #include "platform/safewrite.h"
 #include "library/ui/snippetdialog.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,11 +18,16 @@ TLibraryDialogs MakeDefaults()
     TLibraryDialogs d;
     d.confirm = [](QWidget *parent, const QString &text) {
         QApplication::beep();
-        return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+        return PlainMessageBox(parent, QMessageBox::Question, QString(), text,
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
                QMessageBox::Yes;
     };
-    d.warning = [](QWidget *parent, const QString &text) { QMessageBox::warning(parent, QString(), text); };
-    d.error = [](QWidget *parent, const QString &text) { QMessageBox::critical(parent, QString(), text); };
+    d.warning = [](QWidget *parent, const QString &text) {
+        PlainMessageBox(parent, QMessageBox::Warning, QString(), text);
+    };
+    d.error = [](QWidget *parent, const QString &text) {
+        PlainMessageBox(parent, QMessageBox::Critical, QString(), text);
+    };
     d.saveFileName = [](QWidget *parent, const QString &proposed, const QString &filter, const QString &suffix) {
         QFileDialog dialog(parent, QString(), proposed, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);

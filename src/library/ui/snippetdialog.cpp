@@ -184,6 +184,12 @@ void Tdlg_snippet::Import()
         LibraryDialogs().error(this, text.error);
         return;
     }
+    // The editor and the snippet file end a text at its first NUL: a binary
+    // file would be kept cut short without a word.
+    if (text.value.text.contains(QChar(u'\0'))) {
+        LibraryDialogs().error(this, QStringLiteral("\"%1\" is not a text file; a snippet can hold text only.").arg(path));
+        return;
+    }
     SnippetMemo->replaceSelectedText(text.value.text);
 }
 

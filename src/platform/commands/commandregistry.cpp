@@ -1,11 +1,14 @@
 #include "platform/commands/commandregistry.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QDebug>
+#include <QIODevice>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <exception>
@@ -161,6 +164,12 @@ bool TCommand::IsVisible() const
     return m_action->isVisible();
 }
 
+TCommand &TCommand::SetHiddenByDefault(bool hidden)
+{
+    m_hiddenByDefault = hidden;
+    return *this;
+}
+
 bool TCommand::Trigger()
 {
     if (!(m_handler && m_scopeEnabled && m_ownEnabled))
@@ -190,6 +199,47 @@ void TCommand::Run()
 {
     if (m_handler)
         m_registry.Guarded(m_id, m_handler);
+}
+
+// ---------------------------------------------------------------- arrangement
+
+namespace {
+
+constexpr quint32 kArrangementMagic = 0x4B584941;  // "KXIA"
+constexpr quint16 kArrangementVersion = 1;
+const char *const kEntryProperty = "kxEntry";
+const QString kSeparatorItem = QStringLiteral("-");
+
+} // namespace
+
+QString TItemArrangement::PlacementKey(const QString &container, const QString &item)
+{
+    return container + QLatin1Char('/') + item;
+}
+
+QByteArray TItemArrangement::ToBytes() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kArrangementMagic << kArrangementVersion << shown << toolbars;
+    return bytes;
+}
+
+std::optional<TItemArrangement> TItemArrangement::FromBytes(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint16 version = 0;
+    in >> magic >> version;
+    if (magic != kArrangementMagic || version != kArrangementVersion)
+        return std::nullopt;
+    TItemArrangement arrangement;
+    in >> arrangement.shown >> arrangement.toolbars;
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
+    return arrangement;
 }
 
 // ---------------------------------------------------------------- registry
@@ -504,17 +554,46 @@ QWidget *TCommandRegistry::BuildSlot(const QString &id, QWidget *parent) const
 
 void TCommandRegistry::BuildMenuBar(QMenuBar *bar)
 {
+    m_menuBars.append(bar);
+    FillMenuBar(bar);
+}
+
+namespace {
+
+// Takes a widget or menu built before for the entry `id`, if one is left.
+template<class T>
+T *TakeReusable(QHash<QString, QList<QPointer<QObject>>> *reusable, const QString &id)
+{
+    if (!reusable)
+        return nullptr;
+    QList<QPointer<QObject>> &list = (*reusable)[id];
+    while (!list.isEmpty()) {
+        if (T *object = qobject_cast<T *>(list.takeFirst().data()))
+            return object;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TCommandRegistry::FillMenuBar(QMenuBar *bar, Reusable *subMenus)
+{
     for (const TEntry &entry : Sorted(m_barEntries)) {
+        const bool shown = IsShown(MenuBar, entry);
         if (entry.kind == TEntry::Kind::SubMenu) {
-            QMenu *menu = BuildMenu(entry.id, bar);
+            QMenu *menu = TakeReusable<QMenu>(subMenus, entry.id);
+            if (!menu)
+                menu = BuildMenu(entry.id, bar);
             bar->addMenu(menu);
+            menu->menuAction()->setVisible(shown);
             // The menu bar answers the accelerator of a hidden menu too:
             // Alt and a letter a shown menu shares would reach the hidden one
             // on every other press. A hidden menu carries none.
-            if (!menu->menuAction()->isVisible())
-                menu->setTitle(WithoutAccelerator(menu->title()));
-        } else if (entry.kind == TEntry::Kind::Command)
+            const QString caption = MenuOf(entry.id).decl.caption;
+            menu->setTitle(shown ? caption : WithoutAccelerator(caption));
+        } else if (entry.kind == TEntry::Kind::Command && shown) {
             bar->addAction(Command(entry.id).Action());
+        }
     }
 }
 
@@ -530,16 +609,33 @@ QMenu *TCommandRegistry::BuildMenu(const QString &id, QWidget *parent)
     return menu;
 }
 
-void TCommandRegistry::FillMenu(QMenu *menu, const QString &id)
+void TCommandRegistry::FillMenu(QMenu *menu, const QString &id, Reusable *subMenus)
 {
     for (const TEntry &entry : MenuEntries(id)) {
+        const bool shown = IsShown(id, entry);
         switch (entry.kind) {
-        case TEntry::Kind::Command:
-            menu->addAction(Command(entry.id).Action());
+        case TEntry::Kind::Command: {
+            TCommand &command = Command(entry.id);
+            if (shown) {
+                menu->addAction(command.Action());
+                break;
+            }
+            // A hidden item keeps its place in the menu's list, so the menu
+            // reads the same whatever the arrangement shows.
+            auto *standIn = new QAction(command.Caption(), menu);
+            standIn->setVisible(false);
+            standIn->setProperty(kEntryProperty, entry.id);
+            menu->addAction(standIn);
             break;
-        case TEntry::Kind::SubMenu:
-            menu->addMenu(BuildMenu(entry.id, menu));
+        }
+        case TEntry::Kind::SubMenu: {
+            QMenu *sub = TakeReusable<QMenu>(subMenus, entry.id);
+            if (!sub)
+                sub = BuildMenu(entry.id, menu);
+            menu->addMenu(sub);
+            sub->menuAction()->setVisible(shown);
             break;
+        }
         case TEntry::Kind::Separator:
             menu->addSeparator();
             break;
@@ -574,52 +670,69 @@ QToolBar *TCommandRegistry::BuildToolbar(const QString &id, QWidget *parent)
     const TToolbarDecl &decl = Toolbar(id);
     auto *bar = new QToolBar(decl.caption, parent);
     bar->setObjectName(id);
-    for (const TEntry &entry : ToolbarEntries(id)) {
+    m_builtToolbars[id].append(bar);
+    FillToolbar(bar, id, m_parkedWidgets);
+    return bar;
+}
+
+void TCommandRegistry::FillToolbar(QToolBar *bar, const QString &id, Reusable &widgets)
+{
+    for (const TEntry &entry : ArrangedToolbarEntries(id)) {
+        if (!IsShown(id, entry))
+            continue;
         switch (entry.kind) {
         case TEntry::Kind::Command:
             bar->addAction(Command(entry.id).Action());
             break;
-        case TEntry::Kind::SubMenu: {
-            auto *button = new QToolButton(bar);
-            button->setObjectName(entry.id);
-            QMenu *menu = BuildMenu(entry.id, button);
-            // The menu first: setting it after a default action that is the
-            // menu's own would re-add that action and drop it as default.
-            button->setMenu(menu);
-            if (!entry.command.isEmpty()) {
-                button->setDefaultAction(Command(entry.command).Action());
-                button->setPopupMode(QToolButton::MenuButtonPopup);
-            } else {
-                button->setDefaultAction(menu->menuAction());
-                button->setPopupMode(QToolButton::InstantPopup);
-            }
-            button->setToolButtonStyle(bar->toolButtonStyle());
-            connect(bar, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
-            bar->addWidget(button);
-            m_builtWidgets[entry.id].append(button);
-            break;
-        }
         case TEntry::Kind::Separator:
             bar->addSeparator();
             break;
-        case TEntry::Kind::Widget: {
-            QWidget *widget = nullptr;
-            if (entry.factory)
-                Guarded(entry.id, [&] { widget = entry.factory(bar); });
-            if (!widget)
-                break;
-            widget->setObjectName(entry.id);
-            bar->addWidget(widget);
-            m_builtWidgets[entry.id].append(widget);
-            if (entry.scope != TCommandScope::Global) {
-                m_scopedWidgets.append({entry.scope, widget});
-                widget->setEnabled(ScopeAllows(entry.scope, m_context));
-            }
+        case TEntry::Kind::SubMenu:
+        case TEntry::Kind::Widget:
+            if (QAction *built = TakeReusable<QAction>(&widgets, entry.id))
+                bar->addAction(built);
+            else
+                BuildToolbarWidget(bar, entry);
             break;
         }
+    }
+}
+
+QAction *TCommandRegistry::BuildToolbarWidget(QToolBar *bar, const TEntry &entry)
+{
+    QWidget *widget = nullptr;
+    if (entry.kind == TEntry::Kind::SubMenu) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(entry.id);
+        QMenu *menu = BuildMenu(entry.id, button);
+        // The menu first: setting it after a default action that is the
+        // menu's own would re-add that action and drop it as default.
+        button->setMenu(menu);
+        if (!entry.command.isEmpty()) {
+            button->setDefaultAction(Command(entry.command).Action());
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        } else {
+            button->setDefaultAction(menu->menuAction());
+            button->setPopupMode(QToolButton::InstantPopup);
+        }
+        button->setToolButtonStyle(bar->toolButtonStyle());
+        connect(bar, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
+        widget = button;
+    } else {
+        if (entry.factory)
+            Guarded(entry.id, [&] { widget = entry.factory(bar); });
+        if (!widget)
+            return nullptr;
+        widget->setObjectName(entry.id);
+        if (entry.scope != TCommandScope::Global) {
+            m_scopedWidgets.append({entry.scope, widget});
+            widget->setEnabled(ScopeAllows(entry.scope, m_context));
         }
     }
-    return bar;
+    QAction *action = bar->addWidget(widget);
+    action->setProperty(kEntryProperty, entry.id);
+    m_builtWidgets[entry.id].append(widget);
+    return action;
 }
 
 QList<QMenu *> TCommandRegistry::BuiltMenus(const QString &id) const
@@ -642,6 +755,233 @@ QList<QWidget *> TCommandRegistry::BuiltWidgets(const QString &id) const
             list.append(widget);
     }
     return list;
+}
+
+// ---------------------------------------------------------------- arrangement
+
+bool TCommandRegistry::ShownByDefault(const TEntry &entry) const
+{
+    switch (entry.kind) {
+    case TEntry::Kind::Command:
+        if (const TCommand *command = Find(entry.id))
+            return !command->HiddenByDefault();
+        return true;
+    case TEntry::Kind::SubMenu:
+        if (const TMenuDecl *menu = FindMenu(entry.id))
+            return !menu->hidden;
+        return true;
+    case TEntry::Kind::Separator:
+    case TEntry::Kind::Widget:
+        break;
+    }
+    return true;
+}
+
+bool TCommandRegistry::IsShown(const QString &container, const TEntry &entry) const
+{
+    if (entry.kind == TEntry::Kind::Separator)
+        return true;
+    const auto it = m_arrangement.shown.constFind(TItemArrangement::PlacementKey(container, entry.id));
+    return it != m_arrangement.shown.cend() ? *it : ShownByDefault(entry);
+}
+
+void TCommandRegistry::SetShown(const QString &container, const TEntry &entry, bool shown)
+{
+    if (entry.kind == TEntry::Kind::Separator || IsShown(container, entry) == shown)
+        return;
+    const QString key = TItemArrangement::PlacementKey(container, entry.id);
+    // Only what differs from the declaration is kept.
+    if (shown == ShownByDefault(entry))
+        m_arrangement.shown.remove(key);
+    else
+        m_arrangement.shown.insert(key, shown);
+    Refill({container});
+}
+
+QList<TEntry> TCommandRegistry::ArrangedToolbarEntries(const QString &toolbar) const
+{
+    const auto arranged = m_arrangement.toolbars.constFind(toolbar);
+    if (arranged == m_arrangement.toolbars.cend())
+        return ToolbarEntries(toolbar);
+    QList<TEntry> entries;
+    for (const QString &item : *arranged) {
+        TEntry entry;
+        if (item == kSeparatorItem) {
+            entry.kind = TEntry::Kind::Separator;
+        } else {
+            // As some toolbar declares it (a drop-down keeps its command, a
+            // box its factory); else a command or a menu of that id.
+            bool declared = false;
+            for (const auto &data : m_toolbars) {
+                for (const TEntry &e : data->entries) {
+                    if (e.kind != TEntry::Kind::Separator && e.id == item) {
+                        entry = e;
+                        declared = true;
+                        break;
+                    }
+                }
+                if (declared)
+                    break;
+            }
+            if (!declared) {
+                if (Find(item))
+                    entry.kind = TEntry::Kind::Command;
+                else if (FindMenu(item))
+                    entry.kind = TEntry::Kind::SubMenu;
+                else
+                    continue;  // gone from this version of the program
+                entry.id = item;
+            }
+        }
+        entry.order = int(entries.size()) * 10;
+        entry.seq = int(entries.size());
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QStringList TCommandRegistry::ToolbarItemIds(const QString &toolbar) const
+{
+    QStringList items;
+    for (const TEntry &entry : ArrangedToolbarEntries(toolbar))
+        items << (entry.kind == TEntry::Kind::Separator ? kSeparatorItem : entry.id);
+    return items;
+}
+
+void TCommandRegistry::SetToolbarItems(const QString &toolbar, const QStringList &items)
+{
+    QStringList declared;
+    for (const TEntry &entry : ToolbarEntries(toolbar))
+        declared << (entry.kind == TEntry::Kind::Separator ? kSeparatorItem : entry.id);
+    if (items == declared)
+        m_arrangement.toolbars.remove(toolbar);
+    else
+        m_arrangement.toolbars.insert(toolbar, items);
+}
+
+bool TCommandRegistry::MoveToolbarItem(const QString &fromToolbar, int from, const QString &toToolbar, int to)
+{
+    if (!m_toolbarIndex.contains(fromToolbar) || !m_toolbarIndex.contains(toToolbar))
+        return false;
+    QStringList source = ToolbarItemIds(fromToolbar);
+    if (from < 0 || from >= source.size())
+        return false;
+    const QString item = source.takeAt(from);
+    QStringList target = fromToolbar == toToolbar ? source : ToolbarItemIds(toToolbar);
+    target.insert(std::clamp(to, 0, int(target.size())), item);
+    SetToolbarItems(fromToolbar, source);
+    SetToolbarItems(toToolbar, target);
+    if (fromToolbar != toToolbar && !source.contains(item)) {
+        // A hidden item stays hidden in its new place.
+        const auto it = m_arrangement.shown.find(TItemArrangement::PlacementKey(fromToolbar, item));
+        if (it != m_arrangement.shown.end()) {
+            const bool shown = *it;
+            m_arrangement.shown.erase(it);
+            m_arrangement.shown.insert(TItemArrangement::PlacementKey(toToolbar, item), shown);
+        }
+    }
+    Refill({fromToolbar, toToolbar});
+    return true;
+}
+
+void TCommandRegistry::ResetArrangement(const QString &container)
+{
+    if (container.isEmpty()) {
+        SetArrangement({});
+        return;
+    }
+    TItemArrangement arrangement = m_arrangement;
+    arrangement.toolbars.remove(container);
+    const QString prefix = TItemArrangement::PlacementKey(container, QString());
+    for (auto it = arrangement.shown.begin(); it != arrangement.shown.end();) {
+        if (it.key().startsWith(prefix))
+            it = arrangement.shown.erase(it);
+        else
+            ++it;
+    }
+    SetArrangement(arrangement);
+}
+
+void TCommandRegistry::SetArrangement(const TItemArrangement &arrangement)
+{
+    QSet<QString> changed;
+    auto containerOf = [](const QString &key) { return key.section(QLatin1Char('/'), 0, 0); };
+    for (auto it = m_arrangement.shown.cbegin(); it != m_arrangement.shown.cend(); ++it) {
+        if (arrangement.shown.value(it.key(), !*it) != *it)
+            changed.insert(containerOf(it.key()));
+    }
+    for (auto it = arrangement.shown.cbegin(); it != arrangement.shown.cend(); ++it) {
+        if (m_arrangement.shown.value(it.key(), !*it) != *it)
+            changed.insert(containerOf(it.key()));
+    }
+    for (const QString &toolbar : m_arrangement.toolbars.keys() + arrangement.toolbars.keys()) {
+        if (m_arrangement.toolbars.value(toolbar) != arrangement.toolbars.value(toolbar) ||
+            m_arrangement.toolbars.contains(toolbar) != arrangement.toolbars.contains(toolbar))
+            changed.insert(toolbar);
+    }
+    m_arrangement = arrangement;
+    Refill(changed);
+}
+
+void TCommandRegistry::Refill(const QSet<QString> &containers)
+{
+    for (const QString &id : containers) {
+        if (id == MenuBar) {
+            for (const QPointer<QMenuBar> &bar : std::as_const(m_menuBars)) {
+                if (!bar)
+                    continue;
+                Reusable menus;
+                for (QAction *action : bar->actions()) {
+                    if (action->menu())
+                        menus[action->menu()->objectName()].append(action->menu());
+                }
+                bar->clear();
+                FillMenuBar(bar, &menus);
+            }
+            continue;
+        }
+        const MenuData *data = m_menuIndex.value(id);
+        if (!data)
+            continue;
+        for (const QPointer<QMenu> &menu : data->built) {
+            if (!menu)
+                continue;
+            // Its sub-menus go back in their places, with whatever their
+            // owners put in them.
+            Reusable subMenus;
+            for (QAction *action : menu->actions()) {
+                if (QMenu *sub = action->menu(); sub && sub->parent() == menu)
+                    subMenus[sub->objectName()].append(sub);
+            }
+            menu->clear();
+            FillMenu(menu, id, &subMenus);
+        }
+    }
+
+    // Toolbars together: a box moved from one to another is the same box.
+    QList<std::pair<QString, QToolBar *>> bars;
+    for (const QString &id : containers) {
+        for (const QPointer<QToolBar> &bar : m_builtToolbars.value(id)) {
+            if (bar)
+                bars.append({id, bar});
+        }
+    }
+    if (bars.isEmpty())
+        return;
+    Reusable &widgets = m_parkedWidgets;
+    for (const auto &[id, bar] : bars) {
+        QList<QAction *> separators;
+        for (QAction *action : bar->actions()) {
+            if (const QVariant entry = action->property(kEntryProperty); entry.isValid())
+                widgets[entry.toString()].append(action);
+            else if (action->isSeparator() && action->parent() == bar)
+                separators.append(action);
+        }
+        bar->clear();
+        qDeleteAll(separators);
+    }
+    for (const auto &[id, bar] : bars)
+        FillToolbar(bar, id, widgets);
 }
 
 // ---------------------------------------------------------------- state

@@ -19,17 +19,21 @@
 // toolbar item ("MenuItemFileRevert", "btn_item_toolbar_html"). Menus and
 // sub-menus are named after their menu items ("Menu_File", "btnFiles").
 
+#include <QByteArray>
 #include <QHash>
 #include <QIcon>
 #include <QKeySequence>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -102,8 +106,14 @@ public:
     bool IsEnabled() const;         // what the user sees
     void SetChecked(bool checked);
     bool IsChecked() const;
-    void SetVisible(bool visible);  // hidden items keep their place
+    // The program's own state (a bookmark set, a tool installed): hidden, the
+    // command shows nowhere and takes no key.
+    void SetVisible(bool visible);
     bool IsVisible() const;
+    // Declared hidden: its menu and toolbar items start hidden, until the
+    // user's arrangement shows them; the command itself stays usable.
+    TCommand &SetHiddenByDefault(bool hidden);
+    bool HiddenByDefault() const { return m_hiddenByDefault; }
     // The key the user chose (customizer); the default until then.
     QKeySequence Shortcut() const { return m_key; }
 
@@ -126,6 +136,7 @@ private:
     QKeySequence m_key;
     TCommandScope m_scope = TCommandScope::Global;
     bool m_keyOnItems = true;
+    bool m_hiddenByDefault = false;
     bool m_ownEnabled = true;
     bool m_scopeEnabled = true;
     Handler m_handler;
@@ -137,7 +148,7 @@ struct TMenuDecl
 {
     QString id;
     QString caption;
-    bool hidden = false;
+    bool hidden = false;  // its places in other menus start hidden
     TCommandScope scope = TCommandScope::Global;
     // Run first when the menu drops down, before the update hooks of its
     // commands; for lists filled at run time (recent files, windows).
@@ -196,6 +207,24 @@ struct TEntry
     int seq = 0;      // registration order, for equal orders
     TCommandScope scope = TCommandScope::Global;  // widgets
     std::function<QWidget *(QWidget *parent)> factory;  // widgets
+};
+
+// The user's arrangement of the menus and toolbars (the customizer): the
+// items shown or hidden unlike their declaration, and the items of each
+// toolbar the user changed. A plain value, kept with the desktop layouts.
+struct TItemArrangement
+{
+    // PlacementKey(menu or toolbar, item) -> shown.
+    QMap<QString, bool> shown;
+    // Toolbar -> its item ids in order, "-" for a separator.
+    QMap<QString, QStringList> toolbars;
+
+    static QString PlacementKey(const QString &container, const QString &item);
+    bool IsEmpty() const { return shown.isEmpty() && toolbars.isEmpty(); }
+    bool operator==(const TItemArrangement &other) const = default;
+    QByteArray ToBytes() const;
+    // Nothing when the bytes are no arrangement.
+    static std::optional<TItemArrangement> FromBytes(const QByteArray &bytes);
 };
 
 class TCommandRegistry : public QObject
@@ -264,6 +293,23 @@ public:
     void BuildMenuBar(QMenuBar *bar);
     QMenu *BuildMenu(const QString &id, QWidget *parent);
     QToolBar *BuildToolbar(const QString &id, QWidget *parent);
+    // The arrangement. Built menus and toolbars follow a change at once.
+    const TItemArrangement &Arrangement() const { return m_arrangement; }
+    void SetArrangement(const TItemArrangement &arrangement);
+    // Whether an entry of a menu (or MenuBar) or toolbar shows there: the
+    // user's choice, else its declaration's. Separators always show.
+    bool IsShown(const QString &container, const TEntry &entry) const;
+    bool ShownByDefault(const TEntry &entry) const;
+    void SetShown(const QString &container, const TEntry &entry, bool shown);
+    // A toolbar's entries as arranged: the declared ones until the user
+    // changed the toolbar.
+    QList<TEntry> ArrangedToolbarEntries(const QString &toolbar) const;
+    // Moves the entry at `from` of one toolbar to position `to` of another
+    // (or the same); false when there is no such entry.
+    bool MoveToolbarItem(const QString &fromToolbar, int from, const QString &toToolbar, int to);
+    // Back to the declaration: one menu or toolbar, or all of them.
+    void ResetArrangement(const QString &container = {});
+
     // Built widgets of a menu or a toolbar widget entry.
     QList<QMenu *> BuiltMenus(const QString &id) const;
     QList<QWidget *> BuiltWidgets(const QString &id) const;
@@ -292,7 +338,14 @@ private:
     MenuData &MenuOf(const QString &id);
     void AddEntry(std::vector<TEntry> &entries, TEntry entry);
     void AddEntryAfter(std::vector<TEntry> &entries, const QString &anchor, TEntry entry);
-    void FillMenu(QMenu *menu, const QString &id);
+    using Reusable = QHash<QString, QList<QPointer<QObject>>>;
+    void FillMenu(QMenu *menu, const QString &id, Reusable *subMenus = nullptr);
+    void FillMenuBar(QMenuBar *bar, Reusable *subMenus = nullptr);
+    void FillToolbar(QToolBar *bar, const QString &id, Reusable &widgets);
+    QAction *BuildToolbarWidget(QToolBar *bar, const TEntry &entry);
+    void Refill(const QSet<QString> &containers);
+    QStringList ToolbarItemIds(const QString &toolbar) const;
+    void SetToolbarItems(const QString &toolbar, const QStringList &items);
     void MenuAboutToShow(QMenu *menu, const QString &id);
     void ApplyMenuState(QMenu *menu, const TMenuDecl &decl);
 
@@ -301,6 +354,12 @@ private:
     std::vector<std::unique_ptr<MenuData>> m_menus;
     QHash<QString, MenuData *> m_menuIndex;
     std::vector<TEntry> m_barEntries;  // menus of the menu bar
+    QList<QPointer<QMenuBar>> m_menuBars;
+    QHash<QString, QList<QPointer<QToolBar>>> m_builtToolbars;
+    // Widgets of toolbar entries the arrangement hides, kept for when it
+    // shows them again (a font box keeps its fonts).
+    Reusable m_parkedWidgets;
+    TItemArrangement m_arrangement;
     std::vector<std::unique_ptr<ToolbarData>> m_toolbars;
     QHash<QString, ToolbarData *> m_toolbarIndex;
     std::vector<std::unique_ptr<TPanelDecl>> m_panels;

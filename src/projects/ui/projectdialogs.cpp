@@ -1,6 +1,7 @@
 #include "projects/ui/projectdialogs.h"
 #include "projects/browserrules.h"
 #include "projects/projectfilter.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -86,7 +87,8 @@ int AskYesNoCancel(QWidget *parent, const QString &title, const QString &text)
 {
     if (ProjectsUiHooks().askYesNoCancel)
         return ProjectsUiHooks().askYesNoCancel(parent, title, text);
-    return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return PlainMessageBox(parent, QMessageBox::Warning, title, text,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
 } // namespace

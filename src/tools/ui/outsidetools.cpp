@@ -15,6 +15,7 @@
 #include "tools/ui/toolcommands.h"
 #include "tools/ui/webpage.h"
 #include "tools/ui/webview.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -89,7 +90,8 @@ TOutsideDialogs& OutsideDialogs() {
   static TOutsideDialogs dialogs{
       [](QDialog& dialog) { return dialog.exec(); },
       [](QWidget* parent, const QString& text) {
-        return QMessageBox::question(parent, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No) ==
+        return PlainMessageBox(parent, QMessageBox::Question, QStringLiteral("Confirm"), text,
+                               QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
       },
       askCommitMessage,

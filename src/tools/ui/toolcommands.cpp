@@ -10,6 +10,7 @@
 #include "tools/toolprocess.h"
 #include "tools/ui/debugpanel.h"
 #include "tools/ui/previewpage.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,9 +45,11 @@ TLocalhostTarget localhostTarget(TShowIn where) {
 
 TToolDialogs& TToolCommands::Dialogs() {
   static TToolDialogs dialogs{
-      [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, QStringLiteral("Error"), text); },
       [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, QStringLiteral("Information"), text);
+        PlainMessageBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+      },
+      [](QWidget* parent, const QString& text) {
+        PlainMessageBox(parent, QMessageBox::Information, QStringLiteral("Information"), text);
       },
       [](QWidget* parent, const QString& caption, const QString& prompt,
          const QString& text) -> std::optional<QString> {

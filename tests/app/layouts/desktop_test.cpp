@@ -10,17 +10,24 @@
 #include "platform/commands/commandregistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -250,6 +257,153 @@ TEST_F(DesktopTest, OneKeyOneCommandAndAChangedKeyShowsInItsItems)
     form->ActiveChild()->EditMemo()->setModified(false);
     Restart();
     EXPECT_EQ(registry->Command(QStringLiteral("aSave")).Action()->shortcut(), key);
+}
+
+// ---------------------------------------------------------------- items
+
+namespace {
+
+QAction *ShownItem(QWidget *container, const char *id)
+{
+    for (QAction *action : container->actions()) {
+        if (action->objectName() == QLatin1String(id) && action->isVisible())
+            return action;
+    }
+    return nullptr;
+}
+
+// Answers the next modal window: its object name, and closes it.
+QString AnswerModal(const std::function<void()> &open)
+{
+    QString seen;
+    std::function<void(int)> answer = [&](int tries) {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            seen = modal->objectName();
+            modal->close();
+        } else if (tries < 1000) {
+            QTimer::singleShot(10, [&answer, tries] { answer(tries + 1); });
+        }
+    };
+    QTimer::singleShot(0, [&] { answer(0); });
+    open();
+    return seen;
+}
+
+} // namespace
+
+// An item the program keeps hidden ("HTML Start...") is shown through the
+// customizer, with a key of its own; both are there after a restart, and
+// the item runs its dialog.
+TEST_F(DesktopTest, AHiddenItemShownInTheCustomizerStaysShownAndRuns)
+{
+    QMenu *html = registry->BuiltMenus(QStringLiteral("Menu_HTML")).value(0);
+    ASSERT_TRUE(html);
+    EXPECT_FALSE(ShownItem(html, "MenuItemHTMLStart"));
+
+    const QKeySequence key(QStringLiteral("Ctrl+Alt+Shift+H"));
+    inCustomizer = [&](Tdlg_customizer &customizer) {
+        QTreeWidgetItem *item = customizer.FindItem(QStringLiteral("Menu_HTML"), QStringLiteral("MenuItemHTMLStart"));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+        item->setCheckState(0, Qt::Checked);
+        // Every command is on the keyboard page, not only the "a" ones.
+        for (QTreeWidgetItem *command :
+             customizer.Commands()->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive)) {
+            if (command->data(0, Qt::UserRole).toString() == QLatin1String("MenuItemHTMLStart"))
+                customizer.Commands()->setCurrentItem(command);
+        }
+        ASSERT_TRUE(customizer.Commands()->currentItem());
+        EXPECT_EQ(customizer.Commands()->currentItem()->text(0), QStringLiteral("HTML Start..."));
+        EXPECT_TRUE(customizer.AssignToSelected(key)) << customizer.LastMessage().toStdString();
+        const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+        if (!shots.isEmpty()) {
+            customizer.show();
+            if (auto *tabs = customizer.findChild<QTabWidget *>())
+                tabs->setCurrentIndex(tabs->indexOf(customizer.Items()->parentWidget()));
+            customizer.Items()->scrollToItem(item);
+            customizer.Items()->setCurrentItem(item);
+            QTest::qWait(300);
+            customizer.grab().save(shots + QStringLiteral("/customizer-items.png"));
+        }
+    };
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("SpTBXItem1")));
+    EXPECT_TRUE(ShownItem(html, "MenuItemHTMLStart"));
+
+    Restart();
+    html = registry->BuiltMenus(QStringLiteral("Menu_HTML")).value(0);
+    QAction *start = ShownItem(html, "MenuItemHTMLStart");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->shortcut(), key);
+    form->NewDocument();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(start->isEnabled());
+    if (const QString shots = qEnvironmentVariable("KX_TEST_SHOTS"); !shots.isEmpty()) {
+        html->popup(form->mapToGlobal(QPoint(200, 30)));
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/html-menu-after-restart.png"));
+        html->close();
+    }
+    EXPECT_EQ(AnswerModal([&] { start->trigger(); }), QStringLiteral("Tdlg_htmlstart"));
+    // The other hidden items stay hidden.
+    EXPECT_FALSE(ShownItem(registry->BuiltMenus(QStringLiteral("Menu_PHP")).value(0), "MenuItemPHPServerVariablesDialog"));
+}
+
+// Items move between toolbars, a toolbar item can be hidden while its menu
+// item stays, and a named layout brings its arrangement back.
+TEST_F(DesktopTest, ToolbarItemsMoveAndHideAndLayoutsKeepThat)
+{
+    QComboBox *layouts = Layouts();
+    inCustomizer = [&](Tdlg_customizer &customizer) {
+        QTreeWidgetItem *box = customizer.FindItem(QStringLiteral("ToolbarLayout"), QStringLiteral("tLayouts"));
+        ASSERT_TRUE(box);
+        customizer.Items()->setCurrentItem(box);
+        EXPECT_TRUE(customizer.MoveSelectedTo(QStringLiteral("ToolbarStandard")));
+        QTreeWidgetItem *save = customizer.FindItem(QStringLiteral("ToolbarStandard"), QStringLiteral("aSave"));
+        ASSERT_TRUE(save);
+        customizer.Items()->setCurrentItem(save);
+        EXPECT_TRUE(customizer.MoveSelectedTo(QStringLiteral("ToolbarHTML")));
+        for (const char *id : {"aPrint", "ItemOpen"}) {
+            QTreeWidgetItem *item = customizer.FindItem(QStringLiteral("ToolbarStandard"), QLatin1String(id));
+            ASSERT_TRUE(item) << id;
+            item->setCheckState(0, Qt::Unchecked);
+        }
+    };
+    // Toolbars lay their widgets out (and show them) from the event loop.
+    auto openButtonShown = [this] {
+        QCoreApplication::processEvents();
+        auto *button = Toolbar("ToolbarStandard")->findChild<QToolButton *>(QStringLiteral("ItemOpen"));
+        return button && button->isVisibleTo(form.get());
+    };
+    ASSERT_TRUE(openButtonShown());
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("SpTBXItem1")));
+    // The same box, with its layouts, now on the File toolbar.
+    EXPECT_EQ(Layouts(), layouts);
+    EXPECT_EQ(layouts->parentWidget(), Toolbar("ToolbarStandard"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(layouts->isVisibleTo(form.get()));
+    EXPECT_TRUE(ShownItem(Toolbar("ToolbarHTML"), "aSave"));
+    EXPECT_FALSE(ShownItem(Toolbar("ToolbarStandard"), "aSave"));
+    EXPECT_FALSE(ShownItem(Toolbar("ToolbarStandard"), "aPrint"));
+    EXPECT_FALSE(openButtonShown());
+    EXPECT_TRUE(ShownItem(form->menuBar()->actions().first()->menu(), "aPrint")) << "the menu keeps its Print";
+
+    inputAnswer = QStringLiteral("mine");
+    ASSERT_TRUE(registry->Trigger(QStringLiteral("btn_layout_save")));
+    registry->ResetArrangement();
+    EXPECT_EQ(Layouts()->parentWidget(), Toolbar("ToolbarLayout"));
+    EXPECT_TRUE(ShownItem(Toolbar("ToolbarStandard"), "aPrint"));
+    EXPECT_TRUE(openButtonShown());
+    Choose(QStringLiteral("mine"));
+    EXPECT_EQ(Layouts()->parentWidget(), Toolbar("ToolbarStandard"));
+    EXPECT_TRUE(ShownItem(Toolbar("ToolbarHTML"), "aSave"));
+    EXPECT_FALSE(ShownItem(Toolbar("ToolbarStandard"), "aPrint"));
+    EXPECT_FALSE(openButtonShown());
+
+    Restart();
+    EXPECT_EQ(Layouts()->parentWidget(), Toolbar("ToolbarStandard"));
+    EXPECT_TRUE(ShownItem(Toolbar("ToolbarHTML"), "aSave"));
+    EXPECT_FALSE(ShownItem(Toolbar("ToolbarStandard"), "aPrint"));
+    EXPECT_FALSE(openButtonShown());
 }
 
 // ---------------------------------------------------------------- themes

@@ -512,10 +512,9 @@ TEST_F(CommandSweepTest, EveryVisibleItemHasAHandler)
     std::function<void(const QString &)> walkMenu = [&](const QString &menu) {
         if (!visited.insert(menu).second)
             return;
-        const TMenuDecl *decl = registry->FindMenu(menu);
-        if (decl && decl->hidden)
-            return;
         for (const TEntry &entry : registry->MenuEntries(menu)) {
+            if (!registry->IsShown(menu, entry))
+                continue;
             if (entry.kind == TEntry::Kind::SubMenu)
                 walkMenu(entry.id);
             else if (entry.kind == TEntry::Kind::Command) {
@@ -528,6 +527,8 @@ TEST_F(CommandSweepTest, EveryVisibleItemHasAHandler)
     walkMenu(TCommandRegistry::MenuBar);
     for (const TToolbarDecl &toolbar : registry->Toolbars())
         for (const TEntry &entry : registry->ToolbarEntries(toolbar.id)) {
+            if (!registry->IsShown(toolbar.id, entry))
+                continue;
             if (entry.kind == TEntry::Kind::SubMenu) {
                 walkMenu(entry.id);
                 if (!entry.command.isEmpty())

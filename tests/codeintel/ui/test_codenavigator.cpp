@@ -71,6 +71,7 @@ const GoldenCase goldenCases[] = {
     {"method", [](TCodeNavigator &n, TCodeEditor *e) { return n.AddFunctionDoc(e, false, false, "  "); }},
     {"class", [](TCodeNavigator &n, TCodeEditor *e) { return n.AddClassDoc(e, false, "  ", Fields); }},
     {"allfunctions", [](TCodeNavigator &n, TCodeEditor *e) { return n.AddAllFunctionsDoc(e, false, false, "  "); }},
+    {"typed", [](TCodeNavigator &n, TCodeEditor *e) { return n.AddFunctionDoc(e, false, false, "  "); }},
 };
 
 class PhpDocGolden : public NavigatorTest, public ::testing::WithParamInterface<GoldenCase> {};

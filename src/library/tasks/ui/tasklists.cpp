@@ -9,6 +9,7 @@
 #include "library/tasks/ui/bugdialog.h"
 #include "library/tasks/ui/databasedialog.h"
 #include "projects/projectsxml.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -57,14 +58,14 @@ TTaskDialogs &TTaskLists::Dialogs()
         TTaskDialogs d;
         d.ask = [](QWidget *parent, const QString &text) {
             QApplication::beep();
-            return QMessageBox::question(parent, QApplication::applicationName(), text,
-                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+            return PlainMessageBox(parent, QMessageBox::Question, QApplication::applicationName(), text,
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         };
         d.warn = [](QWidget *parent, const QString &text) {
-            QMessageBox::warning(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+            PlainMessageBox(parent, QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok);
         };
         d.error = [](QWidget *parent, const QString &text) {
-            QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+            PlainMessageBox(parent, QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok);
         };
         d.saveFile = [](QWidget *parent, const QString &proposed, const QString &filter, const QString &ext) {
             QFileDialog dialog(parent);
