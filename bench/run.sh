@@ -98,7 +98,8 @@ ratio() {
 # --- Steps: one function per benchmark; add new ones to `steps`. ---------
 
 # Start-up to the main window's first map, Kestrix beside Geany, both with
-# one PHP file; the starts of the two programs are interleaved. (Debian's
+# one PHP file; the starts of the two programs are interleaved. Then the
+# time to a painted window that answers (see step_typing's editor bench). (Debian's
 # libbenchmark warns that it was built as DEBUG; the times here come from
 # our own clock, not from its timing loop.)
 step_startup() {
@@ -118,6 +119,19 @@ step_startup() {
   figure startup_kestrix_min "$(gbench_seconds "$json" startup/kestrix min)" s
   figure startup_geany_median "$geany" s
   figure startup_geany_min "$(gbench_seconds "$json" startup/geany min)" s
+  # To a painted window that answers, chrome and all: with no file (its
+  # first painting) and with a 1 MB file (shown and answering a key).
+  local json2="$results/startup-ready.json" file ours theirs ready_no_file ready_1mb
+  editor_bench "$json2" '^startup/' || true
+  for file in no_file php_1mb; do
+    ours=$(gbench_seconds "$json2" "startup/kestrix/$file" median)
+    theirs=$(gbench_seconds "$json2" "startup/geany/$file" median)
+    figure "startup_ready_${file}_kestrix" "$ours" s
+    figure "startup_ready_${file}_geany" "$theirs" s
+    [[ $file == no_file ]] && ready_no_file=$(ratio "$ours" "$theirs") || ready_1mb=$(ratio "$ours" "$theirs")
+  done
+  figure startup_ready_no_file_ratio_kestrix_to_geany "$ready_no_file" x
+  figure startup_ready_1mb_ratio_kestrix_to_geany "$ready_1mb" x
   figure startup_ratio_kestrix_to_geany "$(ratio "$kestrix" "$geany")" x
 }
 
@@ -340,6 +354,80 @@ step_search() {
   figure search_regex_ratio_kestrix_to_grep "$regexp" x
   figure search_binary_tree_ratio_kestrix_to_grep "$binary" x
   figure search_ratio_kestrix_to_grep "$plain" x
+}
+
+# Large files, Kestrix beside Geany (each with the settings it ships with),
+# every run a fresh start with the file on the command line: see
+# bench/editor/editor_bench.cpp for what is timed. The files are made from
+# the WordPress tree's PHP files in build-bench/bench/results/editor-files.
+# Medians of KX_BENCH_EDITOR_RUNS (3) runs, those of the two programs
+# interleaved.
+editor_bench() {
+  local json="$1" filter="$2" corpus
+  corpus=$(fetch_wordpress) || return 1
+  "$bench_bin/kx_bench_editor" --benchmark_filter="$filter" \
+    --benchmark_repetitions="${KX_BENCH_EDITOR_RUNS:-3}" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json \
+    --kestrix="$build_dir/bin/kestrix" --geany="$(command -v geany)" \
+    --corpus="$corpus" --work="$results/editor-files" \
+    --program_log="$results/editor-programs.log" || failed=1
+}
+
+# Typing 500 keys, one per 40 ms, in the middle of a 10 MB PHP file.
+step_typing() {
+  local json="$results/typing.json" ours theirs
+  editor_bench "$json" '^typing/' || { figure typing_corpus "" ""; return; }
+  local num='NF { printf "%.2f", $1 }'
+  ours=$(gbench_counter "$json" typing/kestrix median cpu_per_key_ms | awk "$num")
+  theirs=$(gbench_counter "$json" typing/geany median cpu_per_key_ms | awk "$num")
+  figure typing_10mb_cpu_per_key_kestrix "$ours" ms
+  figure typing_10mb_cpu_per_key_geany "$theirs" ms
+  figure typing_10mb_median_latency_ms "$(gbench_counter "$json" typing/kestrix median median_latency_ms | awk "$num")" ms
+  figure typing_10mb_p99_latency_ms "$(gbench_counter "$json" typing/kestrix median p99_latency_ms | awk "$num")" ms
+  figure typing_10mb_max_stall_ms "$(gbench_counter "$json" typing/kestrix median max_stall_ms | awk "$num")" ms
+  figure typing_10mb_max_stall_geany_ms "$(gbench_counter "$json" typing/geany median max_stall_ms | awk "$num")" ms
+  figure typing_10mb_cpu_ratio_kestrix_to_geany "$(ratio "$ours" "$theirs")" x
+}
+
+# Opening a 10 MB and a 100 MB PHP file and a 10 MB line: from the exec to
+# a window that shows the document and answers a key.
+step_open() {
+  local json="$results/open.json" file ours theirs
+  editor_bench "$json" '^open/' || { figure open_corpus "" ""; return; }
+  for file in line_10mb php_100mb php_10mb; do
+    local name=${file#php_}
+    ours=$(gbench_seconds "$json" "open/kestrix/$file" median)
+    theirs=$(gbench_seconds "$json" "open/geany/$file" median)
+    figure "open_${name}_kestrix" "$ours" s
+    figure "open_${name}_kestrix_first_painted" \
+      "$(gbench_counter "$json" "open/kestrix/$file" median first_painted_s | awk 'NF { printf "%.3f", $1 }')" s
+    figure "open_${name}_geany" "$theirs" s
+    figure "open_${name}_ratio_kestrix_to_geany" "$(ratio "$ours" "$theirs")" x
+  done
+}
+
+# Resident memory once settled after opening 10 MB, 100 MB and 20 ordinary
+# PHP files; per MB of file: the growth from the 10 MB to the 100 MB file.
+step_memory() {
+  local json="$results/memory.json" program file
+  editor_bench "$json" '^memory/' || { figure memory_corpus "" ""; return; }
+  local mib='NF { printf "%.1f", $1 / 1048576 }'
+  declare -A per_mb
+  for program in kestrix geany; do
+    for file in php_10mb php_100mb twenty_files; do
+      figure "memory_${program}_${file}" \
+        "$(gbench_counter "$json" "memory/$program/$file" median rss_bytes | awk "$mib")" MiB
+    done
+    per_mb[$program]=$(awk -v a="$(gbench_counter "$json" "memory/$program/php_10mb" median rss_bytes)" \
+      -v b="$(gbench_counter "$json" "memory/$program/php_100mb" median rss_bytes)" \
+      -v fa="$(gbench_counter "$json" "memory/$program/php_10mb" median file_bytes)" \
+      -v fb="$(gbench_counter "$json" "memory/$program/php_100mb" median file_bytes)" \
+      'BEGIN { if (a != "" && b != "" && fb > fa) printf "%.2f", (b - a) / (fb - fa) }')
+    figure "memory_${program}_rss_per_mb_of_file" "${per_mb[$program]}" MB/MB
+  done
+  figure rss_per_mb_ratio_kestrix_to_geany "$(ratio "${per_mb[kestrix]}" "${per_mb[geany]}")" x
 }
 
 # FTP: a 200 MB get and put and a 2,000-file folder upload through a local

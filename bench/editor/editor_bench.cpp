@@ -12,9 +12,12 @@
 //                         the window's next painting (the longest is the
 //                         worst stall)
 //
+//   startup/PROGRAM/FILE  the same as open for a start with no file (the
+//                         first painting) and with a 1 MB file
+//
 // Files (made once in --work from the PHP files of --corpus, in path
-// order): php_10mb, php_100mb, line_10mb (the 10 MB text as one line) and
-// twenty_files (20 ordinary PHP files of the tree at once).
+// order): php_1mb, php_10mb, php_100mb, line_10mb (the 10 MB text as one
+// line) and twenty_files (20 ordinary PHP files of the tree at once).
 //
 // Own flags (after Google Benchmark's): --kestrix=PATH --geany=PATH|none
 // --corpus=DIR --work=DIR --program_log=PATH --timeout=SECONDS --keys=N.
@@ -138,6 +141,12 @@ std::vector<std::string> filesOf(const std::string &name)
         makeConcatenation(work / "large-100mb.php", 100'000'000, false);
         return {(work / "large-100mb.php").string()};
     }
+    if (name == "php_1mb") {
+        makeConcatenation(work / "start-1mb.php", 1'000'000, false);
+        return {(work / "start-1mb.php").string()};
+    }
+    if (name == "no_file")
+        return {};
     if (name == "line_10mb") {
         makeConcatenation(work / "one-line-10mb.php", 10'000'000, true);
         return {(work / "one-line-10mb.php").string()};
@@ -218,7 +227,7 @@ bool startAndWaitReady(Session &session, const Contender &contender, const std::
     if (!session.program->IsStarted())
         return fail(session, session.program->Error());
     const auto deadline = session.started + std::chrono::seconds(options.timeoutSeconds);
-    const std::string documentName = fs::path(files.back()).filename().string();
+    const std::string documentName = files.empty() ? std::string() : fs::path(files.back()).filename().string();
 
     const char *stage = "the main window";
     auto waitUntil = [&](const std::function<bool()> &done) {
@@ -243,6 +252,11 @@ bool startAndWaitReady(Session &session, const Contender &contender, const std::
     if (!waitUntil([&] { return session.x.FirstPaintAfter(mapped).has_value(); }))
         return false;
     session.firstPainted = session.since(*session.x.FirstPaintAfter(mapped));
+    if (files.empty()) {
+        // Nothing to show but the window itself.
+        session.ready = session.firstPainted;
+        return true;
+    }
 
     stage = "the document's name in the title";
     if (!waitUntil([&] { return session.x.Title(session.window).find(documentName) != std::string::npos; }))
@@ -486,6 +500,11 @@ int main(int argc, char **argv)
     for (const char *file : {"php_10mb", "php_100mb", "line_10mb"})
         for (const Contender *contender : contenders)
             add(std::string("open/") + contender->name + "/" + file,
+                [contender, file](benchmark::State &state) { measureOpen(state, *contender, file); });
+    // Start-up with the window's full chrome: no file, and a 1 MB file.
+    for (const char *file : {"no_file", "php_1mb"})
+        for (const Contender *contender : contenders)
+            add(std::string("startup/") + contender->name + "/" + file,
                 [contender, file](benchmark::State &state) { measureOpen(state, *contender, file); });
     for (const char *file : {"php_10mb", "php_100mb", "twenty_files"})
         for (const Contender *contender : contenders)
