@@ -430,31 +430,43 @@ step_memory() {
   figure rss_per_mb_ratio_kestrix_to_geany "$(ratio "${per_mb[kestrix]}" "${per_mb[geany]}")" x
 }
 
-# FTP: a 200 MB get and put and a 2,000-file folder upload through a local
-# pyftpdlib server, Kestrix's client beside curl in the same run (runs of
-# the two interleaved). KX_BENCH_FTP_MB and KX_BENCH_FTP_FILES change the sizes.
+# FTP: a 200 MB get and put, a 2,000-file folder upload and the delete of
+# a 2,000-file tree, through a local pyftpdlib server and then through
+# Debian's vsftpd, Kestrix's client beside curl and lftp in the same run
+# (runs interleaved). KX_BENCH_FTP_MB and KX_BENCH_FTP_FILES change the sizes.
 step_ftp() {
-  local json="$results/ftp.json" work="$results/ftp-work"
-  mkdir -p "$work"
-  "$bench_bin/kx_bench_ftp" --size_mb="${KX_BENCH_FTP_MB:-200}" --files="${KX_BENCH_FTP_FILES:-2000}" \
-    --work="$work" \
-    --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
-    --benchmark_display_aggregates_only=true \
-    --benchmark_out="$json" --benchmark_out_format=json || failed=1
-  local what ours theirs
-  for what in get put; do
-    ours=$(mb_per_s "$(gbench_field "$json" "$what/kestrix" median bytes_per_second)")
-    theirs=$(mb_per_s "$(gbench_field "$json" "$what/curl" median bytes_per_second)")
-    figure "ftp_${what}_kestrix" "$ours" MB/s
-    figure "ftp_${what}_curl" "$theirs" MB/s
-    figure "ftp_${what}_ratio_kestrix_to_curl" "$(ratio "$ours" "$theirs")" x
+  local server prefix json work what ours theirs
+  for server in pyftpdlib vsftpd; do
+    prefix=ftp_
+    [[ $server == vsftpd ]] && prefix=ftp_vsftpd_
+    json="$results/ftp-$server.json" work="$results/ftp-work"
+    [[ $server == pyftpdlib ]] && json="$results/ftp.json"
+    mkdir -p "$work"
+    "$bench_bin/kx_bench_ftp" --server="$server" --size_mb="${KX_BENCH_FTP_MB:-200}" \
+      --files="${KX_BENCH_FTP_FILES:-2000}" --work="$work" \
+      --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+      --benchmark_display_aggregates_only=true \
+      --benchmark_out="$json" --benchmark_out_format=json || failed=1
+    for what in get put; do
+      ours=$(mb_per_s "$(gbench_field "$json" "$what/kestrix" median bytes_per_second)")
+      theirs=$(mb_per_s "$(gbench_field "$json" "$what/curl" median bytes_per_second)")
+      figure "${prefix}${what}_kestrix" "$ours" MB/s
+      figure "${prefix}${what}_curl" "$theirs" MB/s
+      figure "${prefix}${what}_ratio_kestrix_to_curl" "$(ratio "$ours" "$theirs")" x
+    done
+    ours=$(gbench_seconds "$json" upload_tree/kestrix median)
+    theirs=$(gbench_seconds "$json" upload_tree/curl median)
+    figure "${prefix}upload_tree_kestrix" "$ours" s
+    figure "${prefix}upload_tree_curl" "$theirs" s
+    # Throughput ratio: curl's time over ours.
+    figure "${prefix}upload_tree_ratio_kestrix_to_curl" "$(ratio "$theirs" "$ours")" x
+    ours=$(gbench_seconds "$json" delete_tree/kestrix median)
+    theirs=$(gbench_seconds "$json" delete_tree/lftp median)
+    figure "${prefix}delete_tree_kestrix" "$ours" s
+    figure "${prefix}delete_tree_lftp" "$theirs" s
+    # Time ratio: ours over lftp's (lower is better).
+    figure "${prefix}delete_tree_ratio_kestrix_to_lftp" "$(ratio "$ours" "$theirs")" x
   done
-  ours=$(gbench_seconds "$json" upload_tree/kestrix median)
-  theirs=$(gbench_seconds "$json" upload_tree/curl median)
-  figure ftp_upload_tree_kestrix "$ours" s
-  figure ftp_upload_tree_curl "$theirs" s
-  # Throughput ratio: curl's time over ours.
-  figure ftp_upload_tree_ratio_kestrix_to_curl "$(ratio "$theirs" "$ours")" x
 }
 
 # Code intelligence: the WordPress tree loaded as a project through the

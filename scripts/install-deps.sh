@@ -12,14 +12,14 @@ packages=(
   libicu-dev
   php-cli tidy python3 w3c-sgml-lib libxml2-utils
   subversion libchm-dev fp-utils
-  python3-pyftpdlib python3-openssl openssl
+  python3-pyftpdlib python3-openssl openssl vsftpd
   xvfb xauth
   poppler-utils desktop-file-utils shared-mime-info
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
-    ripgrep jq curl time)
+    ripgrep jq curl lftp time)
 fi
 
 missing=()

@@ -1,18 +1,23 @@
-// FTP throughput against a local pyftpdlib server, Kestrix's client beside
-// curl in the same run and on the same server.
+// FTP throughput against a local server (pyftpdlib, or Debian's vsftpd run
+// unprivileged), Kestrix's client beside curl and lftp in the same run and
+// on the same server.
 //
-//   kx_bench_ftp [--size_mb=200] [--files=2000] [--work=DIR] [benchmark flags]
+//   kx_bench_ftp [--server=pyftpdlib|vsftpd] [--size_mb=200] [--files=2000]
+//                [--work=DIR] [benchmark flags]
 //
 // get/<client>: downloads one file of size_mb megabytes (login included).
 // put/<client>: uploads it under a new name.
 // upload_tree/<client>: uploads a folder of `files` small files (a few
 // hundred bytes to a few kilobytes each) into a folder the client creates.
 // Kestrix uses its batch uploader, curl one run with a list of names.
+// delete_tree/<client>: deletes a folder of `files` small files; Kestrix
+// collects and deletes as the browser does, lftp runs "rm -r".
 
 #include "ftp/ftpbatch.h"
 #include "ftp/ftpclient.h"
 #include "ftp/ftpconnection.h"
 #include "ftp/ftplogger.h"
+#include "ftp/vsftpdtestserver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,8 +37,9 @@ namespace {
 int g_sizeMb = 200;
 int g_files = 2000;
 QString g_work;
+bool g_vsftpd = false;
 
-const QString kUser = QStringLiteral("bench");
+QString User() { return g_vsftpd ? QStringLiteral("anonymous") : QStringLiteral("bench"); }
 const QString kPassword = QStringLiteral("bench-pass");
 
 struct Fixture
@@ -43,6 +49,7 @@ struct Fixture
     QString localFile;
     QString localTree;
     QProcess server;
+    kxtest::VsftpdTestServer vsftpd;
     quint16 port = 0;
     QString error;
 
@@ -57,9 +64,15 @@ struct Fixture
         if (!MakeBigFile() || !MakeTree())
             return false;
         QFile::copy(localFile, serverRoot + QStringLiteral("/big.bin"));
+        if (g_vsftpd) {
+            if (!vsftpd.Start(serverRoot, false, &error))
+                return false;
+            port = vsftpd.Port();
+            return true;
+        }
         server.setProgram(QStringLiteral("/usr/bin/python3"));
         server.setArguments({QStringLiteral(KX_SOURCE_DIR "/scripts/ftp-test-server.py"), QStringLiteral("--root"),
-                             serverRoot, QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
+                             serverRoot, QStringLiteral("--user"), User(), QStringLiteral("--password"), kPassword});
         server.start();
         QByteArray out;
         for (int i = 0; i < 150 && !out.contains('\n'); ++i) {
@@ -108,6 +121,8 @@ struct Fixture
 
     ~Fixture()
     {
+        if (server.state() == QProcess::NotRunning)
+            return;
         server.closeWriteChannel();
         if (!server.waitForFinished(3000))
             server.kill();
@@ -116,7 +131,7 @@ struct Fixture
 
     QString Url(const QString &path) const
     {
-        return QStringLiteral("ftp://%1:%2@127.0.0.1:%3/%4").arg(kUser, kPassword).arg(port).arg(path);
+        return QStringLiteral("ftp://%1:%2@127.0.0.1:%3/%4").arg(User(), kPassword).arg(port).arg(path);
     }
 };
 
@@ -141,7 +156,7 @@ struct Session
     {
         client.Host = QStringLiteral("127.0.0.1");
         client.Port = g_fixture->port;
-        client.Username = kUser;
+        client.Username = User();
         client.Password = kPassword;
         return connection->Connect(QString());
     }
@@ -214,6 +229,52 @@ void UploadTree(benchmark::State &state, bool curl)
     state.counters["files"] = double(names.size());
 }
 
+bool RunLftp(const QString &script)
+{
+    QProcess lftp;
+    lftp.start(QStringLiteral("lftp"), {QStringLiteral("-u"), User() + u',' + kPassword, QStringLiteral("-p"),
+                                        QString::number(g_fixture->port), QStringLiteral("-e"),
+                                        QStringLiteral("set ftp:ssl-allow no; ") + script + QStringLiteral("; quit"),
+                                        QStringLiteral("127.0.0.1")});
+    return lftp.waitForFinished(600000) && lftp.exitStatus() == QProcess::NormalExit && lftp.exitCode() == 0;
+}
+
+void DeleteTree(benchmark::State &state, bool lftp)
+{
+    const QString remote = g_fixture->serverRoot + QStringLiteral("/deltree");
+    const QStringList names = QDir(g_fixture->localTree).entryList(QDir::Files, QDir::Name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(remote).removeRecursively();
+        QDir().mkpath(remote + QStringLiteral("/sub"));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QFile::copy(g_fixture->localTree + u'/' + names[i],
+                        remote + (i % 2 ? QStringLiteral("/sub/") : QStringLiteral("/")) + names[i]);
+        state.ResumeTiming();
+        bool ok = false;
+        if (lftp) {
+            ok = RunLftp(QStringLiteral("rm -r deltree"));
+        } else {
+            Session s;
+            ok = s.Connect();
+            if (ok) {
+                TFtpFileCollector collector;
+                collector.SetFtp(&s.client);
+                TFtpFileDeleter deleter;
+                deleter.SetConnection(s.connection);
+                ok = collector.Collect(QStringLiteral("deltree"), QString());
+                if (ok)
+                    deleter.Delete(collector);
+            }
+        }
+        state.PauseTiming();
+        if (!ok || QFileInfo::exists(remote))
+            state.SkipWithError("delete failed");
+        state.ResumeTiming();
+    }
+    state.counters["files"] = double(names.size());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -226,6 +287,8 @@ int main(int argc, char **argv)
             g_files = std::atoi(argv[i] + 8);
         else if (std::strncmp(argv[i], "--work=", 7) == 0)
             g_work = QString::fromLocal8Bit(argv[i] + 7);
+        else if (std::strcmp(argv[i], "--server=vsftpd") == 0)
+            g_vsftpd = true;
     }
     benchmark::Initialize(&argc, argv);
     Fixture fixture;
@@ -239,6 +302,8 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark((std::string("get/") + who).c_str(), Get, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("put/") + who).c_str(), Put, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("upload_tree/") + who).c_str(), UploadTree, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        const char *deleter = curl ? "lftp" : "kestrix";
+        benchmark::RegisterBenchmark((std::string("delete_tree/") + deleter).c_str(), DeleteTree, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
@@ -282,7 +283,7 @@ void TMainChildForm::BuildEditing() {
   m_marks = new TDocumentMarks(
       *m_editMemo,
       {[this]() -> const TDocumentSettings& { return Settings(); }, [this] { return m_phpErrorLine; },
-       [this] { ShowPhpErrorHint(); }, [this](QPoint at) { m_popup->PopupGutter(at); }},
+       [this] { ShowPhpErrorHintAfterClick(); }, [this](QPoint at) { m_popup->PopupGutter(at); }},
       this);
   m_braces = new TBraceMatcher(
       *m_editMemo, {[this]() -> const TDocumentSettings& { return Settings(); }, [this] { return m_syntax; }}, this);
@@ -884,6 +885,42 @@ void TMainChildForm::ShowPhpErrorHint() {
   m_phpErrorHintShown = m_phpErrorMessage;
 }
 
+namespace {
+
+// Runs a call once the mouse button that is down now has been released.
+class TAfterMouseRelease : public QObject {
+ public:
+  TAfterMouseRelease(QObject* parent, std::function<void()> call) : QObject(parent), m_call(std::move(call)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && !m_done) {
+      m_done = true;
+      // After the release has been handled everywhere, tips included.
+      QTimer::singleShot(0, parent(), m_call);
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> m_call;
+  bool m_done = false;
+};
+
+}  // namespace
+
+// A tip closes on any mouse release, so one opened by a gutter press would
+// vanish as the button comes up: it opens after the release.
+void TMainChildForm::ShowPhpErrorHintAfterClick() {
+  if (QGuiApplication::mouseButtons() == Qt::NoButton)
+    ShowPhpErrorHint();
+  else
+    new TAfterMouseRelease(this, [this] { ShowPhpErrorHint(); });
+}
+
 void TMainChildForm::ClosePhpErrorHint() {
   // The tip is shared by the whole program: leave another one alone.
   if (!m_phpErrorHintShown.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_phpErrorHintShown)
@@ -963,6 +1000,23 @@ void TMainChildForm::CheckFileChanged() {
     return;
   if (m_document.isChangedOnDisk())
     AskReload();
+}
+
+bool TMainChildForm::ReloadChangedFile() {
+  if (FCheckingChange || !m_document.location().isLocal() || !QFileInfo(FileName()).isFile() ||
+      !m_document.isChangedOnDisk())
+    return false;
+  if (m_editMemo->isModified())
+    return AskReload();
+  const TIoResult<TTextDocument> loaded = TTextDocument::load(FileName(), Settings().codec, Settings().newDocument);
+  if (!loaded.ok()) {
+    Dialogs().error(this, loaded.error);
+    return false;
+  }
+  const TBufferCoord caret = m_editMemo->caretXY();
+  LoadDocument(loaded.value);
+  m_editMemo->setCaretXY({1, std::min(caret.line, m_editMemo->lineCount())});
+  return true;
 }
 
 bool TMainChildForm::AskReload() {

@@ -157,6 +157,9 @@ public:
   QString RemotePassword() const { return FPassword; }
   int RemotePort() const { return FPort; }
   bool RemotePassive() const { return FPassive; }
+  // The site requires TLS: the save goes back the same way.
+  void SetRemoteTls(bool tls) { FRemoteTls = tls; }
+  bool RemoteTls() const { return FRemoteTls; }
   // The bytes a save would write (the document's encoding, mark and line
   // breaks), for uploads; the document's state is unchanged.
   TIoResult<QByteArray> SaveDocumentToStream() const;
@@ -218,6 +221,10 @@ public:
   QString AttributeAtCaret() const;
   // Offers to reload the file when another program changed it.
   void CheckFileChanged();
+  // After a command of the program changed the file on disk: reads it
+  // again, at once when the editor holds no unsaved edits, else after the
+  // reload question. True when the file was read back in.
+  bool ReloadChangedFile();
 
   // The PHP error mark: line 0 removes it; a line above 0 marks it with the
   // message as the hint.
@@ -226,6 +233,7 @@ public:
   QString PhpErrorHint() const { return m_phpErrorMessage; }
   // Opens the hint at the start of the line below the error line.
   void ShowPhpErrorHint();
+  void ShowPhpErrorHintAfterClick();
   // Closes it when it is still showing.
   void ClosePhpErrorHint();
   // Removes the result marks of Find All and Replace All.
@@ -308,4 +316,5 @@ private:
   QString FHost, FUser, FPassword;  // FPassword: memory only, never shown
   int FPort = 21;
   bool FPassive = true;
+  bool FRemoteTls = false;
 };

@@ -73,6 +73,9 @@ void TProgressIndicator::SetMax(qint64 value)
 void TProgressIndicator::Start()
 {
     Reset();
+    // A new transfer reports its own percentages from the start (the last
+    // one's 100% would otherwise hide this one's).
+    m_lastPercent = 0;
     m_startTick = m_ticks();
 }
 
@@ -193,8 +196,15 @@ void TFtpFileTransporter::LogDebug(const QString &message) const
         m_connection->GetLogger()->Debug(message);
 }
 
+void TFtpFileTransporter::Failed(const QString &path)
+{
+    const QString why = m_connection ? m_connection->LastError() : QString();
+    m_failures << (why.isEmpty() ? path : QStringLiteral("%1: %2").arg(path, why));
+}
+
 void TFtpFileDownloader::Download(IFtpFileCollector &collector)
 {
+    m_failures.clear();
     if (!m_connection)
         return;
     const QString remoteRoot = m_connection->GetCurrentDir();
@@ -223,6 +233,7 @@ void TFtpFileDownloader::Download(IFtpFileCollector &collector)
             continue;
         }
         if (!m_connection->GetFile(file, *local)) {
+            Failed(file);
             Log(FtpText("Failed to get %s"), {file});
             return;
         }
@@ -257,6 +268,7 @@ void TFtpFileUploader::Walk(const QString &folder, const QString &prefix)
 
 void TFtpFileUploader::Upload(const QString &list)
 {
+    m_failures.clear();
     m_localFiles.clear();
     m_remoteFileNames.clear();
     m_remoteFolders.clear();
@@ -290,6 +302,7 @@ void TFtpFileUploader::Upload(const QString &list)
     for (qsizetype i = 0; i < m_localFiles.size(); ++i) {
         Log(FtpText("Put %s"), {m_remoteFileNames[i]});
         if (!m_connection->PutFileAs(m_localFiles[i], m_remoteFileNames[i])) {
+            Failed(m_remoteFileNames[i]);
             Log(FtpText("Failed to put %s"), {m_remoteFileNames[i]});
             break;
         }
@@ -301,22 +314,31 @@ void TFtpFileUploader::Upload(const QString &list)
 
 void TFtpFileDeleter::Delete(IFtpFileCollector &collector)
 {
+    m_failures.clear();
     if (!m_connection)
         return;
     for (const QString &file : collector.Files()) {
         LogDebug(QStringLiteral("Delete ") + file);
-        if (!m_connection->DeleteFile(file))
+        if (!m_connection->DeleteFile(file)) {
+            Failed(file);
             Log(FtpText("\"%s\" not deleted"), {file});
+        }
     }
-    QThread::msleep(PauseMs);
     QStringList folders = collector.Directories();
     std::sort(folders.begin(), folders.end());
     for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
         LogDebug(QStringLiteral("Delete ") + *it);
-        if (!m_connection->RemoveDir(*it)) {
+        // Some servers need a moment before a folder they just emptied can
+        // go; only they are waited for.
+        bool removed = m_connection->RemoveDir(*it);
+        if (!removed && PauseMs > 0) {
+            QThread::msleep(PauseMs);
+            removed = m_connection->RemoveDir(*it);
+        }
+        if (!removed) {
+            Failed(*it);
             Log(FtpText("\"%s\" not deleted, aborted"), {*it});
             return;
         }
-        QThread::msleep(PauseMs);
     }
 }

@@ -140,14 +140,21 @@ public:
     IProgressIndicatorPtr GetFilesProgress() const override { return m_filesProgress; }
     void SetFilesProgress(IProgressIndicatorPtr indicator) override { m_filesProgress = std::move(indicator); }
 
+    // What went wrong in the last batch, one line per entry ("path: why");
+    // for a message besides the log.
+    const QStringList &Failures() const { return m_failures; }
+
 protected:
     // Formats like the texts ("%s", "%0:s") and logs at info level.
     void Log(const QString &format, const QStringList &arguments = {}) const;
     void LogDebug(const QString &message) const;
 
+    void Failed(const QString &path);
+
     IFtpConnectionPtr m_connection;
     IProgressIndicatorPtr m_fileProgress;
     IProgressIndicatorPtr m_filesProgress;
+    QStringList m_failures;
 };
 
 class IFtpFileDownloader : public virtual IFtpFileTransporter
@@ -204,7 +211,8 @@ class TFtpFileDeleter : public TFtpFileTransporter, public IFtpFileDeleter
 public:
     void Delete(IFtpFileCollector &collector) override;
 
-    // The pause after the file deletions and after each removed folder.
+    // The wait before a folder the server refused to remove is tried once
+    // more (servers that release an emptied folder late).
     int PauseMs = 200;
 };
 

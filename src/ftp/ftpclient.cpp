@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QNetworkProxy>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -125,7 +126,7 @@ void FtpClient::SendLine(const QString &verb, const QString &argument)
     while (m_control->bytesToWrite() > 0) {
         if (m_control->state() != QAbstractSocket::ConnectedState) {
             Drop();
-            throw FtpError(FtpError::Kind::Closed, QStringLiteral("Connection closed gracefully."));
+            throw FtpError(FtpError::Kind::Closed, QStringLiteral("The server closed the connection."));
         }
         if (deadline.hasExpired()) {
             Drop();
@@ -154,7 +155,7 @@ QByteArray FtpClient::ReadLine(const QDeadlineTimer &deadline)
         }
         if (m_control->state() != QAbstractSocket::ConnectedState) {
             Drop();
-            throw FtpError(FtpError::Kind::Closed, QStringLiteral("Connection closed gracefully."));
+            throw FtpError(FtpError::Kind::Closed, QStringLiteral("The server closed the connection."));
         }
         if (m_abort.load()) {
             // A reply is still owed: the control connection cannot be trusted.
@@ -250,15 +251,16 @@ void FtpClient::WaitConnected(QSslSocket &socket, const QDeadlineTimer &deadline
 void FtpClient::StartTls(QSslSocket &socket, bool control)
 {
     socket.setPeerVerifyName(Host);
-    if (!control) {
-        // TLS 1.3 servers send session tickets after the handshake; one
-        // that arrives after an upload has closed its end makes the close a
-        // reset, and the server drops the end of the file. TLS 1.2 sends
-        // nothing after the handshake.
-        QSslConfiguration configuration = socket.sslConfiguration();
-        configuration.setProtocol(QSsl::TlsV1_2);
-        socket.setSslConfiguration(configuration);
-    }
+    // TLS 1.3 servers send session tickets after the handshake; one that
+    // arrives after an upload has closed its end makes the close a reset,
+    // and the server drops the end of the file. TLS 1.2 sends nothing after
+    // the handshake. Data connections resume the control connection's
+    // session, as servers such as vsftpd require (a data connection from
+    // anyone else is refused), so both speak TLS 1.2.
+    QSslConfiguration configuration = control ? socket.sslConfiguration() : m_controlTls;
+    configuration.setProtocol(QSsl::TlsV1_2);
+    configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    socket.setSslConfiguration(configuration);
     QObject::connect(&socket, &QSslSocket::sslErrors, &socket, [this, &socket, control](const QList<QSslError> &errors) {
         const QSslCertificate certificate = socket.peerCertificate();
         if (!control) {
@@ -295,8 +297,10 @@ void FtpClient::StartTls(QSslSocket &socket, bool control)
             throw FtpError(FtpError::Kind::Timeout, QStringLiteral("Timed out securing the connection to %1.").arg(Host));
         socket.waitForEncrypted(kSlice);
     }
-    if (control)
+    if (control) {
         m_serverCertificate = socket.peerCertificate();
+        m_controlTls = socket.sslConfiguration(); // with the session to resume
+    }
 }
 
 void FtpClient::ReadFeatures()
@@ -327,6 +331,8 @@ void FtpClient::Connect()
         m_control->setProxy(QNetworkProxy::NoProxy);
         m_control->connectToHost(Host, Port);
         WaitConnected(*m_control, QDeadlineTimer(ConnectTimeout), QStringLiteral("%1:%2").arg(Host).arg(Port));
+        // Commands are short lines, each waiting for its reply: no delay.
+        m_control->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
         FtpReply greeting = ReadReply();
         if (greeting.code == 120) // "ready in a few minutes"
@@ -338,7 +344,17 @@ void FtpClient::Connect()
         if (Security == FtpSecurity::ExplicitTls) {
             if (!QSslSocket::supportsSsl())
                 throw FtpError(FtpError::Kind::Tls, QStringLiteral("This system offers no TLS library."));
-            Command(QStringLiteral("AUTH"), QStringLiteral("TLS"), {234});
+            try {
+                Command(QStringLiteral("AUTH"), QStringLiteral("TLS"), {234});
+            } catch (const FtpError &error) {
+                if (error.kind() != FtpError::Kind::Reply)
+                    throw;
+                throw FtpError(FtpError::Kind::Tls,
+                               QStringLiteral("The server does not offer TLS (it answered \"%1\"). Nothing was sent "
+                                              "unencrypted; choose plain FTP in the site's properties only on a "
+                                              "network you trust.")
+                                   .arg(error.message()));
+            }
             StartTls(*m_control, true);
         }
 
@@ -464,6 +480,29 @@ qint64 FtpClient::Size(const QString &remoteName)
     if (!ok || size < 0)
         throw FtpError(FtpError::Kind::Protocol, QStringLiteral("The server sent a malformed size."));
     return size;
+}
+
+qint64 FtpClient::FileSize(const QString &remoteName)
+{
+    CheckAbort();
+    SendLine(QStringLiteral("SIZE"), remoteName);
+    const FtpReply reply = ReadReply();
+    if (reply.code == 213) {
+        bool ok = false;
+        const qint64 size = reply.lines.value(0).trimmed().toLongLong(&ok);
+        if (ok && size >= 0)
+            return size;
+    }
+    // No SIZE, or not for this file (some servers refuse it in folders one
+    // may write but not read): the listing may still tell.
+    try {
+        const std::optional<FtpListEntry> entry = Stat(remoteName);
+        return entry && entry->type == FtpListEntry::Type::File && entry->hasSize ? entry->size : -1;
+    } catch (const FtpError &error) {
+        if (error.kind() == FtpError::Kind::Reply)
+            return -1;
+        throw;
+    }
 }
 
 std::optional<FtpListEntry> FtpClient::Stat(const QString &remotePath)
@@ -600,8 +639,8 @@ void FtpClient::AcceptData(DataChannel &channel)
     }
 }
 
-void FtpClient::Transfer(const QString &verb, const QString &argument, QIODevice *target, QIODevice *source,
-                         FtpDigest *digest, bool events)
+qint64 FtpClient::Transfer(const QString &verb, const QString &argument, QIODevice *target, QIODevice *source,
+                           FtpDigest *digest, bool events, qint64 expected)
 {
     CheckAbort();
     if (!Connected())
@@ -619,16 +658,14 @@ void FtpClient::Transfer(const QString &verb, const QString &argument, QIODevice
         if (events && OnWorkEnd)
             OnWorkEnd(mode);
     };
+    qint64 moved = 0;
     try {
         AcceptData(*channel);
         if (m_protectData)
             StartTls(*channel->socket, false);
         if (events && OnWorkBegin)
-            OnWorkBegin(mode, source && !source->isSequential() ? source->size() - source->pos() : 0);
-        if (target)
-            Receive(*channel, *target, digest, events);
-        else
-            Send(*channel, *source, digest, events);
+            OnWorkBegin(mode, source && !source->isSequential() ? source->size() - source->pos() : std::max<qint64>(expected, 0));
+        moved = target ? Receive(*channel, *target, digest, events, expected) : Send(*channel, *source, digest, events);
         channel.reset();
         const FtpReply done = ReadReply();
         if (done.code / 100 != 2)
@@ -651,9 +688,10 @@ void FtpClient::Transfer(const QString &verb, const QString &argument, QIODevice
         throw;
     }
     end();
+    return moved;
 }
 
-void FtpClient::Receive(DataChannel &channel, QIODevice &target, FtpDigest *digest, bool events)
+qint64 FtpClient::Receive(DataChannel &channel, QIODevice &target, FtpDigest *digest, bool events, qint64 expected)
 {
     QSslSocket &socket = *channel.socket;
     QByteArray buffer(kChunk, Qt::Uninitialized);
@@ -661,16 +699,50 @@ void FtpClient::Receive(DataChannel &channel, QIODevice &target, FtpDigest *dige
     bool pendingCr = false; // ASCII mode: a CR at the end of the last chunk
     const bool ascii = m_type == FtpTransferType::Ascii;
     QDeadlineTimer idle(DataTimeout);
+    bool closing = false;
+    // A later wait's timeout hides the error, so it is caught as it happens.
+    bool peerClosed = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        &socket, &QAbstractSocket::errorOccurred, &socket,
+        [&peerClosed](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::RemoteHostClosedError)
+                peerClosed = true;
+        },
+        Qt::DirectConnection);
+    const auto unwatch = qScopeGuard([&] { QObject::disconnect(watch); });
     for (;;) {
         CheckAbort();
         if (socket.bytesAvailable() == 0) {
             if (socket.state() != QAbstractSocket::ConnectedState)
                 break;
+            // Some TLS servers (vsftpd) end a download only once the client
+            // has said goodbye on the secure channel too.
+            if (!closing && expected >= 0 && count >= expected && socket.isEncrypted()) {
+                closing = true;
+                socket.disconnectFromHost();
+                continue;
+            }
             if (idle.hasExpired())
                 throw FtpError(FtpError::Kind::Timeout, QStringLiteral("The data connection stalled."));
             if (!socket.waitForReadyRead(kSlice)) {
+                // vsftpd reports the end of a secure transfer on the control
+                // connection and waits for the client to close the data
+                // connection: once nothing more arrives, close it.
+                if (!closing && socket.isEncrypted() && socket.bytesAvailable() == 0 &&
+                    (m_control->canReadLine() || m_control->waitForReadyRead(0))) {
+                    closing = true;
+                    socket.disconnectFromHost();
+                    continue;
+                }
                 if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
                     break;
+                // The server ended the secure channel (its close_notify)
+                // and waits for the client to close before it reports.
+                if (!closing && peerClosed && socket.bytesAvailable() == 0) {
+                    closing = true;
+                    socket.disconnectFromHost();
+                    continue;
+                }
                 if (socket.error() != QAbstractSocket::SocketTimeoutError &&
                     socket.error() != QAbstractSocket::RemoteHostClosedError &&
                     socket.error() != QAbstractSocket::UnknownSocketError)
@@ -712,9 +784,10 @@ void FtpClient::Receive(DataChannel &channel, QIODevice &target, FtpDigest *dige
         if (digest)
             digest->AddData("\r", 1);
     }
+    return count;
 }
 
-void FtpClient::Send(DataChannel &channel, QIODevice &source, FtpDigest *digest, bool events)
+qint64 FtpClient::Send(DataChannel &channel, QIODevice &source, FtpDigest *digest, bool events)
 {
     QSslSocket &socket = *channel.socket;
     QByteArray buffer(kChunk, Qt::Uninitialized);
@@ -782,6 +855,7 @@ void FtpClient::Send(DataChannel &channel, QIODevice &source, FtpDigest *digest,
             throw FtpError(FtpError::Kind::Timeout, QStringLiteral("The data connection did not close."));
         socket.waitForDisconnected(kSlice);
     }
+    return count;
 }
 
 void FtpClient::Resynchronise()
@@ -857,12 +931,58 @@ QString FtpClient::CurrentFolderUnique()
     return {};
 }
 
+namespace {
+
+// The server's refusal of a transfer in the user's terms, its words kept.
+[[noreturn]] void ThrowRefusal(const FtpError &error, const QString &what)
+{
+    throw FtpError(FtpError::Kind::Reply, QStringLiteral("%1 (%2 %3)").arg(what).arg(error.code()).arg(error.message()),
+                   error.code());
+}
+
+} // namespace
+
 void FtpClient::Get(const QString &remoteName, QIODevice &target, FtpDigest *digest)
 {
-    Transfer(QStringLiteral("RETR"), remoteName, &target, nullptr, digest, true);
+    // Asked first, so that the progress shows the real total.
+    const qint64 expected = m_type == FtpTransferType::Binary ? FileSize(remoteName) : -1;
+    qint64 received = 0;
+    try {
+        received = Transfer(QStringLiteral("RETR"), remoteName, &target, nullptr, digest, true, expected);
+    } catch (const FtpError &error) {
+        if (error.kind() != FtpError::Kind::Reply)
+            throw;
+        ThrowRefusal(error, QStringLiteral("The server could not send \"%1\".").arg(remoteName));
+    }
+    if (expected >= 0 && received != expected)
+        throw FtpError(FtpError::Kind::Incomplete, QStringLiteral("\"%1\" did not arrive whole: %2 of %3 bytes.")
+                                                       .arg(remoteName)
+                                                       .arg(received)
+                                                       .arg(expected));
+    if (OnWorkComplete)
+        OnWorkComplete(FtpWorkMode::Read, received);
 }
 
 void FtpClient::Put(QIODevice &source, const QString &remoteName, bool append, FtpDigest *digest)
 {
-    Transfer(append ? QStringLiteral("APPE") : QStringLiteral("STOR"), remoteName, nullptr, &source, digest, true);
+    qint64 sent = 0;
+    try {
+        sent = Transfer(append ? QStringLiteral("APPE") : QStringLiteral("STOR"), remoteName, nullptr, &source, digest,
+                        true);
+    } catch (const FtpError &error) {
+        // "Failure writing to local file" is the server's own disk speaking.
+        if (error.kind() != FtpError::Kind::Reply)
+            throw;
+        ThrowRefusal(error, QStringLiteral("The server could not store \"%1\".").arg(remoteName));
+    }
+    if (!append && m_type == FtpTransferType::Binary) {
+        const qint64 stored = FileSize(remoteName);
+        if (stored >= 0 && stored != sent)
+            throw FtpError(FtpError::Kind::Incomplete, QStringLiteral("The server stored %1 of %2 bytes of \"%3\".")
+                                                           .arg(stored)
+                                                           .arg(sent)
+                                                           .arg(remoteName));
+    }
+    if (OnWorkComplete)
+        OnWorkComplete(FtpWorkMode::Write, sent);
 }

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
 #include <QStringList>
@@ -92,10 +93,13 @@ public:
     std::function<bool(const FtpCertificateQuestion &)> OnCertificateQuestion;
 
     // Transfer events, on the client's thread. Begin gets the size when it
-    // is known (uploads), else 0; Work the bytes moved so far.
+    // is known, else 0; Work the bytes moved so far; End comes after every
+    // transfer, also a failed one; Complete only once the server confirmed
+    // the transfer and the size was checked.
     std::function<void(FtpWorkMode mode, qint64 maximum)> OnWorkBegin;
     std::function<void(FtpWorkMode mode, qint64 count)> OnWork;
     std::function<void(FtpWorkMode mode)> OnWorkEnd;
+    std::function<void(FtpWorkMode mode, qint64 count)> OnWorkComplete;
 
     // Connects, secures the channel when asked, logs in, reads FEAT and
     // switches to binary transfers.
@@ -124,7 +128,11 @@ public:
     QString CurrentFolderUnique();
 
     // RETR into a device, STOR (or APPE) from one. The digest, when given,
-    // sees every byte written to or read from the device.
+    // sees every byte written to or read from the device. In binary mode
+    // both are checked against the size the server reports for the file
+    // (SIZE, else its listing): a count that differs fails with
+    // Kind::Incomplete, since a data connection cut short by something in
+    // between looks like a finished one to both ends.
     void Get(const QString &remoteName, QIODevice &target, FtpDigest *digest = nullptr);
     void Put(QIODevice &source, const QString &remoteName, bool append = false, FtpDigest *digest = nullptr);
 
@@ -138,6 +146,9 @@ public:
     FtpTransferType TransferType() const { return m_type; }
     // SIZE in the current transfer type; -1 when the server has no SIZE.
     qint64 Size(const QString &remoteName);
+    // The size of a plain file: SIZE, else the file's listing; -1 when the
+    // server tells neither.
+    qint64 FileSize(const QString &remoteName);
     // The facts of one entry: MLST when the server offers it, else LIST of
     // the path. nullopt when the server says there is no such entry.
     std::optional<FtpListEntry> Stat(const QString &remotePath);
@@ -172,10 +183,11 @@ private:
 
     std::unique_ptr<DataChannel> OpenData();
     void AcceptData(DataChannel &channel);
-    void Transfer(const QString &verb, const QString &argument, QIODevice *target, QIODevice *source,
-                  FtpDigest *digest, bool events);
-    void Receive(DataChannel &channel, QIODevice &target, FtpDigest *digest, bool events);
-    void Send(DataChannel &channel, QIODevice &source, FtpDigest *digest, bool events);
+    // The bytes that crossed the data connection.
+    qint64 Transfer(const QString &verb, const QString &argument, QIODevice *target, QIODevice *source,
+                    FtpDigest *digest, bool events, qint64 expected = -1);
+    qint64 Receive(DataChannel &channel, QIODevice &target, FtpDigest *digest, bool events, qint64 expected = -1);
+    qint64 Send(DataChannel &channel, QIODevice &source, FtpDigest *digest, bool events);
     void FinishAbort(DataChannel *channel);
     void Resynchronise();
 
@@ -186,6 +198,7 @@ private:
     QStringList m_features;
     QByteArray m_lastListing;
     QSslCertificate m_serverCertificate;
+    QSslConfiguration m_controlTls;
     FtpTransferType m_type = FtpTransferType::Binary;
     bool m_loggedIn = false;
     bool m_protectData = false;

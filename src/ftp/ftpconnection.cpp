@@ -30,18 +30,19 @@ bool TFtpConnection::Run(const std::function<void()> &operation)
 {
     if (!m_client)
         return false;
+    m_lastError.clear();
     try {
         operation();
         return true;
     } catch (const FtpError &error) {
-        // The server's words when it refused; ours when it never answered
-        // (its last reply would belong to an earlier command).
-        if (error.kind() == FtpError::Kind::Reply)
-            LogLastReply();
-        else
-            Log(logError, error.message());
+        // The server's words when it refused (with what was refused); ours
+        // when it never answered (its last reply would belong to an
+        // earlier command).
+        m_lastError = error.message();
+        Log(error.kind() == FtpError::Kind::Reply ? logInfo : logError, error.message());
     } catch (const std::exception &error) {
-        Log(logError, QString::fromLocal8Bit(error.what()));
+        m_lastError = QString::fromLocal8Bit(error.what());
+        Log(logError, m_lastError);
     }
     return false;
 }
@@ -50,14 +51,17 @@ bool TFtpConnection::Connect(const QString &initialFolder)
 {
     if (!m_client)
         return false;
+    m_lastError.clear();
     try {
         m_client->Connect();
     } catch (const FtpError &error) {
+        m_lastError = error.message();
         if (error.kind() != FtpError::Kind::Closed)
             Log(logError, error.message());
         return false;
     } catch (const std::exception &error) {
-        Log(logError, QString::fromLocal8Bit(error.what()));
+        m_lastError = QString::fromLocal8Bit(error.what());
+        Log(logError, m_lastError);
         return false;
     }
     const FtpReply &greeting = m_client->Greeting();

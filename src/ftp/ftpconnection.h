@@ -35,6 +35,8 @@ public:
     virtual bool RemoveDir(const QString &folder) = 0;
     virtual bool Rename(const QString &oldName, const QString &newName) = 0;
     virtual void LogLastReply() = 0;
+    // Why the last operation failed, in words for the user.
+    virtual QString LastError() const = 0;
 };
 using IFtpConnectionPtr = std::shared_ptr<IFtpConnection>;
 
@@ -64,6 +66,10 @@ public:
     bool Rename(const QString &oldName, const QString &newName) override;
     void LogLastReply() override;
 
+    // Why the last operation failed, in words for the user (the server's
+    // reply where it refused); empty after a success.
+    QString LastError() const override { return m_lastError; }
+
     // The question before GetFile replaces an existing local file (Yes
     // true). Runs on the connection's thread; unset, the file is replaced.
     std::function<bool(const QString &message)> OnConfirmOverwrite;
@@ -77,4 +83,5 @@ private:
 
     TLogger *m_logger;
     FtpClient *m_client;
+    QString m_lastError;
 };

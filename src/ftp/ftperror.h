@@ -21,6 +21,7 @@ public:
         Tls,      // the secure channel could not be set up or was not trusted
         Local,    // a local file could not be read or written
         Protocol, // the server broke the protocol (over-long line, bad reply)
+        Incomplete, // fewer (or more) bytes moved than the server says the file holds
     };
 
     FtpError(Kind kind, QString message, int code = 0)

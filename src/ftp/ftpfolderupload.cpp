@@ -64,6 +64,14 @@ TFtpFolderUpload::Totals TFtpFolderUpload::CurrentTotals() const
     return m_totals;
 }
 
+QString TFtpFolderUpload::PartialFile() const
+{
+    // The window may close before the transfer has taken in the cancel:
+    // the file in transfer then is the one cut short.
+    std::lock_guard guard(m_lock);
+    return m_partial.isEmpty() ? m_inTransfer : m_partial;
+}
+
 QStringList TFtpFolderUpload::TakeLogLines()
 {
     std::lock_guard guard(m_lock);
@@ -110,12 +118,22 @@ void TFtpFolderUpload::Run(FtpClient &client, const std::function<bool()> &cance
                 QFile file(entry.localPath);
                 if (!file.open(QIODevice::ReadOnly))
                     throw FtpError(FtpError::Kind::Local, file.errorString());
+                {
+                    std::lock_guard guard(m_lock);
+                    m_inTransfer = remotePath;
+                }
                 client.Put(file, remotePath);
             } catch (const FtpError &error) {
                 outcome = QStringLiteral("failed! Error: ") + error.message();
+                if (error.kind() == FtpError::Kind::Aborted) {
+                    outcome += QStringLiteral(" The server holds only part of this file.");
+                    std::lock_guard guard(m_lock);
+                    m_partial = remotePath;
+                }
             }
             EndLine(outcome);
             std::lock_guard guard(m_lock);
+            m_inTransfer.clear();
             m_totals.bytesDone += entry.size;
             ++m_totals.filesDone;
         } else {

@@ -76,6 +76,9 @@ public:
     // The finished log lines not taken yet.
     QStringList TakeLogLines();
     const QString &LocalRoot() const { return m_localRoot; }
+    // After a cancel: the remote file whose transfer it cut short (the
+    // server holds part of it); empty when none. Thread-safe.
+    QString PartialFile() const;
 
 private:
     void StartLine(const QString &text);
@@ -88,4 +91,6 @@ private:
     Totals m_totals;
     QStringList m_lines;
     QString m_currentLine;
+    QString m_partial;
+    QString m_inTransfer;
 };

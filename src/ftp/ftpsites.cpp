@@ -31,6 +31,17 @@ bool ParsePassiveText(QStringView text, bool fallback)
     return ok ? number != 0 : fallback;
 }
 
+QString SecurityText(FtpSecurity security)
+{
+    return security == FtpSecurity::ExplicitTls ? QStringLiteral("tls") : QStringLiteral("none");
+}
+
+FtpSecurity ParseSecurityText(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    return t.isEmpty() || t.compare(u"none", Qt::CaseInsensitive) == 0 ? FtpSecurity::None : FtpSecurity::ExplicitTls;
+}
+
 std::optional<int> ParsePortText(QStringView text)
 {
     bool ok = false;
@@ -58,6 +69,7 @@ kx::LoadResult<FtpSiteList> ParseFtpSites(const QByteArray &bytes, QStringView c
             site.port = ParsePortText(a.value(QLatin1StringView("port"))).value_or(21);
             site.passive = ParsePassiveText(a.value(QLatin1StringView("passive")), true);
             site.remoteDir = a.value(QLatin1StringView("remoteDir")).toString();
+            site.security = ParseSecurityText(a.value(QLatin1StringView("security")));
             QString legacy = a.value(QLatin1StringView("password")).toString();
             if (!legacy.isEmpty()) {
                 const std::optional<QString> plain = kx::DecipherLegacyPassword(legacy, cipherKey, codePage);
@@ -104,6 +116,7 @@ QByteArray SerializeFtpSites(const QList<FtpSite> &sites, const QStringList &kep
         w.writeAttribute(QStringLiteral("port"), QString::number(site.port));
         w.writeAttribute(QStringLiteral("passive"), PassiveText(site.passive));
         kx::WriteExactAttribute(w, QStringLiteral("remoteDir"), site.remoteDir);
+        w.writeAttribute(QStringLiteral("security"), SecurityText(site.security));
         w.writeEndElement();
     }
     w.writeEndElement();

@@ -3,6 +3,7 @@
 // the secret store: the "password" attribute is written empty, and a value
 // left there by an older version (enciphered) is moved to the store once.
 
+#include "ftp/ftpclient.h"
 #include "platform/fileresult.h"
 #include "settings/secretstore.h"
 
@@ -30,6 +31,9 @@ struct FtpSite
     int port = 21;
     bool passive = true;
     QString remoteDir; // entered after login; may be empty
+    // "security" in the file; lists written before it existed lack it and
+    // were plain FTP. A new site in the dialogs starts with TLS required.
+    FtpSecurity security = FtpSecurity::None;
 
     friend bool operator==(const FtpSite &, const FtpSite &) = default;
 };
@@ -42,6 +46,12 @@ QString FtpSiteSecretKey(const FtpSite &site);
 QString PassiveText(bool passive);
 bool ParsePassiveText(QStringView text, bool fallback = true);
 
+// "none" or "tls" as written; read: missing or "none" is plain FTP, any
+// other value requires TLS (a value of a newer version never falls back to
+// clear text).
+QString SecurityText(FtpSecurity security);
+FtpSecurity ParseSecurityText(QStringView text);
+
 // A whole number from 1 to 65535 (blanks around it allowed), else nullopt.
 std::optional<int> ParsePortText(QStringView text);
 
@@ -53,11 +63,11 @@ struct FtpSiteList
     QStringList legacyPasswords;
 };
 
-// Items lacking an attribute read it as empty text, port 21 and passive
-// on; a port that is not a valid number reads as 21. Every element under
+// Items lacking an attribute read it as empty text, port 21, passive on
+// and plain FTP; a port that is not a valid number reads as 21. Every element under
 // the root is an item. A document that is not well-formed fails.
 kx::LoadResult<FtpSiteList> ParseFtpSites(const QByteArray &bytes, QStringView cipherKey, const kx::CodePage &codePage);
-// The seven attributes in their order; "password" holds keptLegacy[i]
+// The seven attributes in their order, then "security"; "password" holds keptLegacy[i]
 // (the old enciphered value not yet moved to the store) or nothing.
 QByteArray SerializeFtpSites(const QList<FtpSite> &sites, const QStringList &keptLegacy = {});
 

@@ -221,12 +221,8 @@ QByteArray RetrieveRemoteFile(FtpClient &client, const QString &remotePath)
     std::unique_ptr<FtpDigest> digest = NewDigest(client);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    client.Get(remotePath, buffer, digest.get());
+    client.Get(remotePath, buffer, digest.get()); // checks the size
     const QByteArray bytes = buffer.data();
-    const qint64 size = client.Size(remotePath);
-    if (size >= 0 && size != bytes.size())
-        throw FtpError(FtpError::Kind::Protocol,
-                       QStringLiteral("The file arrived incomplete (%1 of %2 bytes).").arg(bytes.size()).arg(size));
     if (digest && !DigestMatches(digest->Kind(), client.RemoteDigest(digest->Kind(), remotePath), digest->Result()))
         throw FtpError(FtpError::Kind::Protocol, QStringLiteral("The file arrived damaged (its digest differs)."));
     return bytes;

@@ -38,7 +38,8 @@ FtpStoreResult StoreRemoteFile(FtpClient &client, const QString &remotePath, con
 
 // Fetches an absolute remote path whole, in binary mode, and checks the
 // bytes against the server's SIZE and digest where it offers them. Throws
-// FtpError (an incomplete or differing copy is Kind::Protocol).
+// FtpError (an incomplete copy is Kind::Incomplete, a differing one
+// Kind::Protocol).
 QByteArray RetrieveRemoteFile(FtpClient &client, const QString &remotePath);
 
 // The temporary name StoreRemoteFile uses beside a file (tests look for

@@ -118,7 +118,31 @@ std::optional<QString> DecipherLegacyPassword(QStringView stored, QStringView ke
     return codePage.decode(plain);
 }
 
+namespace {
+
+// A field of a key with its separators escaped, so no two different rows
+// can spell the same key.
+QString KeyField(const QStringList &row, int i)
+{
+    QString field = i < row.size() ? row.at(i) : QString();
+    field.replace(u'%', QLatin1String("%25"));
+    field.replace(u'/', QLatin1String("%2F"));
+    field.replace(u'@', QLatin1String("%40"));
+    field.replace(u':', QLatin1String("%3A"));
+    return field;
+}
+
+}  // namespace
+
 QString DatabaseSecretKey(const QStringList &row)
+{
+    // Every field but the password: two connections that differ only in
+    // their database or port are two logins.
+    return QStringLiteral("database/%1/%2@%3:%4/%5")
+        .arg(KeyField(row, 0), KeyField(row, 2), KeyField(row, 1), KeyField(row, 5), KeyField(row, 4));
+}
+
+QString LegacyDatabaseSecretKey(const QStringList &row)
 {
     auto field = [&](int i) { return i < row.size() ? row.at(i) : QString(); };
     return QStringLiteral("database/%1/%2@%3").arg(field(0), field(2), field(1));

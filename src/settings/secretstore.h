@@ -73,8 +73,12 @@ private:
 // nullopt when the text does not fit the code page or the key is empty.
 std::optional<QString> DecipherLegacyPassword(QStringView stored, QStringView key, const CodePage &codePage);
 
-// The secret-store key of a database connection row.
+// The secret-store key of a database connection row: name, user, server,
+// port and database, separators escaped.
 QString DatabaseSecretKey(const QStringList &row);
+// The key earlier versions used (name, user and server only, unescaped),
+// read once to move a password to its row's own key.
+QString LegacyDatabaseSecretKey(const QStringList &row);
 
 struct LegacySecret {
     QString key;

@@ -1,6 +1,7 @@
 #include "tools/localhost.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 
@@ -11,15 +12,33 @@ TLocalServer ChooseLocalServer(const std::optional<TProjectServer>& project, con
   return {settingsRoot, settingsBase, settingsPort};
 }
 
-std::optional<QString> PathBelowRoot(const QString& filePath, const QString& documentRoot) {
-  if (documentRoot.trimmed().isEmpty() || !QDir::isAbsolutePath(documentRoot) || !QDir::isAbsolutePath(filePath))
-    return std::nullopt;
+namespace {
+
+std::optional<QString> cleanPathBelowRoot(const QString& filePath, const QString& documentRoot) {
   const QString root = QDir::cleanPath(documentRoot);
   const QString file = QDir::cleanPath(filePath);
   const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
   if (!file.startsWith(prefix) || file.size() == prefix.size())
     return std::nullopt;
   return file.mid(prefix.size());
+}
+
+}  // namespace
+
+std::optional<QString> PathBelowRoot(const QString& filePath, const QString& documentRoot) {
+  if (documentRoot.trimmed().isEmpty() || !QDir::isAbsolutePath(documentRoot) || !QDir::isAbsolutePath(filePath))
+    return std::nullopt;
+  if (std::optional<QString> below = cleanPathBelowRoot(filePath, documentRoot))
+    return below;
+  // A root given through a symbolic link: documents carry canonical paths,
+  // so both sides are compared in that form (the file itself may not exist
+  // yet, its folder does).
+  const QString root = QFileInfo(documentRoot).canonicalFilePath();
+  const QFileInfo file(filePath);
+  const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+  if (root.isEmpty() || folder.isEmpty())
+    return std::nullopt;
+  return cleanPathBelowRoot(folder + QLatin1Char('/') + file.fileName(), root);
 }
 
 std::optional<QString> LocalhostAddress(const QString& filePath, const TLocalServer& server) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -34,6 +35,21 @@ QUrl HelpUrl(const QString& book, const QString& innerPath);
 
 inline const QString kFunctionNotFoundText = QStringLiteral("Function not found!");
 inline const QString kNoHelpFileText = QStringLiteral("Sorry, no help file found...");
+// For a manual file that is not a compiled help file.
+QString ManualUnreadableText(const QString& path);
+
+// One entry of a help file's contents or index: its text, the topic it
+// opens (a path inside the file, maybe with "#anchor"; empty for a heading
+// without a page) and the entries below it.
+struct THelpTopic {
+  QString name;
+  QString local;
+  QList<THelpTopic> children;
+};
+bool operator==(const THelpTopic& a, const THelpTopic& b);
+// The entries of a sitemap file (".hhc" contents, ".hhk" index): nested
+// lists of "text/sitemap" objects with "Name" and "Local" parameters.
+QList<THelpTopic> ParseHelpSitemap(const QByteArray& html);
 
 // One compiled help file, read through chmlib.
 class TChmFile {
@@ -51,8 +67,18 @@ public:
   // The topic the file opens at (from its system data); empty when it names
   // none.
   QString DefaultTopic() const;
+  // The paths of its contents and index files ("/toc.hhc"); empty when it
+  // has none.
+  QString ContentsFile() const;
+  QString IndexFile() const;
 
 private:
+  // A text record of the file's system data ("#SYSTEM"): 0 contents file,
+  // 1 index file, 2 default topic.
+  QString SystemText(quint16 code) const;
+  // The first file at the root with this extension (".hhc").
+  QString RootFileWithExtension(const QByteArray& extension) const;
+
   struct chmFile* m_handle = nullptr;
 };
 
@@ -74,6 +100,9 @@ public:
   QString BookPath(const QString& book) const;
   bool Contains(const QString& book, const QString& innerPath);
   QString DefaultTopic(const QString& book);
+  // The book's contents and index, read from the file; empty without them.
+  QList<THelpTopic> Contents(const QString& book);
+  QList<THelpTopic> Index(const QString& book);
   // The reply to an address of the scheme.
   THelpReply Serve(const QUrl& url);
 

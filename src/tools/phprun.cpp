@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 
 namespace {
@@ -18,7 +17,8 @@ QString takeBefore(const QString& text, const QString& delimiter) {
 
 // Quoted when it holds a blank or a quote, as the parameter box shows it.
 QString shownArgument(const QString& argument) {
-  if (!argument.isEmpty() && !argument.contains(QLatin1Char(' ')) && !argument.contains(QLatin1Char('"')))
+  if (!argument.isEmpty() && !argument.contains(QLatin1Char(' ')) && !argument.contains(QLatin1Char('"')) &&
+      !argument.contains(QLatin1Char('\'')))
     return argument;
   QString quoted = argument;
   quoted.replace(QLatin1Char('"'), QStringLiteral("\"\"\""));
@@ -59,8 +59,40 @@ QString PhpParameterText(const QStringList& arguments, const QString& scriptCopy
   return shown.join(QLatin1Char(' '));
 }
 
+QStringList SplitParameterLine(const QString& text) {
+  QStringList arguments;
+  QString current;
+  bool inArgument = false;
+  QChar quote;  // the quote open at this point, if any
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (quote == QLatin1Char('"') && c == QLatin1Char('"') && text.mid(i, 3) == QLatin1String("\"\"\"")) {
+      current += c;  // three double quotes inside double quotes: one literal quote
+      i += 2;
+    } else if (!quote.isNull() && c == quote) {
+      quote = QChar();
+    } else if (!quote.isNull()) {
+      current += c;
+    } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      quote = c;
+      inArgument = true;
+    } else if (c.isSpace()) {
+      if (inArgument)
+        arguments << current;
+      current.clear();
+      inArgument = false;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument)
+    arguments << current;
+  return arguments;
+}
+
 QStringList PhpArgumentsFromText(const QString& text, const QString& scriptCopy) {
-  QStringList arguments = QProcess::splitCommand(text);
+  QStringList arguments = SplitParameterLine(text);
   for (QString& argument : arguments)
     argument.replace(kFileNamePlaceholder, scriptCopy);
   return arguments;

@@ -30,9 +30,14 @@ inline const QString kFileNamePlaceholder = QStringLiteral("%filename%");
 // The arguments as the parameter box shows them, the script copy written as
 // "%filename%".
 QString PhpParameterText(const QStringList& arguments, const QString& scriptCopy);
-// The edited parameter text back into arguments: split as a command line
-// (no shell), then "%filename%" replaced inside each argument, so the path
-// can never add or split arguments.
+// A parameter line split into arguments as a command line is, without a
+// shell: blanks separate, double or single quotes group (either kind inside
+// the other is plain text), and inside double quotes three of them stand
+// for one. Nothing else is special.
+QStringList SplitParameterLine(const QString& text);
+// The edited parameter text back into arguments: split as above, then
+// "%filename%" replaced inside each argument, so the path can never add or
+// split arguments.
 QStringList PhpArgumentsFromText(const QString& text, const QString& scriptCopy);
 
 // One interpreter message of the "PHP" list.

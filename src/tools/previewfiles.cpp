@@ -2,10 +2,14 @@
 
 #include "tools/pathparts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -61,6 +65,12 @@ QString MarkupRunCopyPath(const QString& documentPath, bool hasFile, bool xml, c
   return userFolder + (xml ? QStringLiteral("kestrix_output_tmp.xml") : QStringLiteral("kestrix_output_tmp.html"));
 }
 
+bool IsToolCopyName(const QString& path) {
+  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  static const QRegularExpression copy(QStringLiteral("^(kestrix_output_tmp|kestrix_tmp\\d*)(\\.[^.]*)?$"));
+  return copy.match(name).hasMatch();
+}
+
 QStringList BrowserArguments(TBrowser browser, const QString& pagePath, bool plainPath) {
   switch (browser) {
     case TBrowser::Safari: return {QStringLiteral("-url"), pagePath};
@@ -90,8 +100,26 @@ void TOwnedFiles::SetRecordFile(const QString& path) {
     if (fields.size() != 3)
       continue;
     const QString owned = QString::fromUtf8(fields[2]);
-    if (QFileInfo(owned).isFile() && !m_files.contains(owned))
+    if (QFileInfo(owned).isFile() && !m_files.contains(owned)) {
       m_files.insert(owned, {fields[0].toLongLong(), fields[1].toLongLong()});
+      m_left << owned;
+    }
+  }
+}
+
+void TOwnedFiles::RemoveLeftCopies() {
+  const QStringList left = std::exchange(m_left, {});
+  for (const QString& path : left) {
+    if (!m_files.contains(path))
+      continue;  // written again in this run, or already gone
+    if (!RemoveOwn(path)) {
+      Forget(path);
+      continue;
+    }
+    // The private folder of a run for a document without a file.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.fileName().startsWith(QLatin1String("kestrix-run-")))
+      QDir().rmdir(folder.absoluteFilePath());
   }
 }
 
@@ -112,6 +140,16 @@ void TOwnedFiles::Remember(const QString& path) {
   if (!info.isFile())
     return;
   m_files.insert(path, {info.size(), info.lastModified().toMSecsSinceEpoch()});
+  m_left.removeAll(path);
+  Save();
+}
+
+void TOwnedFiles::RememberPending(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile() || info.isSymLink())
+    return;
+  m_files.insert(path, {kPending, 0});
+  m_left.removeAll(path);
   Save();
 }
 
@@ -127,7 +165,10 @@ bool TOwnedFiles::MayReplace(const QString& path) const {
   if (!info.isFile() || info.isSymLink())
     return false;
   const auto it = m_files.constFind(path);
-  return it != m_files.cend() && it->size == info.size() && it->modified == info.lastModified().toMSecsSinceEpoch();
+  if (it == m_files.cend())
+    return false;
+  return it->size == kPending ||
+         (it->size == info.size() && it->modified == info.lastModified().toMSecsSinceEpoch());
 }
 
 bool TOwnedFiles::RemoveOwn(const QString& path) {

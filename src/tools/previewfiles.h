@@ -27,6 +27,12 @@ QStringList OldPreviewCopies(const QString& documentPath);
 // ("kestrix_output_tmp.html" or ".xml").
 QString MarkupRunCopyPath(const QString& documentPath, bool hasFile, bool xml, const QString& userFolder);
 
+// Whether a path is named as one of the copies the run and preview commands
+// write ("kestrix_output_tmp.*", "kestrix_tmp*.*"). Such a copy is never
+// opened as a document: the next run overwrites it, and closing its
+// document deletes it.
+bool IsToolCopyName(const QString& path);
+
 // The arguments a browser gets for a page file. `plainPath` is what the
 // document-without-file previews hand over; the others get a file address
 // (QUrl::fromLocalFile, so blanks and other characters are encoded).
@@ -43,9 +49,17 @@ public:
   // Reads the record (entries whose files are gone are dropped) and keeps
   // it up to date from then on.
   void SetRecordFile(const QString& path);
+  // Deletes the copies the record named when it was read that are still as
+  // the program wrote them (a run that ended abruptly left them), and the
+  // private run folders that this leaves empty. Copies changed since are
+  // the user's: they stay and are forgotten.
+  void RemoveLeftCopies();
 
   // Call after the file was written (by the program or by a child it ran).
   void Remember(const QString& path);
+  // A file a child is writing now: the program's whatever it holds, until
+  // Remember stamps it (so a run that never ended still leaves it known).
+  void RememberPending(const QString& path);
   void Forget(const QString& path);
   // True when nothing is there or the file is the one written last.
   bool MayReplace(const QString& path) const;
@@ -54,12 +68,14 @@ public:
 
 private:
   struct Stamp {
-    qint64 size = -1;
+    qint64 size = -1;     // kPending: being written by a child
     qint64 modified = 0;  // ms since the epoch
   };
+  static constexpr qint64 kPending = -1;
   void Save() const;
 
   QHash<QString, Stamp> m_files;
+  QStringList m_left;  // read from the record, not written in this run
   QString m_record;
 };
 

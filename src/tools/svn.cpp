@@ -1,6 +1,8 @@
 #include "tools/svn.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 QString SvnVerb(TSvnCommand command) {
   switch (command) {
@@ -52,7 +54,8 @@ TSvnClient SvnClientOf(const QString& program) {
   return TSvnClient::CommandLine;
 }
 
-QStringList SvnArguments(TSvnClient client, TSvnCommand command, const QString& path, const QString& message) {
+QStringList SvnArguments(TSvnClient client, TSvnCommand command, const QString& path, const QString& message,
+                         const TSvnLogin* login) {
   const QString verb = SvnVerb(command);
   switch (client) {
     case TSvnClient::CommandLine: {
@@ -61,6 +64,10 @@ QStringList SvnArguments(TSvnClient client, TSvnCommand command, const QString& 
       QStringList arguments{verb, QStringLiteral("--non-interactive")};
       if (command == TSvnCommand::Commit || command == TSvnCommand::CommitFile)
         arguments << QStringLiteral("--force-log") << QStringLiteral("-m") << message;
+      if (login) {
+        arguments << QStringLiteral("--username") << login->user << QStringLiteral("--password-from-stdin")
+                  << QStringLiteral("--no-auth-cache");
+      }
       return arguments << QStringLiteral("--") << path;
     }
     case TSvnClient::RabbitVCS: return {verb, path};
@@ -69,4 +76,22 @@ QStringList SvnArguments(TSvnClient client, TSvnCommand command, const QString& 
               QStringLiteral("/closeonend")};
   }
   return {};
+}
+
+bool SvnNeedsLogin(const QByteArray& errorOutput) {
+  // E170001: no credentials, or the server refused them; E215004: prompting
+  // would be needed.
+  return errorOutput.contains("E170001") || errorOutput.contains("E215004");
+}
+
+QString SvnServerOf(const QByteArray& errorOutput) {
+  static const QRegularExpression url(QStringLiteral("URL '([^']+)'"));
+  const QRegularExpressionMatch match = url.match(QString::fromLocal8Bit(errorOutput));
+  if (!match.hasMatch())
+    return {};
+  const QUrl repository(match.captured(1));
+  if (!repository.isValid() || repository.host().isEmpty())
+    return {};
+  return repository.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo |
+                             QUrl::StripTrailingSlash);
 }

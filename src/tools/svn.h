@@ -35,10 +35,26 @@ QString SvnChosenFolder(TSvnFolderChoice choice, const TSvnPlaces& places);
 // their own forms; any other program is taken as the svn command line.
 TSvnClient SvnClientOf(const QString& program);
 
+// A login the user gave for a server that asked for one. The password
+// goes to the client's input, never into its arguments.
+struct TSvnLogin {
+  QString user;
+  QString password;
+};
+
 // The svn command line reads nothing from its input and asks nothing; a
-// commit carries its message. The graphical clients open their own windows.
+// commit carries its message. With a login the user name is an argument and
+// the password is read from the input (and not cached by the client). The
+// graphical clients open their own windows.
 QStringList SvnArguments(TSvnClient client, TSvnCommand command, const QString& path,
-                         const QString& message = QString());
+                         const QString& message = QString(), const TSvnLogin* login = nullptr);
+
+// Whether the svn command line failed because the server wants a login (or
+// refused the one given), by its error output.
+bool SvnNeedsLogin(const QByteArray& errorOutput);
+// The server ("svn://host:3690", "https://host") of the repository named in
+// the error output; empty when none is named. Logins are kept per server.
+QString SvnServerOf(const QByteArray& errorOutput);
 
 // The svn command line needs a message of our own before a commit.
 inline bool SvnAsksForMessage(TSvnClient client, TSvnCommand command) {

@@ -105,7 +105,10 @@ void TToolProcess::Begin() {
   m_process->setArguments(c.arguments);
   if (!c.workingFolder.isEmpty())
     m_process->setWorkingDirectory(c.workingFolder);
-  m_process->setStandardInputFile(c.inputFile.isEmpty() ? QProcess::nullDevice() : c.inputFile);
+  if (!c.inputFile.isEmpty())
+    m_process->setStandardInputFile(c.inputFile);
+  else if (c.inputData.isEmpty())
+    m_process->setStandardInputFile(QProcess::nullDevice());
   if (!c.outputFile.isEmpty()) {
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(c.outputFile, QIODevice::Truncate);
@@ -133,7 +136,9 @@ void TToolProcess::Begin() {
         result.errorOutput = m_process->readAllStandardError();
     }
     if (result.status == TToolResult::Status::TimedOut)
-      result.error = QStringLiteral("%1 did not end within %2 seconds and was stopped.")
+      result.error = (m_command.timeoutWhileSilent && m_command.outputFile.isEmpty()
+                          ? QStringLiteral("%1 reported nothing for %2 seconds and was stopped.")
+                          : QStringLiteral("%1 did not end within %2 seconds and was stopped."))
                          .arg(QFileInfo(m_command.program).fileName())
                          .arg(m_command.timeoutMs / 1000.0);
     Finish(result);
@@ -149,6 +154,16 @@ void TToolProcess::Begin() {
       m_process->kill();
     });
     m_timer->start(c.timeoutMs);
+    if (c.timeoutWhileSilent && c.outputFile.isEmpty()) {
+      for (auto signal : {&QProcess::readyReadStandardOutput, &QProcess::readyReadStandardError})
+        connect(m_process, signal, m_timer, [this] { m_timer->start(); });
+    }
+  }
+  if (c.inputFile.isEmpty() && !c.inputData.isEmpty()) {
+    connect(m_process, &QProcess::started, this, [this] {
+      m_process->write(m_command.inputData);
+      m_process->closeWriteChannel();
+    });
   }
   m_process->start();
 }

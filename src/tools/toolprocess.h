@@ -22,9 +22,15 @@ struct TToolCommand {
   QString workingFolder;
   // 0: no limit. A child still running then is killed.
   int timeoutMs = 50000;
+  // The limit counts from the child's last output instead of its start, so
+  // a long run that still reports progress goes on (captured output only).
+  bool timeoutWhileSilent = false;
   // Standard input; none gives the child an empty input, so a program that
   // reads it ends instead of waiting.
   QString inputFile;
+  // Or these bytes, after which the input ends (a secret the child reads,
+  // kept out of its argument list).
+  QByteArray inputData;
   // Standard output and error, merged, into this file (created empty
   // first). Without one both are captured, merged or apart.
   QString outputFile;

@@ -143,7 +143,7 @@ public:
     bool ShellOpen(const QString &target) override
     {
         shellOpened << target;
-        return true;
+        return shellOpenResult;
     }
     void ShowPreferences(const QString &page) override { preferencePages << page; }
     void ShowPanel(const QString &id) override
@@ -205,6 +205,7 @@ public:
     QString userFolder, programFolder, phpTemplate;
     QStringList opened, statusMessages, tempFiles, shellOpened, preferencePages;
     bool openResult = true;
+    bool shellOpenResult = true;  // false: as on a desktop without an opener
     int tempCount = 0;
 };
 

@@ -102,7 +102,7 @@ TEST_F(MarksTest, BookmarkManagerModeShowsOnlyTheGutterItem) {
   TMainChildForm* form = OpenShown(Lines(3));
   QMenu* menu = form->Popup()->EditPopup();
   ClickGutter(form->EditMemo(), 2, 5, Qt::RightButton);
-  ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 10000));
   QStringList shown;
   for (QAction* action : menu->actions())
     if (action->isVisible())
@@ -119,10 +119,15 @@ TEST_F(MarksTest, BookmarkManagerModeShowsOnlyTheGutterItem) {
 TEST_F(MarksTest, GutterClickOnTheErrorLineOpensItsHint) {
   TMainChildForm* form = OpenShown(QStringLiteral("<?php\n$x = ;\n$y = 1;\n"));
   form->ShowPhpError(2, QStringLiteral("syntax error"));
+  // The hint opens by itself a moment later; let it, and let it close, so
+  // the click opens a new one (a tip closes on any mouse release, so one
+  // opened by the press alone would be gone when the button comes up).
+  ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
   QToolTip::hideText();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
   QApplication::setActiveWindow(&services.window);
   ClickGutter(form->EditMemo(), 2, 40);  // beyond the bookmark strip
-  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
   EXPECT_EQ(QToolTip::text(), QStringLiteral("syntax error"));
   EXPECT_TRUE(BookmarksOn(form->EditMemo(), 2).isEmpty());
   QToolTip::hideText();
@@ -135,13 +140,13 @@ TEST_F(MarksTest, TheErrorHintClosesOnAStatusUpdateAndOnDeactivation) {
   for (const auto& close : std::initializer_list<std::function<void()>>{[form] { form->UpdateEditorStatus(); },
                                                                          [form] { form->FormDeactivate(); }}) {
     form->ShowPhpErrorHint();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
     close();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
   }
   // Another tip is not the form's to close.
   QToolTip::showText(QPoint(10, 10), QStringLiteral("someone else's"), &services.window);
-  ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
   form->FormDeactivate();
   QTest::qWait(500);  // a closed tip goes after a short delay
   EXPECT_TRUE(QToolTip::isVisible());

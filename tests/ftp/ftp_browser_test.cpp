@@ -11,6 +11,7 @@
 #include "ftp/ui/ftpprogress.h"
 #include "ftptestfiles.h"
 #include "ftptestserver.h"
+#include "vsftpdtestserver.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 
@@ -31,6 +33,14 @@ namespace {
 [[maybe_unused]] auto *const g_app = kxtest::AddQtApplication();
 
 const QString kPassword = QStringLiteral("browse-pass");
+
+// With KX_TEST_SHOTS set to a folder, the widget is saved there as a picture.
+void Shoot(QWidget &widget, const char *name)
+{
+    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+    if (!shots.isEmpty())
+        widget.grab().save(shots + u'/' + QLatin1String(name));
+}
 
 using kxtest::ReadFile;
 using kxtest::WriteFile;
@@ -293,6 +303,134 @@ TEST_F(FtpBrowserTest, RenameAndNewFolderWorkAndAnUnchangedNameSendsNothing)
     EXPECT_EQ(Rows(), (QStringList{"assets", "new.css"}));
 }
 
+TEST_F(FtpBrowserTest, EnterEndingAnInPlaceRenameOpensNothing)
+{
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("olddir")));
+    ASSERT_TRUE(WriteFile(Server(QStringLiteral("page.php")), "<?php"));
+    StartServer();
+    int opened = 0;
+    browser.OnEditRemoteFile = [&](int) { ++opened; };
+    browser.show();
+    ConnectAndWait();
+    for (const auto &[from, to] : {std::pair{QStringLiteral("olddir"), QStringLiteral("newdir")},
+                                   std::pair{QStringLiteral("page.php"), QStringLiteral("renamed.php")}}) {
+        Select({from});
+        browser.RenameSelected();
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(editor)) << "no editor for " << from.toStdString();
+        static_cast<QLineEdit *>(editor)->selectAll();
+        QTest::keyClicks(editor, to);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(50);
+        Settle();
+        EXPECT_TRUE(QFileInfo::exists(Server(to))) << log.join(u'\n').toStdString();
+        EXPECT_EQ(browser.CurrentDir(), QStringLiteral("/")); // not entered, no fallback
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("Could not change to directory")));
+
+    // Delete typed in the editor deletes a character, never the entry.
+    Select({QStringLiteral("renamed.php")});
+    browser.RenameSelected();
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(editor));
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(u'\n').toStdString();
+}
+
+TEST_F(FtpBrowserTest, ALostConnectionIsSaidAndTheNextCommandLogsInAgain)
+{
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("www/img")));
+    StartServer();
+    browser.FtpRemoteDir = QStringLiteral("/www");
+    ConnectAndWait();
+    ASSERT_EQ(Rows(), (QStringList{"..", "img"}));
+    const quint16 port = server.Port();
+    server.Stop();
+    QString error;
+    ASSERT_TRUE(server.Start(root.path(),
+                             {QStringLiteral("--port"), QString::number(port), QStringLiteral("--password"), kPassword},
+                             &error))
+        << error.toStdString();
+    browser.Refresh();
+    Settle();
+    EXPECT_FALSE(browser.Connected());
+    EXPECT_TRUE(browser.Lost());
+    EXPECT_TRUE(Rows().isEmpty()); // no stale listing
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("The connection to 127.0.0.1 was lost.")))
+        << log.join(u'\n').toStdString();
+    EXPECT_FALSE(browser.StatusLabel()->isHidden());
+    EXPECT_TRUE(browser.StatusLabel()->text().contains(QStringLiteral("was lost")));
+    browser.resize(520, 320);
+    Shoot(browser, "ftp-connection-lost.png");
+
+    // Refresh logs in again with the password in memory and returns to the folder.
+    browser.UpdateActions();
+    ASSERT_TRUE(browser.actRefresh->isEnabled());
+    browser.actRefresh->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.Connected(); }, 20000)) << log.join(u'\n').toStdString();
+    Settle();
+    EXPECT_EQ(browser.CurrentDir(), QStringLiteral("/www"));
+    EXPECT_EQ(Rows(), (QStringList{"..", "img"}));
+    EXPECT_TRUE(browser.StatusLabel()->isHidden());
+}
+
+// The same against vsftpd, stopped by its process id: the loss is said,
+// and once the server is back Refresh logs in again. A download there logs
+// its progress against the real size, 100% last.
+TEST_F(FtpBrowserTest, VsftpdGoneAndBack)
+{
+    if (!kxtest::VsftpdTestServer::Installed())
+        GTEST_SKIP() << "vsftpd is not installed (scripts/install-deps.sh installs it)";
+    const QString base = kxtest::VsftpdTestServer::Base(root.path());
+    ASSERT_TRUE(WriteFile(Server(QStringLiteral("www/big.bin")), kxtest::RandomBytes(3000000, 3)));
+    kxtest::VsftpdTestServer vsftpd;
+    QString error;
+    ASSERT_TRUE(vsftpd.Start(root.path(), false, &error)) << "vsftpd could not be started: " << error.toStdString();
+    StartServer(); // the browser's set-up; pyftpdlib itself stays unused
+    browser.Login.Port = vsftpd.Port();
+    browser.Login.Username = QStringLiteral("anonymous");
+    browser.FtpRemoteDir = base + QStringLiteral("/www");
+    ConnectAndWait();
+    ASSERT_EQ(Rows(), (QStringList{"..", "big.bin"}));
+
+    browser.OnGetLocalFile = [&](const QString &, QString &path) { path = work.filePath(QStringLiteral("big.bin")); };
+    Select({QStringLiteral("big.bin")});
+    log.clear();
+    browser.OpenOrGetSelected();
+    Settle();
+    ASSERT_TRUE(QFileInfo::exists(work.filePath(QStringLiteral("big.bin")))) << log.join(u'\n').toStdString();
+    QList<int> percents;
+    static const QRegularExpression progress(QStringLiteral("^(\\d+)% at "));
+    for (const QString &line : std::as_const(log)) {
+        const QRegularExpressionMatch match = progress.match(line);
+        if (match.hasMatch())
+            percents << match.captured(1).toInt();
+    }
+    ASSERT_FALSE(percents.isEmpty()) << log.join(u'\n').toStdString();
+    EXPECT_EQ(percents.last(), 100) << log.join(u'\n').toStdString();
+    for (qsizetype i = 1; i < percents.size(); ++i)
+        EXPECT_LT(percents[i - 1], percents[i]) << log.join(u'\n').toStdString();
+
+    const quint16 port = vsftpd.Port();
+    vsftpd.Kill();
+    browser.Refresh();
+    Settle();
+    EXPECT_TRUE(browser.Lost());
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("The connection to 127.0.0.1 was lost.")))
+        << log.join(u'\n').toStdString();
+
+    ASSERT_TRUE(vsftpd.Start(root.path(), false, &error, port)) << error.toStdString();
+    browser.actRefresh->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.Connected(); }, 20000)) << log.join(u'\n').toStdString();
+    Settle();
+    EXPECT_EQ(browser.CurrentDir(), base + QStringLiteral("/www"));
+    EXPECT_EQ(Rows(), (QStringList{"..", "big.bin"}));
+}
+
 TEST_F(FtpBrowserTest, CancelSendsAbortAndReturnsAtOnce)
 {
     ASSERT_TRUE(WriteFile(Server(QStringLiteral("big.bin")), QByteArray(20 * 1024 * 1024, 'q')));
@@ -347,8 +485,10 @@ TEST_F(FtpBrowserTest, ClosingTheWindowMidTaskAbortsAndTheBrowserReconnects)
     });
     QPointer<TfrmProgress> form = ActiveProgressForm();
     ASSERT_TRUE(form);
-    // Without a size the bar gives way to the waiting band.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form && form->Waiting(); }, 10000));
+    // The client asks for the size first: the bar runs against the real total.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task->CurrentState().position > 0; }, 10000));
+    EXPECT_EQ(task->CurrentState().maximum, 4 * 1024 * 1024);
+    EXPECT_FALSE(form->Waiting());
     // The close box shows only after a quiet spell; until then closing is refused.
     form->close();
     EXPECT_FALSE(done);

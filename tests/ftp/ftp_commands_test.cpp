@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -186,6 +187,11 @@ TEST_F(FtpCommandsTest, CommandsFollowTheConnectionAndTheSelection)
         EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_FALSE(Enabled("btn_ftp_upload_project")); // no project loaded
     EXPECT_FALSE(Enabled("btn_ftp_edit"));
+    // A document opened while connected can be uploaded at once.
+    EXPECT_FALSE(Enabled("btn_ftp_upload_file"));
+    fake.NewDocument();
+    for (const char *id : {"btn_ftp_upload_file", "aFTPUploadFile"})
+        EXPECT_TRUE(Enabled(id)) << id;
     Select({QStringLiteral("a.php")});
     for (const char *id : {"btn_ftp_edit", "btn_ftp_download", "btn_ftp_permissons", "btn_ftp_delete", "btn_ftp_rename"})
         EXPECT_TRUE(Enabled(id)) << id;
@@ -331,6 +337,58 @@ TEST_F(FtpCommandsTest, UploadKeepsTheFilesTheAnswersAllow)
     EXPECT_EQ(ReadFile(Server(QStringLiteral("one.txt"))), QByteArray("content of one.txt"));
     EXPECT_EQ(ReadFile(Server(QStringLiteral("two.txt"))), QByteArray("old"));
     EXPECT_EQ(ReadFile(Server(QStringLiteral("three.txt"))), QByteArray("content of three.txt"));
+}
+
+// A proxy that cuts data connections short without telling either end:
+// the server stores (or sends) part of a file and reports success.
+TEST_F(FtpCommandsTest, ShortTransfersThroughThePanelAreFailuresInABox)
+{
+    ASSERT_TRUE(WriteFile(Server(QStringLiteral("big.bin")), kxtest::RandomBytes(3000000, 5)));
+    StartServer();
+    kxtest::FtpTestServer proxy;
+    QString error;
+    ASSERT_TRUE(proxy.StartCutProxy(server.Port(), 1000, &error)) << error.toStdString();
+    site.port = proxy.Port();
+    fake.ShowPanel(QStringLiteral("PanelFTP"));
+    Connect();
+
+    const QString local = work.filePath(QStringLiteral("up.bin"));
+    ASSERT_TRUE(WriteFile(local, kxtest::RandomBytes(2000000, 6)));
+    ftp->AskUploadFiles = [&] { return QStringList{local}; };
+    Trigger("btn_ftp_upload");
+    Settle();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("stored 1000 of 2000000 bytes"))) << errors.first().toStdString();
+
+    // A single download that was cut: a box, no file, no "complete".
+    QStringList boxes;
+    View().FtpOptionsBehaviour.ErrorBox = [&](const QString &message) { boxes << message; };
+    View().OnGetLocalFile = [&](const QString &, QString &path) { path = work.filePath(QStringLiteral("got.bin")); };
+    Select({QStringLiteral("big.bin")});
+    Trigger("btn_ftp_download");
+    Settle();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("1000 of 3000000 bytes"))) << boxes.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("got.bin"))));
+}
+
+TEST_F(FtpCommandsTest, CancelledFolderUploadNamesThePartialFile)
+{
+    StartServer({QStringLiteral("--throttle"), QStringLiteral("100000")});
+    const QString tree = work.filePath(QStringLiteral("site"));
+    ASSERT_TRUE(WriteFile(tree + QStringLiteral("/big.bin"), kxtest::RandomBytes(3000000, 7)));
+    fake.ShowPanel(QStringLiteral("PanelFTP"));
+    Connect();
+    ftp->AskFolder = [&](const QString &) { return tree; };
+    Trigger("btn_ftp_upload_folder");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(Server(QStringLiteral("big.bin"))).size() > 0; }, 20000));
+    TfrmProgress *form = ActiveProgressForm();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->btnCancel->isEnabled(); }, 20000));
+    form->btnCancelClick();
+    Settle();
+    ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("\"/big.bin\""))) << errors.first().toStdString();
 }
 
 TEST_F(FtpCommandsTest, KeepAliveSpeaksOnlyWhileIdleAndNeverAsksForAPassword)

@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,6 +22,17 @@ namespace {
 [[maybe_unused]] auto *const g_app = kxtest::AddQtApplication();
 
 const QString kKey = QStringLiteral("qzv947");
+
+// With KX_TEST_SHOTS set to a folder, the widget is saved there as a picture.
+void Shoot(QWidget &widget, const char *name)
+{
+    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+    if (shots.isEmpty())
+        return;
+    widget.show();
+    QTest::qWait(50);
+    widget.grab().save(shots + u'/' + QLatin1String(name));
+}
 
 class FtpManagerTest : public ::testing::Test
 {
@@ -83,6 +95,7 @@ TEST_F(FtpManagerTest, DoubleClickOnNothingMakesANewSiteWhosePasswordGoesToTheSt
         askedNew = isNew;
         EXPECT_EQ(site.port, 21);
         EXPECT_FALSE(site.passive);
+        EXPECT_EQ(site.security, FtpSecurity::ExplicitTls); // clear text only when chosen
         site = kSite;
         return true;
     };
@@ -171,6 +184,12 @@ TEST_F(FtpManagerTest, UnreadableListIsKeptUntilTheUserChangesIt)
         auto dialog = Open();
         EXPECT_EQ(dialog->ListViewFTP->topLevelItemCount(), 0);
         EXPECT_FALSE(dialog->LoadError().isEmpty());
+        // Said in the dialog, not only kept for the caller.
+        auto *said = dialog->findChild<QLabel *>(QStringLiteral("lblLoadError"));
+        ASSERT_TRUE(said);
+        EXPECT_FALSE(said->isHidden());
+        EXPECT_TRUE(said->text().contains(QStringLiteral("ftp.xml"))) << said->text().toStdString();
+        Shoot(*dialog, "ftp-manager-unreadable.png");
         dialog->reject();
     }
     EXPECT_EQ(ReadList(), broken);
@@ -209,7 +228,16 @@ TEST(FtpPropertiesTest, PortMustBeAWholeNumberInRange)
         if (c.accepted)
             EXPECT_EQ(dialog.Site().port, QString::fromUtf8(c.port).trimmed().toInt());
     }
+    // The security choice goes both ways.
+    for (const FtpSecurity security : {FtpSecurity::None, FtpSecurity::ExplicitTls}) {
+        Tdlg_ftp_edit dialog;
+        FtpSite site = kSite;
+        site.security = security;
+        dialog.SetSite(site);
+        EXPECT_EQ(dialog.Site().security, security);
+    }
     Tdlg_ftp_edit fresh;
+    Shoot(fresh, "ftp-properties.png");
     EXPECT_EQ(fresh.edt_port->text(), QStringLiteral("21"));
     EXPECT_EQ(fresh.edt_password->echoMode(), QLineEdit::Password);
 }

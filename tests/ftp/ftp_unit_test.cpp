@@ -279,7 +279,7 @@ TEST(SiteList, ReadsWhatTheDialogWrote)
         {QStringLiteral("My site"), QStringLiteral("joe"), QStringLiteral("ftp.example.org"), QStringLiteral("pw"),
          2121, true, QStringLiteral("/htdocs")},
         {QStringLiteral("Tab\tand \"quotes\" & <x>"), QStringLiteral("u"), QStringLiteral("h"), QString(), 21, false,
-         QString()},
+         QString(), FtpSecurity::ExplicitTls},
     };
     const QByteArray bytes = SerializeFtpSites(sites);
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\"?>"));
@@ -291,7 +291,8 @@ TEST(SiteList, ReadsWhatTheDialogWrote)
     expected[0].password.clear();
     EXPECT_EQ(read.value.sites, expected);
     EXPECT_TRUE(bytes.contains("name=\"My site\" username=\"joe\" host=\"ftp.example.org\" password=\"\" "
-                               "port=\"2121\" passive=\"-1\" remoteDir=\"/htdocs\""));
+                               "port=\"2121\" passive=\"-1\" remoteDir=\"/htdocs\" security=\"none\""));
+    EXPECT_TRUE(bytes.contains("remoteDir=\"\" security=\"tls\""));
 }
 
 TEST(SiteList, HandWrittenValues)
@@ -301,12 +302,19 @@ TEST(SiteList, HandWrittenValues)
                              "<item name='b' passive='1' port='x'/>"
                              "<item name='c' passive='0'/>"
                              "<item name='d' passive='false' port='70000'/>"
-                             "<item name='e' passive='maybe'/>"
+                             "<item name='e' passive='maybe' security='TLS'/>"
+                             "<item name='f' security='none'/>"
+                             "<item name='g' security='something-newer'/>"
                              "</ftp>";
     const auto read = ParseFtpSites(bytes, kKey, kx::CodePage());
     ASSERT_TRUE(read.ok());
     const QList<FtpSite> &s = read.value.sites;
-    ASSERT_EQ(s.size(), 5);
+    ASSERT_EQ(s.size(), 7);
+    // Lists written before sites had a security choice were plain FTP.
+    EXPECT_EQ(s[0].security, FtpSecurity::None);
+    EXPECT_EQ(s[4].security, FtpSecurity::ExplicitTls);
+    EXPECT_EQ(s[5].security, FtpSecurity::None);
+    EXPECT_EQ(s[6].security, FtpSecurity::ExplicitTls);
     EXPECT_TRUE(s[0].passive);
     EXPECT_TRUE(s[1].passive);
     EXPECT_FALSE(s[2].passive);

@@ -42,10 +42,31 @@ public:
     // with the reason in error when it does not come up within 15 s.
     bool Start(const QString &root, const QStringList &options, QString *error)
     {
+        return StartScript(QStringLiteral("ftp-test-server.py"), QStringList{QStringLiteral("--root"), root} + options,
+                           error);
+    }
+
+    // A proxy in front of the server on upstreamPort whose data connections
+    // pass cutAfter bytes and are then cut (scripts/ftp-cut-proxy.py).
+    bool StartCutProxy(quint16 upstreamPort, qint64 cutAfter, QString *error)
+    {
+        return StartScript(QStringLiteral("ftp-cut-proxy.py"),
+                           {QStringLiteral("--upstream-port"), QString::number(upstreamPort), QStringLiteral("--cut-after"),
+                            QString::number(cutAfter)},
+                           error);
+    }
+
+    // The proxy closes every control connection, as a server that died.
+    void DropConnections()
+    {
+        m_process.write("drop\n");
+        m_process.waitForBytesWritten(3000);
+    }
+
+    bool StartScript(const QString &script, const QStringList &arguments, QString *error)
+    {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{QStringLiteral(KX_SOURCE_DIR "/scripts/ftp-test-server.py"),
-                                           QStringLiteral("--root"), root} +
-                               options);
+        m_process.setArguments(QStringList{QStringLiteral(KX_SOURCE_DIR "/scripts/") + script} + arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(15000)) {

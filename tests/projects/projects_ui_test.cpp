@@ -145,6 +145,29 @@ TEST_F(ProjectsCenterTest, LoadShowsTheProjectAndParsesItsFiles)
     EXPECT_TRUE(offered.last().endsWith(QLatin1String("lib/util.inc")));
     EXPECT_EQ(services.opened, QStringList{offered.last()});
 
+    // An open remote document shows as such and choosing it brings its
+    // window up; a file whose link leads nowhere is not offered.
+    TMainChildForm *remote = services.AttachRemoteDocument("<?php", QStringLiteral("ftp.example"), nullptr,
+                                                           QStringLiteral("Site"), true, 21, QStringLiteral("/pub/r.php"),
+                                                           QString(), QStringLiteral("u"));
+    ASSERT_TRUE(remote);
+    manager->AddFile(QStringLiteral("/pub/r.php"));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/nowhere.php"), root + QStringLiteral("/dangling.php")));
+    manager->AddFile(root + QStringLiteral("/dangling.php"));
+    services.opened.clear();
+    services.active = nullptr;
+    const QString remoteEntry = QStringLiteral("ftp://[Site]/pub/r.php");
+    ProjectsUiHooks().selectFromList = [&](QWidget *, const QStringList &list, const QList<bool> &, const QString &) {
+        offered = list;
+        return int(list.indexOf(remoteEntry));
+    };
+    center->ShowProjectFiles();
+    EXPECT_TRUE(offered.contains(remoteEntry)) << offered.join(u' ').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("/pub/r.php")));
+    EXPECT_FALSE(offered.join(u' ').contains(QStringLiteral("dangling.php")));
+    EXPECT_TRUE(services.opened.isEmpty());
+    EXPECT_EQ(services.active, remote);
+
     center->UnloadProject(true);
     EXPECT_EQ(center->LabelText(), QStringLiteral("No project loaded"));
     EXPECT_EQ(center->LastProjectIndex(), -1);
@@ -201,6 +224,12 @@ TEST_F(ProjectsCenterTest, LastProjectAtStartAndTheDialogsResults)
     EXPECT_EQ(center->LastProjectIndex(), 0);
     EXPECT_EQ(center->CurrentProject().Title(), QStringLiteral("Site"));
     EXPECT_EQ(center->Projects().IndexOf(center->CurrentProject()), 0);
+    // The accepted list is on disk at once: a crash must not lose it.
+    auto onDisk = [this] {
+        QFile file(services.userFolder + QStringLiteral("projects2.xml"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_LT(onDisk().indexOf("<title>Site</title>"), onDisk().indexOf("<title>Other</title>"));
 
     // A missing root from the lists: unloaded, and said.
     QString error;
@@ -209,7 +238,7 @@ TEST_F(ProjectsCenterTest, LastProjectAtStartAndTheDialogsResults)
     EXPECT_EQ(error, QStringLiteral("The project directory does not exist!\r\n\r\n/nowhere"));
     EXPECT_FALSE(services.CurrentProject().loaded);
 
-    // The list reaches the disk at close only because it changed.
+    // Nothing is lost at close either.
     EXPECT_EQ(center->SaveAtShutdown(), QString());
     QFile saved(services.userFolder + QStringLiteral("projects2.xml"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -261,6 +290,63 @@ TEST(ProjectBrowserList, LinkToAMissingFileShowsNoSize)
         sizes[proxy->index(row, 0, listRoot).data().toString()] = proxy->index(row, 1, listRoot).data().toString();
     EXPECT_EQ(sizes.value(QStringLiteral(".htaccess")), QString());
     EXPECT_FALSE(sizes.value(QStringLiteral("index.php")).isEmpty());
+}
+
+// A snapshot names a folder deep below a root whose tree was never opened
+// that far: loading it shows that folder's files, and the path box reaches
+// any folder directly.
+// With KX_TEST_SHOTS set to a folder, the widget is saved there as a picture.
+static void Shoot(QWidget &widget, const char *name)
+{
+    const QString shots = qEnvironmentVariable("KX_TEST_SHOTS");
+    if (!shots.isEmpty())
+        widget.grab().save(shots + u'/' + QLatin1String(name));
+}
+
+TEST(FileBrowserPage, SnapshotAndPathBoxShowTheFolderItself)
+{
+    kxtest::FakeMainServices services;
+    const QString base = QFileInfo(services.temp.path()).canonicalFilePath();
+    const QString deep = base + QStringLiteral("/a/b/c/d");
+    WriteFile(deep + QStringLiteral("/deep.php"), "<?php\n");
+    WriteFile(base + QStringLiteral("/a/top.php"), "<?php\n");
+    TBrowserPage page(services, QStringLiteral("FileList"), false, nullptr);
+    page.show();
+    page.SetRoot(base);
+    TBrowserView view;
+    view.Root = base;
+    view.Focused = deep;
+    view.Expanded = QStringList{base + QStringLiteral("/a"), base + QStringLiteral("/a/b")};
+    page.RestoreView(view);
+    EXPECT_EQ(page.SelectedFolder(), deep);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.ListedFiles() == QStringList{"deep.php"}; }, 5000))
+        << page.ListedFiles().join(u' ').toStdString();
+
+    auto *box = page.findChild<QLineEdit *>(QStringLiteral("FileCB"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), deep);
+    box->setText(base + QStringLiteral("/a"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(page.SelectedFolder(), base + QStringLiteral("/a"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.ListedFiles() == QStringList{"top.php"}; }, 5000))
+        << page.ListedFiles().join(u' ').toStdString() << " in " << page.SelectedFolder().toStdString();
+    page.resize(360, 420);
+    Shoot(page, "file-browser-path-box.png");
+
+    // Names that would leave the folder are refused in words; an existing one silently.
+    QStringList errors;
+    ProjectsUiHooks().error = [&](QWidget *, const QString &text) { errors << text; };
+    for (const char *name : {"../x", "a/b", "..", "b"}) {
+        ProjectsUiHooks().inputText = [name](QWidget *, const QString &, const QString &, bool *ok) {
+            *ok = true;
+            return QString::fromLatin1(name);
+        };
+        page.CreateNewFolder();
+    }
+    ProjectsUiHooks() = {};
+    ASSERT_EQ(errors.size(), 3) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("\"../x\""))) << errors.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/x")));
 }
 
 TEST(QuickOpenDialog, FiltersAndKeys)

@@ -73,4 +73,32 @@ TEST(Localhost, RealServerServesTheCopy) {
   server.waitForFinished();
 }
 
+// A document root given through a symbolic link matches the documents
+// below the folder it names (documents have canonical paths).
+TEST(Localhost, RootThroughASymbolicLink) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath("real/site");
+  const QString link = dir.filePath("htdocs");
+  ASSERT_TRUE(QFile::link(dir.filePath("real"), link));
+  const QString copy = LocalhostCopyPath(QFileInfo(dir.filePath("real/site")).canonicalFilePath() + "/index.php", 1);
+  toolstest::WriteFile(copy, "<?php echo 6*7;");
+  QProcess server;
+  const QString port = toolstest::StartPhpServer(server, link);
+  ASSERT_FALSE(port.isEmpty()) << server.readAllStandardError().toStdString();
+
+  for (const QString& root : {link, link + "/"}) {
+    const std::optional<QString> address = LocalhostAddress(copy, {root, "http://127.0.0.1", port});
+    ASSERT_TRUE(address) << root.toStdString();
+    EXPECT_EQ(*address, "http://127.0.0.1:" + port + "/site/kestrix_tmp1.php");
+  }
+  QNetworkAccessManager network;
+  QNetworkReply* reply =
+      network.get(QNetworkRequest(QUrl(*LocalhostAddress(copy, {link, "http://127.0.0.1", port}))));
+  ASSERT_TRUE(toolstest::WaitUntil([&] { return reply->isFinished(); }));
+  EXPECT_EQ(reply->readAll(), "42");
+  delete reply;
+  server.kill();
+  server.waitForFinished();
+}
+
 }  // namespace

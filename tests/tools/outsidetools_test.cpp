@@ -141,6 +141,19 @@ TEST(Svn, ChosenFolderAndArguments) {
   EXPECT_EQ(SvnArguments(TSvnClient::RabbitVCS, TSvnCommand::Diff, "/a.php"), (QStringList{"diff", "/a.php"}));
   EXPECT_EQ(SvnArguments(TSvnClient::TortoiseProc, TSvnCommand::Commit, "/www/site/"),
             (QStringList{"/command:commit", "/path:/www/site/", "/notempfile", "/closeonend"}));
+  const TSvnLogin login{"alice", "s3cret"};
+  const QStringList withLogin = SvnArguments(TSvnClient::CommandLine, TSvnCommand::Update, "/wc/", {}, &login);
+  EXPECT_EQ(withLogin, (QStringList{"update", "--non-interactive", "--username", "alice", "--password-from-stdin",
+                                    "--no-auth-cache", "--", "/wc/"}));
+  EXPECT_TRUE(SvnNeedsLogin("svn: E170013: Unable to connect to a repository at URL 'svn://h:3690/r'\n"
+                            "svn: E170001: Can't get username or password\n"));
+  EXPECT_TRUE(SvnNeedsLogin("svn: E215004: Authentication failed and interactive prompting is disabled\n"));
+  EXPECT_FALSE(SvnNeedsLogin("svn: E155007: '/tmp' is not a working copy\n"));
+  EXPECT_EQ(SvnServerOf("svn: E170013: Unable to connect to a repository at URL 'svn://127.0.0.1:3690/repo/a b'"),
+            "svn://127.0.0.1:3690");
+  EXPECT_EQ(SvnServerOf("svn: E170013: Unable to connect to a repository at URL 'https://u@svn.example/x'"),
+            "https://svn.example");
+  EXPECT_EQ(SvnServerOf("svn: E170001: Can't get username or password"), "");
   EXPECT_TRUE(SvnAsksForMessage(TSvnClient::CommandLine, TSvnCommand::Commit));
   EXPECT_FALSE(SvnAsksForMessage(TSvnClient::RabbitVCS, TSvnCommand::Commit));
   EXPECT_FALSE(SvnAsksForMessage(TSvnClient::CommandLine, TSvnCommand::Update));
@@ -164,6 +177,44 @@ TEST(PhpManual, TopicNamesAndPaths) {
   EXPECT_TRUE(ManualMissingForTopics(placeholder.fileName()));
   placeholder.resize(kManualPlaceholderSize + 1);
   EXPECT_FALSE(ManualMissingForTopics(placeholder.fileName()));
+}
+
+// The contents and the index a compiled help file holds.
+TEST(PhpManual, ContentsAndIndexOfAHelpFile) {
+  const QByteArray toc =
+      "<HTML><BODY><OBJECT type=\"text/site properties\"><param name=\"ImageType\" value=\"Folder\"></OBJECT>\n"
+      "<UL>\n"
+      " <LI> <OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Getting &amp; Started\">"
+      "<param name=\"Local\" value=\"en/getting-started.html\"></OBJECT>\n"
+      " <UL>\n"
+      "  <LI> <OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Intro\">"
+      "<param name=\"Local\" value=\"en/intro.html#top\"></OBJECT>\n"
+      " </UL>\n"
+      " <LI> <OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Functions\"></OBJECT>\n"
+      "</UL></BODY></HTML>\n";
+  const QList<THelpTopic> expected{{"Getting & Started", "en/getting-started.html", {{"Intro", "en/intro.html#top", {}}}},
+                                   {"Functions", "", {}}};
+  EXPECT_EQ(ParseHelpSitemap(toc), expected);
+  EXPECT_TRUE(ParseHelpSitemap("not a sitemap").isEmpty());
+  const QByteArray index =
+      "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"str_replace\">"
+      "<param name=\"Local\" value=\"en/function.str-replace.html\"></OBJECT></UL>";
+
+  QTemporaryDir dir;
+  const QString chm = toolstest::BuildChm(dir.path(), "help.chm",
+                                          {{"en/getting-started.html", "<h1>Getting Started</h1>"},
+                                           {"en/intro.html", "<h1>Intro</h1>"},
+                                           {"en/function.str-replace.html", "<h1>str_replace</h1>"},
+                                           {"toc.hhc", toc},
+                                           {"index.hhk", index}},
+                                          "en/getting-started.html", "Contents file=toc.hhc\nIndex file=index.hhk\n");
+  ASSERT_FALSE(chm.isEmpty());
+  THelpBooks books;
+  books.SetBook("css", chm);
+  EXPECT_EQ(books.Contents("css"), expected);
+  ASSERT_EQ(books.Index("css").size(), 1);
+  EXPECT_EQ(books.Index("css").first().local, "en/function.str-replace.html");
+  EXPECT_TRUE(books.Contents("none").isEmpty());
 }
 
 TEST(PhpManual, BooksServeThePagesOfTheirFileOnly) {

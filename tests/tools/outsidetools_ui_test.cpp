@@ -10,6 +10,7 @@
 #include "tools/phpmanual.h"
 #include "tools/ui/applicationmanager.h"
 #include "tools/ui/debugpanel.h"
+#include "tools/ui/helpwindow.h"
 #include "tools/ui/outsidetools.h"
 #include "tools/ui/phpdocwizard.h"
 #include "tools/ui/phpmanualpanel.h"
@@ -26,10 +27,13 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -263,6 +267,19 @@ TEST_F(OutsideFixture, AnUnreadableApplicationListIsKeptUntilTheUserChangesIt) {
   EXPECT_TRUE(toolstest::ReadFile(outside->ApplicationsFile()).contains("name=\"New\""));
 }
 
+// The manager says so when it opens on a list it cannot read, once.
+TEST_F(OutsideFixture, AnUnreadableApplicationListIsReported) {
+  const QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  toolstest::WriteFile(outside->ApplicationsFile(), binary);
+  ASSERT_TRUE(Trigger("aApplicationManager"));
+  EXPECT_EQ(shownDialogs, QStringList{"dlg_application"});
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains("applications.xml")) << errors[0].toStdString();
+  ASSERT_TRUE(Trigger("aApplicationManager"));
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_EQ(toolstest::ReadFile(outside->ApplicationsFile()), binary);
+}
+
 TEST_F(OutsideFixture, OutsideFtpClient) {
   ASSERT_TRUE(Trigger("aFTPex"));
   EXPECT_EQ(errors, QStringList{kNoFtpClientText});
@@ -293,6 +310,9 @@ protected:
     svn.waitForFinished(30000);
     return QString::fromLocal8Bit(svn.readAllStandardOutput());
   }
+
+  // The editor's text with its line breaks as "\n".
+  static QString Text(TMainChildForm* form) { return form->EditMemo()->text().replace("\r\n", "\n"); }
 
   std::optional<TToolResult> Run(const char* command) {
     std::optional<TToolResult> result;
@@ -349,6 +369,158 @@ TEST_F(SvnFixture, AddCommitDiffAndRevertOnARealRepository) {
   Q_UNUSED(form);
 }
 
+// What an update or a revert changed shows in the open documents at once;
+// unsaved edits are only replaced when the user agrees.
+TEST_F(SvnFixture, UpdateAndRevertReloadTheOpenDocuments) {
+  services.settings.insert("edtSvnPath", "svn");
+  services.settings.insert("rbSvnFile", true);
+  const QString copy = WorkingCopy();
+  const QString path = copy + "/page.php";
+  toolstest::WriteFile(path, "<?php echo 1;\n");
+  Svn({"add", "-q", path});
+  Svn({"commit", "-q", "-m", "one", copy});
+  TMainChildForm* form = Open(path, "<?php echo 1;\n");
+
+  // Another working copy commits a change; the update brings it in.
+  const QString other = dir.filePath("wc2");
+  Svn({"checkout", "-q", QUrl::fromLocalFile(dir.filePath("repo")).toString(), other});
+  toolstest::WriteFile(other + "/page.php", "<?php echo 2;\n");
+  Svn({"commit", "-q", "-m", "two", other});
+  ASSERT_TRUE(Run("aSvnUpdate"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(Text(form), "<?php echo 2;\n");
+  EXPECT_FALSE(form->EditMemo()->isModified());
+
+  // A saved change reverted: the editor shows the text of the repository.
+  form->EditMemo()->setText("<?php echo 'mine';\n");
+  ASSERT_TRUE(form->actSave());
+  ASSERT_TRUE(Run("aSvnRevert"));
+  EXPECT_EQ(Text(form), "<?php echo 2;\n");
+
+  // Unsaved edits: asked first, and kept on No.
+  QStringList asked;
+  const TDocumentDialogs before = TMainChildForm::Dialogs();
+  TMainChildForm::Dialogs().ask = [&](QWidget*, const QString& text, QMessageBox::StandardButtons) {
+    asked << text;
+    return QMessageBox::No;
+  };
+  toolstest::WriteFile(other + "/page.php", "<?php echo 3;\n");
+  Svn({"commit", "-q", "-m", "three", other});
+  form->EditMemo()->setText("<?php echo 'unsaved';\n");
+  ASSERT_TRUE(Run("aSvnUpdateFile"));
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(Text(form), "<?php echo 'unsaved';\n");
+  EXPECT_TRUE(form->EditMemo()->isModified());
+  TMainChildForm::Dialogs() = before;
+}
+
+// A commit holds what the editor shows: unsaved edits are saved first.
+TEST_F(SvnFixture, CommitSavesTheDocumentsFirst) {
+  services.settings.insert("edtSvnPath", "svn");
+  services.settings.insert("rbSvnFile", true);
+  const QString copy = WorkingCopy();
+  const QString path = copy + "/page.php";
+  toolstest::WriteFile(path, "<?php echo 1;\n");
+  Svn({"add", "-q", path});
+  Svn({"commit", "-q", "-m", "one", copy});
+  TMainChildForm* form = Open(path, "<?php echo 1;\n");
+  const QString url = QUrl::fromLocalFile(dir.filePath("repo")).toString() + "/page.php";
+
+  commitMessage = "file";
+  form->EditMemo()->setText("<?php echo 'on screen';\n");
+  ASSERT_TRUE(Run("aSvnCommitFile"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_FALSE(form->EditMemo()->isModified());
+  EXPECT_EQ(Svn({"cat", url}), "<?php echo 'on screen';\n");
+
+  commitMessage = "folder";
+  form->EditMemo()->setText("<?php echo 'folder';\n");
+  ASSERT_TRUE(Run("aSvnCommit"));
+  EXPECT_EQ(Svn({"cat", url}), "<?php echo 'folder';\n");
+  EXPECT_EQ(Svn({"status", copy}), "");
+}
+
+// A repository behind an svnserve that wants a login: the user is asked,
+// the password reaches svn through its input only, and the login serves
+// the rest of the session.
+TEST_F(SvnFixture, ARepositoryThatNeedsALogin) {
+  const QString repository = dir.filePath("served/repo");
+  QDir().mkpath(dir.filePath("served"));
+  ASSERT_EQ(QProcess::execute("svnadmin", {"create", repository}), 0);
+  toolstest::WriteFile(repository + "/conf/svnserve.conf",
+                       "[general]\nanon-access = none\nauth-access = write\npassword-db = passwd\nrealm = Test\n");
+  toolstest::WriteFile(repository + "/conf/passwd", "[users]\nalice = s3cret pass\n");
+  QProcess server;
+  QString port;
+  for (int attempt = 0; attempt < 5 && port.isEmpty(); ++attempt) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString candidate = QString::number(probe.serverPort());
+    probe.close();
+    server.start("svnserve", {"-d", "--foreground", "--listen-host", "127.0.0.1", "--listen-port", candidate, "-r",
+                              dir.filePath("served")});
+    ASSERT_TRUE(server.waitForStarted(20000));
+    if (toolstest::WaitUntil([&] {
+          QTcpSocket socket;
+          socket.connectToHost(QHostAddress::LocalHost, candidate.toUShort());
+          return server.state() != QProcess::Running || socket.waitForConnected(100);
+        }) &&
+        server.state() == QProcess::Running)
+      port = candidate;
+  }
+  ASSERT_FALSE(port.isEmpty());
+  // svn keeps its settings under the home folder: a private one.
+  struct Home {
+    explicit Home(const QString& path) : saved(qgetenv("HOME")) { qputenv("HOME", path.toUtf8()); }
+    ~Home() { qputenv("HOME", saved); }
+    QByteArray saved;
+  } home(Folder("home"));
+  const QString served = "svn://127.0.0.1:" + port;
+  const QString copy = dir.filePath("wc");
+  QProcess checkout;
+  checkout.start("svn", {"checkout", "-q", "--non-interactive", "--no-auth-cache", "--username", "alice",
+                         "--password-from-stdin", served + "/repo", copy});
+  checkout.write("s3cret pass");
+  checkout.closeWriteChannel();
+  ASSERT_TRUE(checkout.waitForFinished(30000));
+  ASSERT_EQ(checkout.exitCode(), 0) << checkout.readAllStandardError().toStdString();
+
+  // A stand-in "svn" that logs its arguments and runs the real one.
+  const QString log = dir.filePath("svn-arguments.log");
+  const QString wrapper = Folder("bin") + "/svn";
+  toolstest::WriteScript(wrapper, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log.toUtf8() + "'\nexec svn \"$@\"\n");
+  services.settings.insert("edtSvnPath", wrapper);
+  services.settings.insert("rbSvnFile", true);
+  QStringList asked;
+  QList<TSvnLogin> answers{{"alice", "wrong"}, {"alice", "s3cret pass"}};
+  OutsideDialogs().svnLogin = [&](QWidget*, const QString& server, const QString&, bool refused) {
+    asked << server + (refused ? " refused" : "");
+    return answers.isEmpty() ? std::nullopt : std::optional<TSvnLogin>(answers.takeFirst());
+  };
+  const QString path = copy + "/page.php";
+  Open(path, "<?php echo 1;\n");
+  ASSERT_TRUE(Run("aSvnAdd"));
+  commitMessage = "over the wire";
+  const auto committed = Run("aSvnCommitFile");
+  ASSERT_TRUE(committed);
+  EXPECT_EQ(committed->exitCode, 0) << committed->errorOutput.constData();
+  EXPECT_EQ(asked, (QStringList{served, served + " refused"}));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(Svn({"status", path}), "");
+
+  // The next command of the session asks nothing.
+  const auto updated = Run("aSvnUpdate");
+  ASSERT_TRUE(updated);
+  EXPECT_EQ(updated->exitCode, 0) << updated->errorOutput.constData();
+  EXPECT_EQ(asked.size(), 2);
+  const QString arguments = QString::fromUtf8(toolstest::ReadFile(log));
+  EXPECT_TRUE(arguments.contains("--password-from-stdin"));
+  EXPECT_FALSE(arguments.contains("s3cret")) << arguments.toStdString();
+
+  server.kill();
+  server.waitForFinished();
+}
+
 TEST_F(SvnFixture, RefusalsBeforeAnythingRuns) {
   services.NewDocument();
   services.settings.insert("rbSvnFile", false);
@@ -390,6 +562,15 @@ TEST_F(SvnFixture, RefusalsBeforeAnythingRuns) {
 
 class ManualFixture : public OutsideFixture {
 protected:
+  // A contents or index file: one entry per (name, topic).
+  static QByteArray Sitemap(const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
+    QByteArray html = "<HTML><BODY><UL>\n";
+    for (const auto& [name, local] : entries)
+      html += "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"" + name +
+              "\"><param name=\"Local\" value=\"" + local + "\"></OBJECT>\n";
+    return html + "</UL></BODY></HTML>\n";
+  }
+
   void SetUp() override {
     OutsideFixture::SetUp();
     manual = toolstest::BuildChm(
@@ -403,8 +584,10 @@ protected:
           ".catch(e => document.getElementById('r').textContent = 'blocked');</script></body></html>"},
          {"en/getting-started.html", "<html><body><h1>Getting Started</h1></body></html>"},
          {"en/style.css", "h1 { color: #336; }"},
-         {"en/probe.js", "document.getElementById('r').textContent = 'read';"}},
-        "en/index.html");
+         {"en/probe.js", "document.getElementById('r').textContent = 'read';"},
+         {"toc.hhc", Sitemap({{"PHP Manual", "en/index.html"}, {"Getting Started", "en/getting-started.html"}})},
+         {"index.hhk", Sitemap({{"str_replace", "en/function.str-replace.html"}})}},
+        "en/index.html", "Contents file=toc.hhc\nIndex file=index.hhk\n");
     ASSERT_FALSE(manual.isEmpty());
     services.settings.insert("edtHelpPHP", manual);
     services.settings.insert("selPHPLanguage", "en");
@@ -464,6 +647,17 @@ TEST_F(ManualFixture, LookupShowsTheFunctionsPageOrSaysItIsNotFound) {
   outside->ManualPanel()->BrowserHelpPHP()->Navigate(QUrl("about:blank"));
   ASSERT_TRUE(Trigger("actLookup"));
   EXPECT_TRUE(PanelText("Replace all").contains("Replace all"));
+
+  // The outside display: the manual's window with its contents and index.
+  services.settings.insert("rb_phpmanual_display_embed", false);
+  services.settings.insert("rb_phpmanual_display_external", true);
+  ASSERT_TRUE(Trigger("MenuItemHelpSearchPHP"));
+  THelpWindow* window = outside->ExternalManual();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(toolstest::ViewText(window->Browser(), "Replace all").contains("Replace all"));
+  EXPECT_EQ(window->ContentsTree()->topLevelItemCount(), 2);
+  EXPECT_EQ(window->IndexList()->count(), 1);
+  window->close();
 }
 
 TEST_F(ManualFixture, TopicsAndAMissingManual) {
@@ -471,10 +665,19 @@ TEST_F(ManualFixture, TopicsAndAMissingManual) {
   ASSERT_TRUE(Trigger("MenuItemHelpSearchPHPGettingStarted"));  // does nothing without the file
   EXPECT_TRUE(shownDialogs.isEmpty());
   Open(dir.filePath("a.php"), "<?php echo;");
-  ASSERT_TRUE(Trigger("MenuItemHelpSearchPHP"));
+  ASSERT_TRUE(Trigger("MenuItemHelpSearchPHP"));  // the notice closed with Escape
   EXPECT_EQ(shownDialogs, QStringList{"dlg_config_phpmanual"});
+  EXPECT_TRUE(services.preferencePages.isEmpty());
+  answer = [](QDialog& notice) {
+    notice.findChild<QPushButton*>("btn_configure")->click();
+    return notice.result();
+  };
+  ASSERT_TRUE(Trigger("MenuItemHelpSearchPHP"));  // "Configure Now"
   EXPECT_EQ(services.preferencePages, QStringList{"php manual"});
   EXPECT_FALSE(services.IsPanelVisible("PanelHelp"));
+  answer = nullptr;
+  services.preferencePages.clear();
+  shownDialogs.clear();
 
   services.settings.insert("edtHelpPHP", manual);
   ASSERT_TRUE(Trigger("MenuItemHelpSearchPHPGettingStarted"));
@@ -491,9 +694,42 @@ TEST_F(ManualFixture, TopicsAndAMissingManual) {
   placeholder.close();
   services.settings.insert("edtHelpPHP", placeholder.fileName());
   shownDialogs.clear();
+  answer = [](QDialog&) { return int(QDialog::Accepted); };
   ASSERT_TRUE(Trigger("MenuItemHelpSearchPHPTOC"));
   EXPECT_EQ(shownDialogs, QStringList{"dlg_config_phpmanual"});
-  EXPECT_EQ(services.preferencePages.value(1), "php manual");
+  EXPECT_EQ(services.preferencePages, QStringList{"php manual"});
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+// A manual file that is no compiled help file is named as such, not taken
+// for a manual without the function.
+TEST_F(ManualFixture, AFileThatIsNoManualIsSaidToBeOne) {
+  const QString text = dir.filePath("php_manual.chm");
+  toolstest::WriteFile(text, "<html>a saved web page, not a compiled help file</html>");
+  services.settings.insert("edtHelpPHP", text);
+  TMainChildForm* form = Open(dir.filePath("a.php"), "<?php str_replace();");
+  form->EditMemo()->setCaretXY({8, 1});
+  for (const char* command : {"MenuItemHelpSearchPHP", "MenuItemHelpSearchPHPTOC", "actPHPManualEx"}) {
+    errors.clear();
+    services.preferencePages.clear();
+    ASSERT_TRUE(Trigger(command));
+    EXPECT_EQ(errors, QStringList{ManualUnreadableText(text)}) << command;
+    EXPECT_EQ(services.preferencePages, QStringList{"php manual"}) << command;
+  }
+  EXPECT_FALSE(services.IsPanelVisible("PanelHelp"));
+  EXPECT_TRUE(shownDialogs.isEmpty());
+}
+
+// The notice shows all of its text, the "Important!" note included.
+TEST_F(ManualFixture, TheNoticeShowsAllItsText) {
+  Tdlg_config_phpmanual notice(&services.window);
+  notice.show();
+  QCoreApplication::processEvents();
+  for (QLabel* label : notice.findChildren<QLabel*>()) {
+    if (label->wordWrap() && !label->text().isEmpty())
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+  }
+  Shot(notice, "tools2-manual-notice");
 }
 
 TEST_F(ManualFixture, OtherHelpFiles) {
@@ -508,6 +744,11 @@ TEST_F(ManualFixture, OtherHelpFiles) {
   services.settings.insert("edtHelpCSS", html);
   ASSERT_TRUE(Trigger("MenuItemHelpCSS"));
   EXPECT_EQ(services.shellOpened, QStringList{html});
+  EXPECT_EQ(errors.size(), 1);
+  services.shellOpenResult = false;  // no program of the desktop for it: said
+  ASSERT_TRUE(Trigger("MenuItemHelpCSS"));
+  EXPECT_EQ(errors.value(1), DesktopOpenFailedText(html));
+  services.shellOpenResult = true;
 
   // A compiled help file opens in the program's help window at its first topic.
   services.settings.insert("edtHelpSQL", manual);
@@ -515,7 +756,26 @@ TEST_F(ManualFixture, OtherHelpFiles) {
   ASSERT_NE(outside->ExternalManual(), nullptr);
   EXPECT_TRUE(toolstest::WaitUntil([&] { return !outside->ExternalManual()->IsLoading(); }, 60000));
   EXPECT_EQ(outside->ExternalManual()->Url().toString(), "kx-help://sql/en/index.html");
-  outside->ExternalManual()->close();
+
+  // Its contents and index, and Back and Forward between the pages.
+  THelpWindow* window = outside->ExternalManual();
+  ASSERT_EQ(window->ContentsTree()->topLevelItemCount(), 2);
+  EXPECT_EQ(window->ContentsTree()->topLevelItem(1)->text(0), "Getting Started");
+  window->IndexFilter()->setText("str");
+  ASSERT_NE(window->IndexList()->currentItem(), nullptr);
+  EXPECT_EQ(window->IndexList()->currentItem()->text(), "str_replace");
+  emit window->IndexFilter()->returnPressed();
+  EXPECT_TRUE(toolstest::ViewText(window->Browser(), "Replace all").contains("Replace all"));
+  EXPECT_EQ(window->Url().toString(), "kx-help://sql/en/function.str-replace.html");
+  window->findChild<QAction*>("btn_help_back")->trigger();
+  EXPECT_TRUE(toolstest::WaitUntil([&] { return window->Url().toString() == "kx-help://sql/en/index.html"; }, 60000));
+  window->findChild<QAction*>("btn_help_forward")->trigger();
+  EXPECT_TRUE(toolstest::WaitUntil(
+      [&] { return window->Url().toString() == "kx-help://sql/en/function.str-replace.html"; }, 60000));
+  emit window->ContentsTree()->itemActivated(window->ContentsTree()->topLevelItem(1), 0);
+  EXPECT_TRUE(toolstest::ViewText(window->Browser(), "Getting Started").contains("Getting Started"));
+  Shot(*window, "tools2-help-window");
+  window->close();
 }
 
 }  // namespace

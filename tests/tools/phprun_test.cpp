@@ -53,6 +53,28 @@ TEST(PhpRun, ArgumentsAndTheEditableParameterLine) {
   EXPECT_EQ(PhpArgumentsFromText("-v", script), QStringList{"-v"});
 }
 
+TEST(PhpRun, ParameterLineSplitsLikeACommandLine) {
+  const struct {
+    const char* text;
+    QStringList expected;
+  } rows[] = {
+      {"a  b", {"a", "b"}},
+      {"'x y' z", {"x y", "z"}},
+      {"\"x y\" z", {"x y", "z"}},
+      {"'it\"s' \"it's\"", {"it\"s", "it's"}},
+      {"pre'x y'post", {"prex ypost"}},
+      {"'' \"\"", {"", ""}},
+      {"\"say \"\"\"hi\"\"\"\"", {"say \"hi\""}},
+      {"'$HOME;x' \\n", {"$HOME;x", "\\n"}},
+      {"'open", {"open"}},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(SplitParameterLine(row.text), row.expected) << row.text;
+  // What the box shows splits back into the same arguments.
+  const QStringList arguments{"-d", "x='1 2'", "it's", "a\"b"};
+  EXPECT_EQ(PhpArgumentsFromText(PhpParameterText(arguments, "/s.php"), "/s.php"), arguments);
+}
+
 TEST(PhpRun, OutputParsedIntoRowsByKind) {
   const QString doc = "/www/index.php";
   const QStringList lines{

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -19,6 +20,15 @@ TEST(PreviewFiles, CopyNames) {
   EXPECT_EQ(MarkupRunCopyPath("/x/a.html", true, false, "/u/"), "/x/kestrix_output_tmp.html");
   EXPECT_EQ(MarkupRunCopyPath("Untitled 1", false, false, "/u/"), "/u/kestrix_output_tmp.html");
   EXPECT_EQ(MarkupRunCopyPath("Untitled 1", false, true, "/u/"), "/u/kestrix_output_tmp.xml");
+}
+
+TEST(PreviewFiles, ToolCopyNames) {
+  for (const char* copy : {"/x/kestrix_output_tmp.inc", "/x/kestrix_output_tmp.htm", "/x/kestrix_output_tmp",
+                           "/x/kestrix_tmp.htm", "/x/kestrix_tmp12.php", "/tmp/kestrix-run-a1/kestrix_output_tmp.phtml"})
+    EXPECT_TRUE(IsToolCopyName(copy)) << copy;
+  for (const char* document : {"/x/page.inc", "/x/kestrix_output_tmp.inc.bak", "/x/my_kestrix_tmp.php",
+                               "/x/kestrix_tmpl.php", "/kestrix_tmp/index.php"})
+    EXPECT_FALSE(IsToolCopyName(document)) << document;
 }
 
 TEST(PreviewFiles, BrowserArgumentsKeepThePathOneArgument) {
@@ -86,6 +96,50 @@ TEST(PreviewFiles, TheRecordOutlivesTheRun) {
   EXPECT_FALSE(next.MayReplace(changed));
   EXPECT_TRUE(next.RemoveOwn(left));
   EXPECT_FALSE(QString::fromUtf8(toolstest::ReadFile(record)).contains("left behind"));
+}
+
+// At the next start the copies a killed run left go, with the private run
+// folder they were in; what the user changed since stays.
+TEST(PreviewFiles, LeftCopiesAreRemovedAtTheNextStart) {
+  QTemporaryDir dir;
+  const QString record = dir.filePath("record.txt");
+  QDir(dir.path()).mkpath("kestrix-run-AbC123");
+  const QString beside = dir.filePath("kestrix_output_tmp.inc");
+  const QString changed = dir.filePath("kestrix_tmp2.php");
+  const QString rewritten = dir.filePath("kestrix_tmp.htm");
+  const QString privateCopy = dir.filePath("kestrix-run-AbC123/kestrix_output_tmp.php");
+  const QString users = dir.filePath("kestrix_output_tmp.htm");
+  const QString output = dir.filePath("kestrix-run-AbC123/kestrix_output_tmp.htm");
+  {
+    TOwnedFiles killed;
+    killed.SetRecordFile(record);
+    for (const QString& path : {beside, changed, rewritten, privateCopy}) {
+      toolstest::WriteFile(path, "copy");
+      killed.Remember(path);
+    }
+    // The output of a run that was still going when the program died.
+    toolstest::WriteFile(output, "");
+    killed.RememberPending(output);
+    EXPECT_TRUE(killed.MayReplace(output));
+    toolstest::WriteFile(output, "what the script printed");
+    EXPECT_TRUE(killed.MayReplace(output));
+  }
+  toolstest::WriteFile(changed, "the user's text now");
+  toolstest::WriteFile(users, "never recorded");
+  TOwnedFiles next;
+  next.SetRecordFile(record);
+  toolstest::WriteFile(rewritten, "this run's copy");  // written again before the clean-up
+  next.Remember(rewritten);
+  next.RemoveLeftCopies();
+  EXPECT_FALSE(QFileInfo::exists(beside));
+  EXPECT_FALSE(QFileInfo::exists(privateCopy));
+  EXPECT_FALSE(QFileInfo::exists(output));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("kestrix-run-AbC123")));
+  EXPECT_EQ(toolstest::ReadFile(changed), "the user's text now");
+  EXPECT_EQ(toolstest::ReadFile(users), "never recorded");
+  EXPECT_EQ(toolstest::ReadFile(rewritten), "this run's copy");
+  EXPECT_FALSE(next.MayReplace(changed));  // forgotten: the user's now
+  EXPECT_FALSE(QString::fromUtf8(toolstest::ReadFile(record)).contains("kestrix_tmp2.php"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "common/fakemainservices.h"
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
+#include "platform/commands/commandregistry.h"
 #include "tools/ui/debugpanel.h"
 #include "tools/ui/previewpage.h"
 #include "tools/ui/registertools.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QTabWidget>
@@ -114,6 +117,24 @@ TEST_F(ToolsFixture, SyntaxCheckListsParseErrorsWithTheDocumentsName) {
   EXPECT_FALSE(services.IsPanelVisible("PanelDebug"));
 }
 
+// The messages of a document that is not ".php" name the run's copy; the
+// jump goes to the document, never to the copy (whose edits would be lost).
+TEST_F(ToolsFixture, JumpFromAMessageOfACopyGoesToTheDocument) {
+  const QString path = Folder("inc") + "/page.inc";
+  TMainChildForm* form = Open(path, "<?php\n$a = 1\necho $a;\n", TSyntaxItem::PHP);
+  ASSERT_TRUE(Trigger("aSyntaxCheck"));
+  ASSERT_TRUE(WaitDone());
+  TDebugPanel* panel = tools->Panel();
+  ASSERT_GE(panel->CompilerMessageCount(), 1);
+  EXPECT_TRUE(panel->CompilerMessage(0).error.contains("kestrix_output_tmp.inc"));
+  services.active = nullptr;
+  form->EditMemo()->setCaretXY({1, 1});
+  tools->CompilerOutputJump(0);
+  EXPECT_TRUE(services.opened.isEmpty()) << services.opened.join(' ').toStdString();
+  EXPECT_EQ(services.active, form);
+  ASSERT_TRUE(toolstest::WaitUntil([&] { return form->EditMemo()->caretY() == 3; }, 5000));
+}
+
 TEST_F(ToolsFixture, RunShowsTheOutputInTheEmbeddedBrowserOrListsItsMessages) {
   const QString path = Folder("run") + "/index.php";
   TMainChildForm* form = Open(path, "<?php echo 6*7;", TSyntaxItem::PHP);
@@ -134,6 +155,95 @@ TEST_F(ToolsFixture, RunShowsTheOutputInTheEmbeddedBrowserOrListsItsMessages) {
   EXPECT_TRUE(services.IsPanelVisible("PanelDebug"));
 }
 
+// A folder that takes no files: made read-only, and immutable where the
+// mode alone does not stop this user (root). Empty when neither works here.
+class ReadOnlyFolder {
+public:
+  explicit ReadOnlyFolder(const QString& path) : m_path(path) {
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    if (!Writable())
+      return;
+    m_immutable = QProcess::execute("chattr", {"+i", path}) == 0;
+    if (Writable())
+      m_path.clear();
+  }
+  ~ReadOnlyFolder() {
+    if (m_immutable)
+      QProcess::execute("chattr", {"-i", m_path});
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  bool Works() const { return !m_path.isEmpty(); }
+
+private:
+  bool Writable() const {
+    QFile probe(m_path + "/probe");
+    const bool written = probe.open(QIODevice::WriteOnly);
+    probe.remove();
+    return written;
+  }
+  QString m_path;
+  bool m_immutable = false;
+};
+
+// F9 in a folder that takes no files runs a copy in the private folder,
+// from the document's folder, and says so in the Debug panel.
+TEST_F(ToolsFixture, RunInAFolderThatTakesNoFiles) {
+  const QString folder = Folder("read only");
+  toolstest::WriteFile(folder + "/lib.php", "<?php function answer() { return 42; }");
+  TMainChildForm* form =
+      Open(folder + "/index.php", "<?php include 'lib.php'; echo 'got ', answer();", TSyntaxItem::PHP);
+  ReadOnlyFolder readOnly(folder);
+  if (!readOnly.Works())
+    GTEST_SKIP() << "no way to make a folder read-only for this user here";
+  ASSERT_TRUE(Trigger("aDebug"));
+  ASSERT_TRUE(WaitDone());
+  EXPECT_TRUE(PageText(form, "got 42").contains("got 42"));
+  EXPECT_EQ(form->View(), TDocumentView::Run);
+  EXPECT_TRUE(tools->Panel()->RunNotice().contains("takes no files")) << tools->Panel()->RunNotice().toStdString();
+  EXPECT_TRUE(services.IsPanelVisible("PanelDebug"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/kestrix_output_tmp.htm"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A script that hangs shows that it runs, and Stop ends it; so does the
+// time limit, which the Debug panel names.
+TEST_F(ToolsFixture, AHangingScriptCanBeStopped) {
+  TMainChildForm* form =
+      Open(Folder("hang") + "/loop.php", "<?php echo 'before the loop'; flush(); sleep(60);", TSyntaxItem::PHP);
+  TCommand& stop = services.registry.Command("aDebugStop");
+  stop.Update();
+  EXPECT_FALSE(stop.IsEnabled());
+  ASSERT_TRUE(Trigger("aDebug"));
+  TPreviewPage* page = tools->PreviewPageOf(*form);
+  EXPECT_TRUE(page->BusyText().contains("loop.php")) << page->BusyText().toStdString();
+  EXPECT_TRUE(tools->Running());
+  const QString output = QFileInfo(form->FileName()).path() + "/kestrix_output_tmp.htm";
+  ASSERT_TRUE(toolstest::WaitUntil([&] { return toolstest::ReadFile(output) == "before the loop"; }));
+  stop.Update();
+  ASSERT_TRUE(stop.IsEnabled());
+  ASSERT_TRUE(stop.Trigger());
+  ASSERT_TRUE(WaitDone());
+  EXPECT_FALSE(tools->Running());
+  EXPECT_TRUE(page->BusyText().isEmpty());
+  EXPECT_TRUE(tools->Panel()->RunNotice().contains("was stopped")) << tools->Panel()->RunNotice().toStdString();
+  EXPECT_TRUE(PageText(form, "before the loop").contains("before the loop"));
+
+  // A syntax check replaces a running script: the page is no longer busy.
+  ASSERT_TRUE(Trigger("aDebug"));
+  ASSERT_FALSE(page->BusyText().isEmpty());
+  ASSERT_TRUE(Trigger("aSyntaxCheck"));
+  ASSERT_TRUE(WaitDone());
+  EXPECT_TRUE(page->BusyText().isEmpty());
+  EXPECT_FALSE(tools->Running());
+
+  tools->PhpTimeoutMs = 2000;
+  ASSERT_TRUE(Trigger("aDebug"));
+  ASSERT_TRUE(WaitDone());
+  EXPECT_TRUE(tools->Panel()->RunNotice().contains("did not end within 2 seconds"))
+      << tools->Panel()->RunNotice().toStdString();
+  EXPECT_TRUE(services.IsPanelVisible("PanelDebug"));
+}
+
 TEST_F(ToolsFixture, RunWithParametersSplitsTheLineWithoutAShell) {
   const QString path = Folder("params") + "/args.php";
   TMainChildForm* form = Open(path, "<?php echo json_encode(array_slice($argv, 1));", TSyntaxItem::PHP);
@@ -141,7 +251,7 @@ TEST_F(ToolsFixture, RunWithParametersSplitsTheLineWithoutAShell) {
   ASSERT_TRUE(Trigger("aDebugParameters"));
   ASSERT_TRUE(WaitDone());
   EXPECT_EQ(shownParameters, QStringList{"-f \"%filename%\""});
-  EXPECT_EQ(toolstest::ReadFile(QFileInfo(path).path() + "/kestrix_output_tmp.htm"), "[\"a b\",\"'$HOME;x'\"]");
+  EXPECT_EQ(toolstest::ReadFile(QFileInfo(path).path() + "/kestrix_output_tmp.htm"), "[\"a b\",\"$HOME;x\"]");
   EXPECT_EQ(form->View(), TDocumentView::Run);
 
   parameterAnswer.reset();  // Cancel runs nothing
@@ -149,6 +259,22 @@ TEST_F(ToolsFixture, RunWithParametersSplitsTheLineWithoutAShell) {
   ASSERT_TRUE(Trigger("aDebugParameters"));
   QCoreApplication::processEvents();
   EXPECT_FALSE(tools->Busy());
+}
+
+// The parameter box is wide enough for its caption and a parameter line.
+TEST_F(ToolsFixture, TheParameterBoxFitsItsCaption) {
+  const QString caption = "Debug | Run Parameter";
+  const QString text = "-c \"/home/someone/My Sites/php.ini\" -f \"%filename%\" -- first second";
+  std::unique_ptr<QInputDialog> box(NewInputBox(&services.window, caption, "Parameter:", text));
+  box->show();
+  QCoreApplication::processEvents();
+  EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(caption) + 120);
+  auto* edit = box->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), text);
+  EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(text));
+  if (const QString folder = qEnvironmentVariable("KX_SHOT_DIR"); !folder.isEmpty())
+    box->grab().save(folder + "/tools-run-parameter.png");
 }
 
 TEST_F(ToolsFixture, OutsideBrowsersGetEachItemAsOneArgument) {
@@ -316,6 +442,24 @@ TEST_F(ToolsFixture, WebSearchEncodesTheTextAndOpensOnlyWebAddresses) {
   ASSERT_TRUE(Trigger("aSearchWeb"));
   EXPECT_EQ(services.shellOpened.size(), 2);
   EXPECT_EQ(services.preferencePages, QStringList{"web search"});
+}
+
+// Without a program of the desktop to open them, the web search and the
+// localhost folder say so instead of doing nothing.
+TEST_F(ToolsFixture, WhatTheDesktopCannotOpenIsReported) {
+  services.shellOpenResult = false;
+  TMainChildForm* form = services.NewDocument();
+  form->EditMemo()->setText("str_replace");
+  services.settings.insert("edt_onlinesearch_google", "https://www.google.com/search?q=");
+  ASSERT_TRUE(Trigger("aSearchGoogle"));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0], DesktopOpenFailedText("https://www.google.com/search?q=str_replace"));
+
+  const QString root = Folder("htdocs");
+  services.settings.insert("edt_localserverpath", root);
+  tools->OpenLocalhostFolder();
+  EXPECT_EQ(errors.value(1), DesktopOpenFailedText(root));
+  EXPECT_EQ(services.shellOpened.size(), 2);
 }
 
 // A real local server publishing a folder.

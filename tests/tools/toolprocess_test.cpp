@@ -81,6 +81,32 @@ TEST(ToolProcess, TimeLimitKillsTheChild) {
   EXPECT_EQ(toolstest::ReadFile(command.outputFile), "started\n");
 }
 
+// A limit counted from the last output lets a run that keeps reporting go
+// past it; a silent one is stopped. Input bytes reach the child and end.
+TEST(ToolProcess, ALimitWhileSilentAndInputBytes) {
+  TToolCommand command;
+  command.program = QStringLiteral("sh");
+  command.arguments = {QStringLiteral("-c"),
+                       QStringLiteral("read secret; echo \"[$secret]\"; for i in 1 2 3 4 5 6 7 8; do "
+                                      "sleep 0.3; echo step; done")};
+  command.inputData = "s3cret pass\n";
+  // Shorter than the whole run, five times longer than a step.
+  command.timeoutMs = 1500;
+  command.timeoutWhileSilent = true;
+  auto result = run(command, 60000);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, TToolResult::Status::Finished);
+  EXPECT_TRUE(result->output.startsWith("[s3cret pass]\nstep\n")) << result->output.constData();
+  EXPECT_EQ(result->output.count("step"), 8);
+
+  command.arguments = {QStringLiteral("-c"), QStringLiteral("echo started; sleep 30")};
+  command.timeoutMs = 1500;
+  result = run(command, 60000);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, TToolResult::Status::TimedOut);
+  EXPECT_EQ(result->output, "started\n");
+}
+
 TEST(ToolProcess, FailuresBeforeAndAtTheStart) {
   QTemporaryDir dir;
   TToolCommand missingInput;

@@ -73,10 +73,12 @@ std::optional<Result> WaitForResult(Run* run, void (Run::*signal)(const Result&)
 
 // A compiled help file made with chmcmd from the given pages (path inside
 // the file, content) in `folder`; its path, empty when it could not be made.
+// `options` are further lines of the project's options ("Contents file=toc.hhc").
 inline QString BuildChm(const QString& folder, const QString& name,
-                        const std::vector<std::pair<QString, QByteArray>>& pages, const QString& defaultTopic) {
+                        const std::vector<std::pair<QString, QByteArray>>& pages, const QString& defaultTopic,
+                        const QByteArray& options = {}) {
   QByteArray project = "[OPTIONS]\nCompiled file=" + name.toUtf8() + "\nDefault topic=" + defaultTopic.toUtf8() +
-                       "\nTitle=Test\n\n[FILES]\n";
+                       "\nTitle=Test\n" + options + "\n[FILES]\n";
   for (const auto& [path, content] : pages) {
     QDir(folder).mkpath(QFileInfo(folder + "/" + path).path());
     WriteFile(folder + "/" + path, content);

@@ -470,6 +470,7 @@ void TMainForm::StorageRestorePlacement()
     Step("menu animation", [this] { m_desktop->ApplyMenuAnimation(); });
     Step("tool panel tabs", [] {});
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
+    Step("actRemoveLeftCopies", [this] { m_registry->Trigger(QStringLiteral("actRemoveLeftCopies")); });
     Step("panels and tab layout", [this] { ApplyTabLayout(); });
     Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
     Step("actLoadAutoComplete", [this] { actLoadAutoComplete(); });

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QSplitter>
@@ -40,9 +41,9 @@ struct TQVVisualFTP::Relay
             QMetaObject::invokeMethod(owner, [owner = owner, function] { function(owner); }, Qt::QueuedConnection);
     }
 
-    void LogStatistics(const TFtpStatistics &statistics)
+    void LogStatistics(const TFtpStatistics &statistics, bool always = false)
     {
-        if (!statistics.Changed || !logger)
+        if (!(statistics.Changed || (always && statistics.Percent > 0)) || !logger)
             return;
         QString speed = QString::number(statistics.SpeedKBps(), 'f', 1);
         if (speed.endsWith(QLatin1String(".0")))
@@ -53,10 +54,13 @@ struct TQVVisualFTP::Relay
                                 {QString::number(statistics.Percent), QStringLiteral("%"), speed, remaining}));
     }
 
-    // The client's transfer events, on the session's thread.
-    void WorkBegin(FtpWorkMode mode, qint64 maximum)
+    // The client's transfer events, on the session's thread. The client
+    // knows a download's size too (it asks before the transfer); without
+    // one the caller's value stands. 100% is logged only once the server
+    // has confirmed the transfer and its size was checked.
+    void WorkBegin(FtpWorkMode, qint64 maximum)
     {
-        if (mode == FtpWorkMode::Write)
+        if (maximum > 0)
             fileProgress->SetMax(maximum);
         fileProgress->Start();
         TFtpStatistics statistics;
@@ -68,9 +72,20 @@ struct TQVVisualFTP::Relay
         fileProgress->SetPosition(count);
         TFtpStatistics statistics;
         fileProgress->GetStatistics(count, statistics);
-        LogStatistics(statistics);
+        if (statistics.Percent < 100)
+            LogStatistics(statistics);
     }
-    void WorkEnd() { fileProgress->SetPosition(fileProgress->GetMax()); }
+    void WorkEnd() {}
+    void WorkComplete(qint64 count)
+    {
+        if (fileProgress->GetMax() <= 0)
+            fileProgress->SetMax(count);
+        fileProgress->SetPosition(fileProgress->GetMax());
+        TFtpStatistics statistics;
+        fileProgress->GetStatistics(fileProgress->GetMax(), statistics);
+        // The last chunk may have reached 100% already, unsaid.
+        LogStatistics(statistics, true);
+    }
 };
 
 struct TQVVisualFTP::RefreshResult
@@ -79,6 +94,18 @@ struct TQVVisualFTP::RefreshResult
     QString folder;
     QList<FtpListEntry> entries;
 };
+
+void ApplyLogin(FtpClient &client, const TFtpLogin &login)
+{
+    client.Host = login.Host;
+    client.Port = login.Port;
+    client.Username = login.Username;
+    client.Password = login.Password;
+    client.Passive = login.Passive;
+    client.Security = login.Security;
+    client.Trust = login.Trust.get();
+    client.OnCertificateQuestion = login.AskCertificate;
+}
 
 namespace {
 
@@ -99,6 +126,7 @@ TQVVisualFTP::TQVVisualFTP(QWidget *parent)
     , m_listView(new TFtpListView(m_centerPanel))
     , m_logPanel(new TLogPanel(this))
     , m_splitter(new QSplitter(Qt::Vertical, this))
+    , m_status(new QLabel(this))
 {
     m_relay->owner = this;
     m_relay->fileProgress = m_fileProgress;
@@ -113,6 +141,12 @@ TQVVisualFTP::TQVVisualFTP(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_directoryPanel);
+    m_status->setObjectName(QStringLiteral("lblConnectionState"));
+    m_status->setWordWrap(true);
+    m_status->setContentsMargins(6, 3, 6, 3);
+    m_status->setStyleSheet(QStringLiteral("QLabel { background: #fff3cd; color: #5c4400; }"));
+    m_status->hide();
+    layout->addWidget(m_status);
     m_centerPanel->layout()->addWidget(m_listView);
     m_splitter->addWidget(m_centerPanel);
     m_splitter->addWidget(m_logPanel);
@@ -153,8 +187,16 @@ TQVVisualFTP::TQVVisualFTP(QWidget *parent)
         connect(action, &QAction::triggered, this, [this, action, run] {
             // A command may also arrive through a shortcut or its twin on a toolbar.
             UpdateActions();
-            if (action->isEnabled())
-                run();
+            if (!action->isEnabled())
+                return;
+            if (m_lost) {
+                Reconnect([run](bool connected) {
+                    if (connected)
+                        run();
+                });
+                return;
+            }
+            run();
         });
         return action;
     };
@@ -226,6 +268,7 @@ void TQVVisualFTP::InstallWorkEvents()
         context.client.OnWorkBegin = [relay](FtpWorkMode mode, qint64 maximum) { relay->WorkBegin(mode, maximum); };
         context.client.OnWork = [relay](FtpWorkMode, qint64 count) { relay->WorkProgress(count); };
         context.client.OnWorkEnd = [relay](FtpWorkMode) { relay->WorkEnd(); };
+        context.client.OnWorkComplete = [relay](FtpWorkMode, qint64 count) { relay->WorkComplete(count); };
         // The relay holds the file progress, so its handlers hold the relay
         // weakly: a strong hold would keep both alive for good.
         std::weak_ptr<Relay> weak = relay;
@@ -331,10 +374,50 @@ void TQVVisualFTP::Run(std::function<void(FtpSessionContext &)> job, std::functi
         this,
         [this, done = std::move(done)] {
             EndWork();
+            if (m_loggedIn && !m_relay->connected)
+                ConnectionLost();
             if (done)
                 done();
             UpdateActions();
         });
+}
+
+void TQVVisualFTP::ConnectionLost()
+{
+    if (!m_loggedIn)
+        return;
+    m_loggedIn = false;
+    m_lost = true;
+    m_relay->connected = false;
+    m_lostDir = m_currentDir;
+    ClearView();
+    const QString message = FormatText(FtpText("The connection to %0:s was lost."), {Login.Host});
+    Log(message, logError);
+    m_status->setText(message + u' ' + FtpText("Refresh or any command logs in again."));
+    m_status->show();
+    UpdateActions();
+    if (OnDisconnect)
+        OnDisconnect();
+}
+
+void TQVVisualFTP::Reconnect(std::function<void(bool)> done, bool quiet)
+{
+    const QString initial = FtpRemoteDir;
+    if (!m_lostDir.isEmpty())
+        FtpRemoteDir = m_lostDir;
+    m_quietConnect = quiet;
+    try {
+        Connect(done);
+    } catch (const TFtpBrowserError &error) {
+        if (quiet)
+            Log(QString::fromUtf8(error.what()), logError);
+        else
+            ShowError(QString::fromUtf8(error.what()));
+        if (done)
+            done(false);
+    }
+    m_quietConnect = false;
+    FtpRemoteDir = initial;
 }
 
 bool TQVVisualFTP::Connected() const { return m_session && m_relay->connected.load(); }
@@ -379,29 +462,38 @@ void TQVVisualFTP::Connect(std::function<void(bool)> done)
     {
         bool ok = false;
         bool canVerify = false;
+        QString error;
     };
     const TFtpLogin login = Login;
     const QString remoteDir = FtpRemoteDir;
+    const bool quiet = m_quietConnect;
     Run<Outcome>(
         [login, remoteDir](FtpSessionContext &context) {
-            FtpClient &client = context.client;
-            client.Host = login.Host;
-            client.Port = login.Port;
-            client.Username = login.Username;
-            client.Password = login.Password;
-            client.Passive = login.Passive;
+            ApplyLogin(context.client, login);
             Outcome outcome;
             outcome.ok = context.connection.Connect(remoteDir);
             outcome.canVerify = outcome.ok && context.connection.CanVerify();
+            outcome.error = context.connection.LastError();
             return outcome;
         },
-        [this, done](Outcome outcome) {
+        [this, done, quiet](Outcome outcome) {
             if (!outcome.ok) {
-                ShowError(FormatText(FtpText("Could not connect to %0:s"), {Login.Host}));
+                // The server's own words (a wrong password, no TLS) say why.
+                QString message = FormatText(FtpText("Could not connect to %0:s"), {Login.Host});
+                if (!outcome.error.isEmpty())
+                    message += QStringLiteral("\r\n\r\n") + outcome.error;
+                if (quiet)
+                    Log(message, logError);
+                else
+                    ShowError(message);
                 if (done)
                     done(false);
                 return;
             }
+            m_loggedIn = true;
+            m_lost = false;
+            m_lostDir.clear();
+            m_status->hide();
             Log(FormatText(FtpText("User %0:s connected to %1:s"), {Login.Username, Login.Host}));
             if (FtpOptionsBehaviour.AutoVerifyFile)
                 Log(outcome.canVerify ? FtpText("Server supports transfer integrity verification.")
@@ -421,6 +513,10 @@ void TQVVisualFTP::Disconnect()
         return;
     Log(FormatText(FtpText("Disconnecting from %0:s"), {Login.Host}));
     m_relay->connected = false;
+    m_loggedIn = false;
+    m_lost = false;
+    m_lostDir.clear();
+    m_status->hide();
     IProgressIndicatorPtr file = m_fileProgress, files = m_filesProgress;
     m_session->Post([file, files](FtpSessionContext &context) {
         context.connection.Disconnect();
@@ -464,10 +560,7 @@ void TQVVisualFTP::Recover(std::function<void()> done)
         },
         [this, done](bool connected) {
             if (!connected) {
-                ClearView();
-                Log(FormatText(FtpText("User %0:s disconnected from %1:s"), {Login.Username, Login.Host}));
-                if (OnDisconnect)
-                    OnDisconnect();
+                ConnectionLost();
                 if (done)
                     done();
                 return;
@@ -503,6 +596,12 @@ void TQVVisualFTP::Refresh(std::function<void()> done)
             return result;
         },
         [this, done](RefreshResult result) {
+            // The connection died under the listing: said already, nothing to show.
+            if (!result.connected && m_lost) {
+                if (done)
+                    done();
+                return;
+            }
             ShowListing(result);
             if (OnChange)
                 OnChange();
@@ -568,7 +667,8 @@ void TQVVisualFTP::Back()
 void TQVVisualFTP::UpdateActions()
 {
     const TFtpSelectionState &state = m_listView->UpdateSelectionState();
-    const bool ready = Connected() && !m_busy;
+    // After a lost connection the commands stay at hand: they log in again.
+    const bool ready = (Connected() || m_lost) && !m_busy;
     actOpen->setText(state.singleFolder ? QStringLiteral("Open") : QStringLiteral("Get File"));
     actOpen->setEnabled(ready && (state.singleFolder || (state.singleFile && CanDownload())));
     actDownload->setEnabled(ready && CanDownload() && state.onlyFolders);
@@ -640,15 +740,26 @@ void TQVVisualFTP::OpenOrGetSelected()
     const QString name = item.caption;
     const qint64 size = item.data.Size;
     IProgressIndicatorPtr indicator = m_fileProgress;
-    Run<bool>(
+    struct Outcome
+    {
+        bool ok = false;
+        QString error;
+    };
+    Run<Outcome>(
         [name, local, size, indicator](FtpSessionContext &context) {
             indicator->SetMax(size);
             indicator->Start();
-            return context.connection.GetFile(name, local);
+            Outcome outcome;
+            outcome.ok = context.connection.GetFile(name, local);
+            outcome.error = context.connection.LastError();
+            return outcome;
         },
-        [this, name, size](bool ok) {
-            if (ok)
+        [this, name, size](Outcome outcome) {
+            if (outcome.ok)
                 Log(FormatText(FtpText("File download complete for \"%0:s\" (%1:s bytes)"), {name, QString::number(size)}));
+            else
+                ShowError(FormatText(FtpText("Could not download \"%0:s\"."), {name}) + QStringLiteral("\r\n\r\n") +
+                          outcome.error);
             if (OnDownloadComplete)
                 OnDownloadComplete();
         });
@@ -705,7 +816,10 @@ void TQVVisualFTP::DownloadSelected()
                     collector->SetFtp(&context.client);
                     downloader->Download(*collector);
                 },
-                [this] {
+                [this, downloader] {
+                    if (!downloader->Failures().isEmpty())
+                        ShowError(FtpText("The download stopped:") + QStringLiteral("\r\n\r\n") +
+                                  downloader->Failures().join(QStringLiteral("\r\n")));
                     if (OnDownloadComplete)
                         OnDownloadComplete();
                 });
@@ -733,7 +847,12 @@ void TQVVisualFTP::DeleteSelected()
                     collector->SetFtp(&context.client);
                     deleter->Delete(*collector);
                 },
-                [this] { Refresh(); });
+                [this, deleter] {
+                    if (!deleter->Failures().isEmpty())
+                        ShowError(FtpText("Not everything could be deleted:") + QStringLiteral("\r\n\r\n") +
+                                  deleter->Failures().join(QStringLiteral("\r\n")));
+                    Refresh();
+                });
         });
 }
 

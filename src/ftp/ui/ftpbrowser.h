@@ -24,6 +24,7 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMenu;
 class QSplitter;
 class TCenterPanel;
@@ -51,7 +52,15 @@ struct TFtpLogin
     QString Username;
     QString Password; // in memory only
     bool Passive = true;
+    FtpSecurity Security = FtpSecurity::None;
+    // Certificates accepted before, and the question about one that is not
+    // trusted; it may be asked on any thread and must be thread-safe.
+    std::shared_ptr<FtpCertificateTrust> Trust;
+    std::function<bool(const FtpCertificateQuestion &question)> AskCertificate;
 };
+
+// Hands the login to a client (on the client's thread).
+void ApplyLogin(FtpClient &client, const TFtpLogin &login);
 
 // Errors raised to the caller (missing client, host or user name).
 class TFtpBrowserError : public std::runtime_error
@@ -144,6 +153,15 @@ public:
     // its window closed: reconnects when the connection was lost, enters
     // the folder shown before and lists it again.
     void Recover(std::function<void()> done = {});
+    // The control connection dropped while logged in: says so in the log
+    // and above the list, and shows the browser disconnected. Refresh and
+    // the browser's other commands then log in again first (with the
+    // password in memory, or asking for it) and return to the folder.
+    void ConnectionLost();
+    bool Lost() const { return m_lost; }
+    // quiet: a failure is logged only (for a timer's attempts).
+    void Reconnect(std::function<void(bool connected)> done = {}, bool quiet = false);
+    QLabel *StatusLabel() const { return m_status; }
 
     bool CanDelete() const { return FtpClientPrivileges.contains(cpAllowDelete); }
     bool CanDownload() const { return FtpClientPrivileges.contains(cpAllowDownload); }
@@ -212,6 +230,11 @@ private:
     QActionGroup *m_transferGroup = nullptr;
 
     QString m_currentDir;
+    QLabel *m_status;
+    QString m_lostDir;
+    bool m_loggedIn = false;
+    bool m_lost = false;
+    bool m_quietConnect = false;
     bool m_busy = false;
     int m_work = 0;
     bool m_loaded = false;

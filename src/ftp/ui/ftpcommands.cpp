@@ -9,6 +9,7 @@
 #include "ftp/ftperror.h"
 #include "ftp/ftppaths.h"
 #include "ftp/ftptext.h"
+#include "ftp/ftptrust.h"
 #include "ftp/ui/ftpbrowser.h"
 #include "ftp/ui/ftpdialogs.h"
 #include "ftp/ui/ftplistview.h"
@@ -26,6 +27,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -167,8 +169,22 @@ TFtpCommands::TFtpCommands(TCommandRegistry &registry, IMainServices &services, 
     InformationBox = [window, title](const QString &message) {
         PlainMessageBox(window, QMessageBox::Information, title, message);
     };
+    AskCertificate = [window, title](const FtpCertificateQuestion &question) {
+        const QString why = question.errors.isEmpty() ? QString() : question.errors.first().errorString();
+        return PlainMessageBox(window, QMessageBox::Warning, title,
+                               QStringLiteral("The certificate of %1:%2 is not trusted: %3\r\n\r\nIssued to: %4\r\n"
+                                              "SHA-256 fingerprint: %5\r\n\r\nConnect and remember this certificate "
+                                              "for this server?")
+                                   .arg(question.host)
+                                   .arg(question.port)
+                                   .arg(why, question.certificate.subjectDisplayName(),
+                                        FtpCertificateTrust::Fingerprint(question.certificate)),
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
 
     DeclareCommands();
+    // "Upload File" and "Copy" follow the documents, not only the list.
+    services.WatchActiveDocument(this, [this](TMainChildForm *) { UpdateCommandStates(); });
 }
 
 TFtpCommands::~TFtpCommands()
@@ -190,6 +206,50 @@ kx::SecretStore &TFtpCommands::Secrets()
     if (!m_ownStore)
         m_ownStore = std::make_unique<kx::KeychainSecretStore>();
     return *m_ownStore;
+}
+
+void TFtpCommands::SetCertificateChecks(TFtpLogin &login)
+{
+    if (!m_trust) {
+        m_trust = std::make_shared<FtpCertificateTrust>();
+        const kx::LoadResult<int> loaded = m_trust->Load(m_services.UserDataFolder() + QStringLiteral("ftp_certificates.txt"));
+        if (loaded.failed())
+            Log(loaded.error, logWarn);
+    }
+    login.Trust = m_trust;
+    // The client asks on its own thread; the question is the GUI's.
+    QPointer<TFtpCommands> self(this);
+    login.AskCertificate = [self](const FtpCertificateQuestion &question) {
+        bool answer = false;
+        auto ask = [&] {
+            if (self && self->AskCertificate)
+                answer = self->AskCertificate(question);
+        };
+        if (QThread::currentThread() == qApp->thread())
+            ask();
+        else
+            QMetaObject::invokeMethod(qApp, ask, Qt::BlockingQueuedConnection);
+        return answer;
+    };
+}
+
+TFtpLogin TFtpCommands::LoginFor(const FtpSite &site)
+{
+    TFtpLogin login;
+    login.Host = site.host;
+    login.Port = quint16(site.port);
+    login.Username = site.username;
+    login.Password = site.password;
+    login.Passive = site.passive;
+    login.Security = site.security;
+    SetCertificateChecks(login);
+    return login;
+}
+
+void TFtpCommands::KeepLogin(TMainChildForm *window, const TFtpLogin &login)
+{
+    if (window)
+        window->SetRemoteTls(login.Security == FtpSecurity::ExplicitTls);
 }
 
 void TFtpCommands::SetCommandEnabled(const QString &id, bool enabled)
@@ -409,11 +469,7 @@ void TFtpCommands::btn_ftp_sitesClick()
     if (!site)
         return;
     FFtpSiteName = site->name;
-    view->Login.Username = site->username;
-    view->Login.Host = site->host;
-    view->Login.Password = site->password;
-    view->Login.Port = quint16(site->port);
-    view->Login.Passive = site->passive;
+    view->Login = LoginFor(*site);
     view->FtpRemoteDir = site->remoteDir;
     m_reconnectFailures = 0;
     m_nextReconnect = 0;
@@ -447,7 +503,8 @@ void TFtpCommands::tKeepFTPaliveTimer()
 {
     // Only while nothing else talks to the server; a NOOP never interleaves
     // with a transfer, since the session runs one job at a time anyway.
-    if (!m_view || m_paused > 0 || m_operations > 0 || m_view->Busy() || m_session->Busy() || !m_view->Connected())
+    if (!m_view || m_paused > 0 || m_operations > 0 || m_view->Busy() || m_session->Busy() ||
+        !(m_view->Connected() || m_view->Lost()))
         return;
     enum class Alive
     {
@@ -471,18 +528,20 @@ void TFtpCommands::tKeepFTPaliveTimer()
         },
         this,
         [this](Alive alive) {
-            if (alive != Alive::Lost || !m_view)
+            if (!m_view)
                 return;
-            // The server closed the connection: log in again, but never ask
-            // for a password from a timer, and wait longer after each failure.
-            m_view->Disconnect();
+            // The job's end has announced it already when the client knew.
+            if (alive == Alive::Lost)
+                m_view->ConnectionLost();
+            if (!m_view->Lost())
+                return;
+            // Log in again, but never ask for a password from a timer, and
+            // wait longer after each failure.
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            if (m_view->Login.Password.isEmpty() || now < m_nextReconnect) {
-                Log(QStringLiteral("The connection to %1 was lost.").arg(m_view->Login.Host), logWarn);
+            if (m_view->Login.Password.isEmpty() || now < m_nextReconnect)
                 return;
-            }
             try {
-                m_view->Connect([this](bool connected) {
+                m_view->Reconnect([this](bool connected) {
                     if (connected) {
                         m_reconnectFailures = 0;
                         m_nextReconnect = 0;
@@ -492,7 +551,7 @@ void TFtpCommands::tKeepFTPaliveTimer()
                                           qint64(KeepAliveMs()) * (qint64(1) << m_reconnectFailures);
                     }
                     UpdateCommandStates();
-                });
+                }, true);
             } catch (const TFtpBrowserError &) {
             }
         });
@@ -704,11 +763,7 @@ bool TFtpCommands::OpenFtpUrl(const QString &path)
     FtpPasswords(Secrets()).Read(*site, [self, site = *site, target](const std::optional<QString> &stored) {
         if (!self)
             return;
-        TFtpLogin login;
-        login.Host = site.host;
-        login.Port = quint16(site.port);
-        login.Username = site.username;
-        login.Passive = site.passive;
+        TFtpLogin login = self->LoginFor(site);
         // The store first; an older list may still hold it (deciphered) itself.
         login.Password = stored && !stored->isEmpty() ? *stored : site.password;
         if (login.Password.isEmpty()) {
@@ -732,11 +787,13 @@ bool TFtpCommands::OpenFtpUrl(const QString &path)
                                                QStringLiteral("\r\n\r\n") + error);
                                 return;
                             }
-                            if (self->m_services.AttachRemoteDocument(task->Bytes(), login.Host, nullptr, target.site,
-                                                                      login.Passive, login.Port, target.path,
-                                                                      login.Password, login.Username))
+                            if (TMainChildForm *window = self->m_services.AttachRemoteDocument(
+                                    task->Bytes(), login.Host, nullptr, target.site, login.Passive, login.Port,
+                                    target.path, login.Password, login.Username)) {
+                                KeepLogin(window, login);
                                 self->m_services.OpenDocument(MakeFtpUrl(target.site, target.path),
                                                               QFileInfo(target.path).suffix(), false);
+                            }
                         });
     });
     return true;
@@ -792,9 +849,10 @@ void TFtpCommands::OpenNext(QList<std::pair<QString, qint64>> files)
                         if (outcome == TProgressOutcome::Failed) {
                             self->ErrorBox(QStringLiteral("Cannot open remote file \"%1\"").arg(path) +
                                            QStringLiteral("\r\n\r\n") + error);
-                        } else if (self->m_services.AttachRemoteDocument(task->Bytes(), login.Host, nullptr, site,
-                                                                         login.Passive, login.Port, path, login.Password,
-                                                                         login.Username)) {
+                        } else if (TMainChildForm *window = self->m_services.AttachRemoteDocument(
+                                       task->Bytes(), login.Host, nullptr, site, login.Passive, login.Port, path,
+                                       login.Password, login.Username)) {
+                            KeepLogin(window, login);
                             self->m_services.OpenDocument(MakeFtpUrl(site, path), QFileInfo(path).suffix(), false);
                         }
                         self->OpenNext(files);
@@ -890,14 +948,16 @@ void TFtpCommands::SendDocument(const QString &path, const QByteArray &bytes, TM
                                 if (target && self->m_services.AttachRemoteDocument(bytes, login.Host, target, site,
                                                                                     login.Passive, login.Port, path,
                                                                                     login.Password, login.Username)) {
+                                    KeepLogin(target, login);
                                     // The server now holds exactly this text.
                                     target->EditMemo()->setModified(false);
                                     target->UpdateDocumentCaption();
                                     target->UpdateEditorStatus();
                                 }
-                            } else if (self->m_services.AttachRemoteDocument(bytes, login.Host, nullptr, site,
-                                                                             login.Passive, login.Port, path,
-                                                                             login.Password, login.Username)) {
+                            } else if (TMainChildForm *window = self->m_services.AttachRemoteDocument(
+                                           bytes, login.Host, nullptr, site, login.Passive, login.Port, path,
+                                           login.Password, login.Username)) {
+                                KeepLogin(window, login);
                                 self->m_services.OpenDocument(MakeFtpUrl(site, path), QFileInfo(path).suffix(), false);
                             }
                         } else {
@@ -930,6 +990,8 @@ bool TFtpCommands::SaveToRemote(TMainChildForm *form, std::function<void(bool)> 
     login.Username = form->RemoteUser();
     login.Password = form->RemotePassword();
     login.Passive = form->RemotePassive();
+    login.Security = form->RemoteTls() ? FtpSecurity::ExplicitTls : FtpSecurity::None;
+    SetCertificateChecks(login);
     auto task = std::make_shared<TFtpSendFileTask>(login, form->FileName(), bytes.value);
     task->Log = [sink = m_sink](TLogLevel level, const QString &message) { sink->Log(level, message); };
     QPointer<TFtpCommands> self(this);
@@ -965,10 +1027,16 @@ void TFtpCommands::UploadFolder(const QString &localFolder, const QString &remot
     auto task = std::make_shared<TFtpUploadDirTask>(*m_session, remoteFolder, localFolder,
                                                     ProjectFilter ? ProjectFilter() : TUploadFilter());
     QPointer<TFtpCommands> self(this);
-    RunProgressTask(task, m_services.MainWindow(), [self, remoteFolder, done](TProgressOutcome outcome, const QString &) {
+    RunProgressTask(task, m_services.MainWindow(), [self, task, remoteFolder, done](TProgressOutcome outcome, const QString &) {
         if (!self)
             return;
         --self->m_operations;
+        // Cancel cuts the file in transfer short; the user must know which.
+        const QString partial = task->Upload().PartialFile();
+        if (!partial.isEmpty())
+            self->ErrorBox(QStringLiteral("The upload was cancelled while \"%1\" was being sent: the server holds "
+                                          "only part of that file.")
+                               .arg(partial));
         auto finish = [self, done] {
             if (!self)
                 return;

@@ -9,6 +9,7 @@
 #include "ftp/ftpremote.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftpsites.h"
+#include "ftp/ui/ftpbrowser.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,7 +27,6 @@ class TCommandRegistry;
 class TMainChildForm;
 class TQVVisualFTP;
 struct FtpLogSink;
-struct TFtpLogin;
 
 namespace kx {
 class SecretStore;
@@ -106,6 +106,9 @@ public:
     std::function<void(const QString &message)> ErrorBox;
     std::function<bool(const QString &message)> WarningYesNo;
     std::function<void(const QString &message)> InformationBox;
+    // On the GUI thread: whether to trust a certificate the system does
+    // not (the answer is remembered for the host and port).
+    std::function<bool(const FtpCertificateQuestion &question)> AskCertificate;
 
 private:
     void DeclareCommands();
@@ -123,6 +126,11 @@ private:
     void OpenNext(QList<std::pair<QString, qint64>> files);
     void StoreLocalFiles(const QStringList &files);
     kx::SecretStore &Secrets();
+    // What every login of the panel and of remote documents carries.
+    TFtpLogin LoginFor(const FtpSite &site);
+    void SetCertificateChecks(TFtpLogin &login);
+    // The remote document keeps how it was reached.
+    static void KeepLogin(TMainChildForm *window, const TFtpLogin &login);
     void SetCommandEnabled(const QString &id, bool enabled);
 
     TCommandRegistry &m_registry;
@@ -133,6 +141,7 @@ private:
     QPointer<QWidget> m_panel;
     kx::SecretStore *m_store = nullptr;
     std::unique_ptr<kx::SecretStore> m_ownStore;
+    std::shared_ptr<FtpCertificateTrust> m_trust;
     int m_paused = 0;
     int m_operations = 0;
     // Reconnects of the keep-alive, spaced further apart after each failure.

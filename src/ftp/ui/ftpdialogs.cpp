@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -95,6 +96,10 @@ Tdlg_ftp_edit::Tdlg_ftp_edit(QWidget *parent) : QDialog(parent)
     edt_port = new QLineEdit(QStringLiteral("21"), this);
     chk_passive = new QCheckBox(QStringLiteral("Passive"), this);
     edt_remotedir = new QLineEdit(this);
+    cmb_security = new QComboBox(this);
+    cmb_security->addItem(QStringLiteral("Plain FTP (password and files travel unencrypted)"));
+    cmb_security->addItem(QStringLiteral("Explicit TLS (required)"));
+    cmb_security->setCurrentIndex(1);
     form->addRow(QStringLiteral("Name:"), edt_name);
     form->addRow(QStringLiteral("Host:"), edt_host);
     form->addRow(QStringLiteral("Username:"), edt_username);
@@ -102,6 +107,7 @@ Tdlg_ftp_edit::Tdlg_ftp_edit(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Port"), edt_port);
     form->addRow(QString(), chk_passive);
     form->addRow(QStringLiteral("Initial directory:"), edt_remotedir);
+    form->addRow(QStringLiteral("Security:"), cmb_security);
     body->addLayout(form);
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
@@ -126,6 +132,7 @@ void Tdlg_ftp_edit::SetSite(const FtpSite &site)
     edt_port->setText(QString::number(site.port));
     chk_passive->setChecked(site.passive);
     edt_remotedir->setText(site.remoteDir);
+    cmb_security->setCurrentIndex(site.security == FtpSecurity::ExplicitTls ? 1 : 0);
 }
 
 FtpSite Tdlg_ftp_edit::Site() const
@@ -138,6 +145,7 @@ FtpSite Tdlg_ftp_edit::Site() const
     site.port = ParsePortText(edt_port->text()).value_or(21);
     site.passive = chk_passive->isChecked();
     site.remoteDir = edt_remotedir->text();
+    site.security = cmb_security->currentIndex() == 1 ? FtpSecurity::ExplicitTls : FtpSecurity::None;
     return site;
 }
 
@@ -174,6 +182,13 @@ Tdlg_ftp_overview::Tdlg_ftp_overview(const QString &userFolder, const QString &c
 {
     setWindowTitle(QStringLiteral("FTP"));
     QVBoxLayout *body = DialogFrame(this, QStringLiteral("FTP Manager"));
+    // An unreadable list opens empty; the user must know why.
+    m_loadErrorLabel = new QLabel(this);
+    m_loadErrorLabel->setObjectName(QStringLiteral("lblLoadError"));
+    m_loadErrorLabel->setWordWrap(true);
+    m_loadErrorLabel->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
+    m_loadErrorLabel->hide();
+    body->addWidget(m_loadErrorLabel);
     auto *row = new QHBoxLayout;
     ListViewFTP = new QTreeWidget(this);
     ListViewFTP->setColumnCount(1);
@@ -231,8 +246,12 @@ Tdlg_ftp_overview::Tdlg_ftp_overview(const QString &userFolder, const QString &c
     // A missing or unreadable list opens empty; an unreadable one stays on
     // disk until the user changes the list.
     const kx::LoadResult<FtpSiteList> read = m_file.Load(cipherKey, codePage);
-    if (read.failed())
+    if (read.failed()) {
         m_loadError = read.error;
+        m_loadErrorLabel->setText(read.error + QStringLiteral(" The file is kept as it is until you change the list; "
+                                                              "a copy of it is then saved as \"ftp.xml.bak\"."));
+        m_loadErrorLabel->show();
+    }
     for (qsizetype i = 0; i < read.value.sites.size(); ++i) {
         Row r;
         r.id = int(i);
@@ -324,6 +343,7 @@ void Tdlg_ftp_overview::NewSite()
 {
     FtpSite site;
     site.passive = false;
+    site.security = FtpSecurity::ExplicitTls; // a password in clear text only when asked for
     if (!EditSite(site, true))
         return;
     Row row;

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -59,6 +60,8 @@ public:
     QLineEdit *edt_port;
     QCheckBox *chk_passive;
     QLineEdit *edt_remotedir;
+    // Index 0 plain FTP, 1 explicit TLS required.
+    QComboBox *cmb_security;
 };
 
 class Tdlg_ftp_overview : public QDialog
@@ -113,6 +116,7 @@ private:
     QList<Row> m_rows;
     QStringList m_removedKeys;
     QString m_loadError;
+    class QLabel *m_loadErrorLabel = nullptr;
     bool m_changed = false;
     bool m_saved = false;
     std::optional<FtpSite> m_selected;

@@ -450,14 +450,24 @@ void TFtpListView::SetBusyLook(bool busy)
         unsetCursor();
 }
 
+bool TFtpListView::Editing(QObject *view)
+{
+    // The in-place editor is a child of the view that has the focus.
+    auto *itemView = qobject_cast<QAbstractItemView *>(view);
+    QWidget *focus = QApplication::focusWidget();
+    return itemView && focus && focus != itemView && focus != itemView->viewport() && itemView->isAncestorOf(focus);
+}
+
 bool TFtpListView::eventFilter(QObject *watched, QEvent *event)
 {
     const bool viewport = watched == m_details->viewport() || watched == m_icons->viewport();
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (!viewport) {
+        // While a name is edited in place its editor has the keys: the
+        // Enter that ends the edit reaches the list too, and must not open
+        // the item under its old name.
+        if (!viewport && !Editing(watched)) {
             auto *key = static_cast<QKeyEvent *>(event);
-            // While a name is edited in place its editor has the keys.
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 emit itemActivated();
                 return true;
@@ -465,7 +475,7 @@ bool TFtpListView::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::KeyRelease:
-        if (!viewport && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+        if (!viewport && !Editing(watched) && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
             emit keyReleased(static_cast<QKeyEvent *>(event)->key());
         break;
     case QEvent::DragEnter:

@@ -147,6 +147,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static bool Editing(QObject *view);
     void SetupView(QAbstractItemView *view);
 
     TFtpListModel *m_model;

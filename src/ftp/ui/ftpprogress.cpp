@@ -382,6 +382,7 @@ void TFtpProgressTask::Begin(FtpClient &client)
     m_previousBegin = client.OnWorkBegin;
     m_previousWork = client.OnWork;
     m_previousEnd = client.OnWorkEnd;
+    m_previousComplete = client.OnWorkComplete;
     client.OnWorkBegin = [this](FtpWorkMode mode, qint64 maximum) {
         SetMax(maximum > 0 ? maximum : SizeHint);
         m_inTransfer = true;
@@ -402,6 +403,10 @@ void TFtpProgressTask::Begin(FtpClient &client)
         if (m_previousEnd)
             m_previousEnd(mode);
     };
+    client.OnWorkComplete = [this](FtpWorkMode mode, qint64 count) {
+        if (m_previousComplete)
+            m_previousComplete(mode, count);
+    };
 }
 
 void TFtpProgressTask::End(FtpClient &client)
@@ -409,6 +414,7 @@ void TFtpProgressTask::End(FtpClient &client)
     client.OnWorkBegin = m_previousBegin;
     client.OnWork = m_previousWork;
     client.OnWorkEnd = m_previousEnd;
+    client.OnWorkComplete = m_previousComplete;
     std::lock_guard guard(m_clientLock);
     m_client = nullptr;
 }
@@ -430,11 +436,7 @@ void TFtpProgressTask::Run()
         return;
     }
     FtpClient client;
-    client.Host = m_login->Host;
-    client.Port = m_login->Port;
-    client.Username = m_login->Username;
-    client.Password = m_login->Password;
-    client.Passive = m_login->Passive;
+    ApplyLogin(client, *m_login);
     {
         std::lock_guard guard(m_clientLock);
         m_client = &client;

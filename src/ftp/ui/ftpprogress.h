@@ -172,6 +172,7 @@ private:
     decltype(FtpClient::OnWorkBegin) m_previousBegin;
     decltype(FtpClient::OnWork) m_previousWork;
     decltype(FtpClient::OnWorkEnd) m_previousEnd;
+    decltype(FtpClient::OnWorkComplete) m_previousComplete;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_abortSent{false};
     std::atomic<bool> m_inTransfer{false};

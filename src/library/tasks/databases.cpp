@@ -231,9 +231,10 @@ void TDatabaseList::readPasswords(std::function<void()> ready)
         return;
     }
     *waiting = int(unknown.size());
+    auto moved = std::make_shared<QStringList>();
     for (int i : unknown) {
         const QString key = m_connections.at(i).secretKey();
-        auto done = [this, alive, key, waiting, finish](const SecretResult &result) {
+        auto done = [this, alive, key, waiting, finish, moved](const SecretResult &result) {
             if (alive.expired() || !*alive.lock())
                 return;
             // Rows may have changed meanwhile: the answer goes to the rows
@@ -245,14 +246,44 @@ void TDatabaseList::readPasswords(std::function<void()> ready)
                     m_known[row] = true;
                 }
             }
-            if (--*waiting == 0 && *finish)
+            if (--*waiting != 0)
+                return;
+            // Old entries go once every row that needed one has its own.
+            for (const QString &old : std::as_const(*moved)) {
+                if (std::ranges::none_of(m_connections, [&old](const TDbConnection &c) { return c.secretKey() == old; }))
+                    m_store.remove(old, [](const SecretResult &) {});
+            }
+            if (*finish)
                 (*finish)();
         };
         if (SessionPasswords().contains(key))
             done({SecretResult::Status::NotFound, {}, {}});
         else
-            m_store.read(key, done);
+            readSecret(m_connections.at(i), moved, done);
     }
+}
+
+void TDatabaseList::readSecret(const TDbConnection &connection, std::shared_ptr<QStringList> moved,
+                               SecretStore::Done done)
+{
+    const QString key = connection.secretKey();
+    const QString legacy = LegacyDatabaseSecretKey(connection.row());
+    std::weak_ptr<bool> alive = m_alive;
+    m_store.read(key, [this, alive, key, legacy, moved, done](const SecretResult &result) {
+        if (result.status != SecretResult::Status::NotFound || legacy == key || alive.expired() || !*alive.lock())
+            return done(result);
+        // Earlier versions kept the password under a key that other rows
+        // could share; it moves to the row's own key.
+        m_store.read(legacy, [this, alive, key, legacy, moved, done, result](const SecretResult &old) {
+            if (!old.ok() || alive.expired() || !*alive.lock())
+                return done(result);
+            m_store.write(key, old.secret, [legacy, moved, done, old](const SecretResult &written) {
+                if (written.ok() && moved && !moved->contains(legacy))
+                    moved->append(legacy);
+                done(old);
+            });
+        });
+    });
 }
 
 SaveResult TDatabaseList::write()
@@ -357,7 +388,7 @@ void TDatabaseList::withPassword(int index, std::function<void(const TDbConnecti
         return done(m_connections.at(index));
     const QString key = m_connections.at(index).secretKey();
     std::weak_ptr<bool> alive = m_alive;
-    m_store.read(key, [this, alive, key, done = std::move(done)](const SecretResult &result) {
+    readSecret(m_connections.at(index), nullptr, [this, alive, key, done = std::move(done)](const SecretResult &result) {
         if (alive.expired() || !*alive.lock())
             return;
         const QString password = result.ok() ? result.secret : SessionPasswords().value(key);

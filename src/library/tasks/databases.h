@@ -103,6 +103,9 @@ private:
     void storePassword(const TDbConnection &connection, const QString &oldKey);
     void forgetKeyIfUnused(const QString &key);
     void readPasswords(std::function<void()> ready);
+    // The row's password; one kept under the key of an earlier version is
+    // moved to the row's own key, and that old key added to `moved`.
+    void readSecret(const TDbConnection &connection, std::shared_ptr<QStringList> moved, SecretStore::Done done);
 
     XmlListFile m_file;
     SecretStore &m_store;

@@ -91,6 +91,14 @@ LoadResult<QJsonObject> ParseObject(const QByteArray &bytes, const QString &file
         result.error = QStringLiteral("\"%1\" could not be read (not a todo file).").arg(fileName);
         return result;
     }
+    // A later version may hold what this one would lose on the next write.
+    const QJsonValue version = result.value.value(u"version");
+    if (!version.isUndefined() && version.toInt(-1) != 1) {
+        result.status = LoadStatus::Failed;
+        result.error = QStringLiteral("\"%1\" could not be read (version %2 of the format is not known).")
+                           .arg(fileName, version.toVariant().toString());
+        return result;
+    }
     result.status = LoadStatus::Ok;
     return result;
 }
@@ -193,10 +201,15 @@ LoadResult<QList<TTodoItem>> ParseTodoItems(const QByteArray &bytes, const QStri
     result.error = root.error;
     if (!root.ok())
         return result;
-    for (const QJsonValue &value : root.value.value(u"items").toArray()) {
-        if (value.isObject())
-            result.value.append(ItemFromObject(value.toObject()));
+    const QJsonValue items = root.value.value(u"items");
+    const QJsonArray array = items.toArray();
+    if (!items.isArray() || std::ranges::any_of(array, [](const QJsonValue &v) { return !v.isObject(); })) {
+        result.status = LoadStatus::Failed;
+        result.error = QStringLiteral("\"%1\" could not be read (its items are not a list of items).").arg(fileName);
+        return result;
     }
+    for (const QJsonValue &value : array)
+        result.value.append(ItemFromObject(value.toObject()));
     return result;
 }
 

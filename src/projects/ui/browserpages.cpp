@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
@@ -47,15 +48,24 @@ void TFileListProxy::SetAccept(std::function<bool(const QString &name)> accept)
     invalidateRowsFilter();
 }
 
+void TFileListProxy::SetShownFolder(const QString &folder)
+{
+    if (folder == m_shownFolder)
+        return;
+    m_shownFolder = folder;
+    invalidateRowsFilter();
+}
+
 bool TFileListProxy::filterAcceptsRow(int row, const QModelIndex &parent) const
 {
-    if (!m_accept)
-        return true;
     auto *model = static_cast<QFileSystemModel *>(sourceModel());
     const QModelIndex index = model->index(row, 0, parent);
-    if (model->isDir(index))
-        return true;
-    return m_accept(model->fileName(index));
+    if (model->isDir(index)) {
+        // The file model keeps the folders on the way to a folder shown
+        // before; in the folder shown now they are not files to list.
+        return m_shownFolder.isEmpty() || model->filePath(parent) != m_shownFolder;
+    }
+    return !m_accept || m_accept(model->fileName(index));
 }
 
 QVariant TFileListProxy::data(const QModelIndex &index, int role) const
@@ -82,6 +92,22 @@ TBrowserPage::TBrowserPage(IMainServices &services, const QString &settingsPrefi
     m_bar->setIconSize(QSize(16, 16));
     m_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(m_bar);
+    if (!m_project) {
+        // A deep folder is reached by typing its path, not only through the tree.
+        m_pathBox = new QLineEdit(this);
+        m_pathBox->setObjectName(QStringLiteral("FileCB"));
+        m_pathBox->setPlaceholderText(QStringLiteral("Folder"));
+        layout->addWidget(m_pathBox);
+        connect(m_pathBox, &QLineEdit::returnPressed, this, [this] {
+            const QString typed = QDir::cleanPath(QDir::fromNativeSeparators(m_pathBox->text().trimmed()));
+            const QFileInfo info(typed);
+            if (!info.isDir()) {
+                ShowError(this, QStringLiteral("The folder \"%1\" does not exist.").arg(typed));
+                return;
+            }
+            SelectFolder(info.absoluteFilePath());
+        });
+    }
     auto *split = new QSplitter(Qt::Vertical, this);
     layout->addWidget(split, 1);
 
@@ -94,6 +120,17 @@ TBrowserPage::TBrowserPage(IMainServices &services, const QString &settingsPrefi
         m_tree->hideColumn(c);
     m_tree->setHeaderHidden(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The folders above a folder to show are read one by one; the rows
+    // they add would push it out of view again.
+    connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        if (m_scrollTarget.isEmpty() || !(m_scrollTarget + u'/').startsWith(loaded))
+            return;
+        const QModelIndex target = m_treeModel->index(m_scrollTarget);
+        if (target.isValid() && m_tree->model() == m_treeModel)
+            m_tree->scrollTo(target);
+        if (QFileInfo(m_scrollTarget).absolutePath() == loaded)
+            m_scrollTarget.clear();
+    });
     // Folders that appear beside the project root later stay out of view.
     connect(m_treeModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
         if (m_rootNode.isValid() && parent == m_rootNode.parent() && m_tree->model() == m_treeModel)
@@ -208,14 +245,30 @@ void TBrowserPage::ShowBesideRoot()
         m_tree->setRowHidden(row, parent, false);
 }
 
+QModelIndex TBrowserPage::TreeIndex(const QString &folder)
+{
+    QModelIndex index = m_treeModel->index(folder);
+    if (!index.isValid() && !folder.isEmpty() && QFileInfo(folder).isDir()) {
+        // The model reads the folders on the way to its root path; what the
+        // tree shows stays as it is.
+        const QString watched = m_treeModel->rootPath();
+        m_treeModel->setRootPath(folder);
+        index = m_treeModel->index(folder);
+        m_treeModel->setRootPath(watched);
+    }
+    return index;
+}
+
 void TBrowserPage::SelectFolder(const QString &folder)
 {
-    const QModelIndex index = m_treeModel->index(folder);
-    if (!index.isValid())
-        return;
-    m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index);
-    ShowFolder(folder);
+    const QModelIndex index = TreeIndex(folder);
+    if (index.isValid()) {
+        m_tree->setCurrentIndex(index);
+        m_tree->scrollTo(index);
+        m_scrollTarget = folder;
+    }
+    if (QFileInfo(folder).isDir())
+        ShowFolder(folder);
 }
 
 QString TBrowserPage::SelectedFolder() const
@@ -226,8 +279,11 @@ QString TBrowserPage::SelectedFolder() const
 
 void TBrowserPage::ShowFolder(const QString &folder)
 {
+    m_proxy->SetShownFolder(QFileInfo(folder).absoluteFilePath());
     m_listModel->setRootPath(folder);
     m_list->setRootIndex(m_proxy->mapFromSource(m_listModel->index(folder)));
+    if (m_pathBox)
+        m_pathBox->setText(QDir::toNativeSeparators(folder));
     UpdateInsertButton();
 }
 
@@ -340,8 +396,14 @@ void TBrowserPage::CreateNewFolder()
     if (!ok)
         return;
     const QString path = NewFolderPath(SelectedFolder(), name);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        // An existing name (or none) does nothing; a name that would leave
+        // the folder says why.
+        if (name.contains(u'/') || name == u"." || name == u"..")
+            ShowError(this, QStringLiteral("\"%1\" is not a folder name: it may not contain \"/\" nor be \".\" or \"..\".")
+                                .arg(name));
         return;
+    }
     if (!QDir().mkdir(path)) {
         ShowError(this, QStringLiteral("Unable to create a new folder"));
         return;
@@ -436,14 +498,15 @@ TBrowserView TBrowserPage::CaptureView() const
 void TBrowserPage::RestoreView(const TBrowserView &view)
 {
     SetRoot(view.Root);
+    // The tree has read only the root so far: every folder named is read first.
     for (const QString &folder : view.Expanded)
-        m_tree->expand(m_treeModel->index(folder));
+        m_tree->expand(TreeIndex(folder));
     if (!view.Focused.isEmpty())
         SelectFolder(view.Focused);
     for (const QString &folder : view.Selected)
-        m_tree->selectionModel()->select(m_treeModel->index(folder), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_tree->selectionModel()->select(TreeIndex(folder), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (!view.Top.isEmpty())
-        m_tree->scrollTo(m_treeModel->index(view.Top), QAbstractItemView::PositionAtTop);
+        m_tree->scrollTo(TreeIndex(view.Top), QAbstractItemView::PositionAtTop);
 }
 
 // ---------------------------------------------------------------- snapshots

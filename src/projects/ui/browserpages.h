@@ -17,6 +17,7 @@ class QListWidget;
 class QMenu;
 class QTimer;
 class QToolBar;
+class QLineEdit;
 class QToolButton;
 class QTreeView;
 class QAction;
@@ -28,6 +29,8 @@ class TFileListProxy : public QSortFilterProxyModel
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void SetAccept(std::function<bool(const QString &name)> accept);
+    // The folder the list shows: folders in it are left out.
+    void SetShownFolder(const QString &folder);
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 protected:
@@ -35,6 +38,7 @@ protected:
 
 private:
     std::function<bool(const QString &name)> m_accept;
+    QString m_shownFolder;
 };
 
 class TBrowserPage : public QWidget
@@ -96,10 +100,17 @@ protected:
     QToolButton *m_insertButton = nullptr;
     QMenu *m_newMenu = nullptr;
     QTimer *m_refresh = nullptr;
+    // The file browser's path box.
+    QLineEdit *m_pathBox = nullptr;
+    // Scrolled into view again while the folders above it are read.
+    QString m_scrollTarget;
     // The project root's own node in the tree (project browser only).
     QPersistentModelIndex m_rootNode;
 
 private:
+    // The tree's index of a folder, read from the disk when the tree has
+    // not been opened that far yet.
+    QModelIndex TreeIndex(const QString &folder);
     void ShowFolder(const QString &folder);
     void HideBesideRoot();
     void ShowBesideRoot();

@@ -9,6 +9,8 @@
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QDialog>
 #include <QDir>
@@ -184,6 +186,22 @@ QString TProjectsCenter::SaveAtShutdown()
         return {};
     const TProjectsSave saved = SaveProjectsAtShutdown(m_userFolder, FProjects, *m_startup, m_changed);
     return saved.Ok ? QString() : saved.Error;
+}
+
+void TProjectsCenter::SaveProjectsNow()
+{
+    if (!m_startup || m_userFolder.isEmpty())
+        return;
+    const TProjectsSave saved = SaveProjectsAtShutdown(m_userFolder, FProjects, *m_startup, true);
+    if (!saved.Ok) {
+        ShowError(m_services.MainWindow(), QStringLiteral("The project list could not be saved.\r\n\r\n") + saved.Error);
+        return;
+    }
+    // The file now holds this list: an unreadable one was kept as ".bak"
+    // once, and the next save must not copy the good list over that.
+    m_startup->Error.clear();
+    m_startup->Origin = TProjectsOrigin::ProjectsFile;
+    m_changed = false;
 }
 
 void TProjectsCenter::LoadLastProject(bool enabled)
@@ -495,6 +513,7 @@ void TProjectsCenter::ShowProjectsDialog()
     if (result.Code != TProjectsDialogResult::Cancelled) {
         FProjects = result.Projects;
         m_changed = true;
+        SaveProjectsNow();
         // The loaded element belonged to the old list.
         if (result.Code == TProjectsDialogResult::Load) {
             FCurrentProject = {};
@@ -566,15 +585,39 @@ void TProjectsCenter::ShowProjectFiles()
     QStringList files;
     manager->GetFileNames(files);
     files.sort();
-    QStringList open;
-    for (TMainChildForm *form : m_services.DocumentWindows())
-        open << form->FileName();
+    // The manager knows open documents by their path alone: a remote one
+    // must not pass for the local file of the same path.
+    const QList<TMainChildForm *> forms = m_services.DocumentWindows();
+    QStringList shown;
+    QList<TMainChildForm *> remote;
     QList<bool> marked;
-    for (const QString &file : std::as_const(files))
-        marked << open.contains(file, Qt::CaseInsensitive);
-    const int index = SelectFileFromList(m_services.MainWindow(), files, marked, QStringLiteral("Project Files..."));
-    if (index >= 0)
-        m_services.OpenDocument(files.at(index), QFileInfo(files.at(index)).suffix(), true);
+    for (const QString &file : std::as_const(files)) {
+        const auto window = std::find_if(forms.cbegin(), forms.cend(), [&](TMainChildForm *form) {
+            return form->IsRemote() && form->FileName() == file;
+        });
+        if (window != forms.cend()) {
+            shown << (*window)->RemoteDocumentUrl();
+            remote << *window;
+            marked << true;
+            continue;
+        }
+        const bool open = std::any_of(forms.cbegin(), forms.cend(), [&](TMainChildForm *form) {
+            return !form->IsRemote() && form->FileName().compare(file, Qt::CaseInsensitive) == 0;
+        });
+        // A link that leads nowhere cannot be opened.
+        if (!open && !QFileInfo::exists(file))
+            continue;
+        shown << file;
+        remote << nullptr;
+        marked << open;
+    }
+    const int index = SelectFileFromList(m_services.MainWindow(), shown, marked, QStringLiteral("Project Files..."));
+    if (index < 0 || index >= shown.size())
+        return;
+    if (remote.at(index))
+        m_services.ActivateDocument(remote.at(index));
+    else
+        m_services.OpenDocument(shown.at(index), QFileInfo(shown.at(index)).suffix(), true);
 }
 
 void TProjectsCenter::ShowFiles()

@@ -65,6 +65,8 @@ public:
     void ShowProjectIn(TBrowserPage &page);
     void RebuildProjectsMenu();
     void ShowProjectsDialog();
+    // Writes the list to "projects2.xml" now (after the dialog changed it).
+    void SaveProjectsNow();
     // Open project (start page and overview lists): checks the folder first.
     void actProjectLoad(int index);
     void actProjectCheck();

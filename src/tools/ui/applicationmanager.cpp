@@ -140,7 +140,9 @@ Tdlg_application::Tdlg_application(const QString& listFile, const QString& activ
 
   // FormCreate: the list from the file; a file that cannot be read gives an
   // empty list and stays as it is until the user changes the list.
-  m_file->load();
+  const kx::LoadResult<kx::XmlRows> read = m_file->load();
+  if (read.failed())
+    m_loadError = read.error;
   for (const TApplicationEntry& entry : ApplicationsFromRows(m_file->rows()))
     AddRow(entry);
   resize(560, 300);

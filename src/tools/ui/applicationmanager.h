@@ -44,6 +44,8 @@ public:
   std::function<void(const QString& program, const QStringList& arguments)> onRun;
   // A list that could not be written.
   std::function<void(const QString& error)> onSaveFailed;
+  // Why the list file could not be read; empty when it was (or is missing).
+  QString LoadError() const { return m_loadError; }
 
   void btn_addClick();
   void btn_editClick();
@@ -68,4 +70,5 @@ private:
   std::unique_ptr<kx::XmlListFile> m_file;
   QString m_activeFile;
   bool m_changed = false;
+  QString m_loadError;
 };

@@ -1,6 +1,7 @@
 #include "tools/ui/debugpanel.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -43,7 +44,22 @@ TDebugPanel::TDebugPanel(QWidget* parent) : QWidget(parent) {
   m_compilerOutput->setColumnWidth(ColLine, 40);
   m_compilerOutput->setColumnHidden(ColFileName, true);
   m_compilerOutput->header()->setStretchLastSection(true);
-  tc_debug->addTab(m_compilerOutput, QStringLiteral("PHP"));
+  auto* phpPage = new QWidget(tc_debug);
+  phpPage->setObjectName(QStringLiteral("tab_php"));
+  auto* phpLayout = new QVBoxLayout(phpPage);
+  phpLayout->setContentsMargins(0, 0, 0, 0);
+  phpLayout->setSpacing(0);
+  m_runNotice = new QLabel(phpPage);
+  m_runNotice->setObjectName(QStringLiteral("lbl_run_notice"));
+  m_runNotice->setTextFormat(Qt::PlainText);
+  m_runNotice->setWordWrap(true);
+  m_runNotice->setContentsMargins(6, 3, 6, 3);
+  m_runNotice->setStyleSheet(QStringLiteral("QLabel { background: #fff4c8; color: #503c00; }"));
+  m_runNotice->hide();
+  phpLayout->addWidget(m_runNotice);
+  m_compilerOutput->setParent(phpPage);
+  phpLayout->addWidget(m_compilerOutput, 1);
+  tc_debug->addTab(phpPage, QStringLiteral("PHP"));
 
   m_phpDocPage = new QWidget(tc_debug);
   m_phpDocPage->setObjectName(QStringLiteral("tab_phpdoc"));
@@ -86,6 +102,15 @@ void TDebugPanel::JumpToSource() {
   const QList<QTreeWidgetItem*> selected = m_compilerOutput->selectedItems();
   if (!selected.isEmpty())
     emit compilerMessageActivated(m_compilerOutput->indexOfTopLevelItem(selected.first()));
+}
+
+void TDebugPanel::SetRunNotice(const QString& text) {
+  m_runNotice->setText(text);
+  m_runNotice->setVisible(!text.isEmpty());
+}
+
+QString TDebugPanel::RunNotice() const {
+  return m_runNotice->text();
 }
 
 void TDebugPanel::ClearCompilerOutput() {

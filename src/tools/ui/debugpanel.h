@@ -8,6 +8,7 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class QMenu;
 class QTabWidget;
 class QTreeWidget;
@@ -25,7 +26,10 @@ public:
   // The generator's page, for its own controls.
   QWidget* PhpDocPage() const { return m_phpDocPage; }
 
-  // "PHP": the rows of the last run or check.
+  // "PHP": the rows of the last run or check, and a line above them about
+  // how that run went (where it ran, why it was stopped); empty hides it.
+  void SetRunNotice(const QString& text);
+  QString RunNotice() const;
   void ClearCompilerOutput();
   void AddCompilerMessages(const QList<TInterpreterMessage>& messages);
   int CompilerMessageCount() const;
@@ -48,6 +52,7 @@ private:
 
   QTabWidget* tc_debug = nullptr;
   QTreeWidget* m_compilerOutput = nullptr;
+  QLabel* m_runNotice = nullptr;
   QWidget* m_phpDocPage = nullptr;
   QTreeWidget* lv_tidy_msg = nullptr;
   QMenu* popup_debug = nullptr;

@@ -10,6 +10,7 @@
 #include "tools/toolprocess.h"
 #include "tools/ui/applicationmanager.h"
 #include "tools/ui/debugpanel.h"
+#include "tools/ui/helpwindow.h"
 #include "tools/ui/phpdocwizard.h"
 #include "tools/ui/phpmanualpanel.h"
 #include "tools/ui/toolcommands.h"
@@ -22,12 +23,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -64,6 +68,40 @@ std::optional<QString> askCommitMessage(QWidget* parent) {
   return message->toPlainText();
 }
 
+// The login a Subversion server asks for; the password is typed masked.
+std::optional<TSvnLogin> askSvnLogin(QWidget* parent, const QString& server, const QString& user, bool refused) {
+  QDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("dlg_svn_login"));
+  dialog.setWindowTitle(QStringLiteral("Subversion Login"));
+  auto* layout = new QVBoxLayout(&dialog);
+  QString text = server.isEmpty() ? QStringLiteral("The repository asks for a login.")
+                                  : QStringLiteral("The server %1 asks for a login.").arg(server);
+  if (refused)
+    text += QStringLiteral("\nThe user name or password given was not accepted.");
+  auto* label = new QLabel(text, &dialog);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  auto* form = new QFormLayout;
+  auto* name = new QLineEdit(user, &dialog);
+  name->setObjectName(QStringLiteral("edt_username"));
+  auto* password = new QLineEdit(&dialog);
+  password->setObjectName(QStringLiteral("edt_password"));
+  password->setEchoMode(QLineEdit::Password);
+  form->addRow(QStringLiteral("User name:"), name);
+  form->addRow(QStringLiteral("Password:"), password);
+  layout->addLayout(form);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  (user.isEmpty() ? name : password)->setFocus();
+  dialog.resize(380, dialog.sizeHint().height());
+  if (dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return TSvnLogin{name->text(), password->text()};
+}
+
 void showLongText(QWidget* parent, const QString& caption, const QString& text) {
   QDialog dialog(parent);
   dialog.setWindowTitle(caption);
@@ -95,6 +133,7 @@ TOutsideDialogs& OutsideDialogs() {
                QMessageBox::Yes;
       },
       askCommitMessage,
+      askSvnLogin,
       showLongText,
       [](QWidget* parent) {
         return QFileDialog::getOpenFileNames(
@@ -180,7 +219,7 @@ void TOutsideTools::Generate(const TPhpDocRequest& request) {
   Console().Run(command);
 
   if (request.openOutput && QFileInfo(request.outputFolder).isDir())
-    m_services.ShellOpen(request.outputFolder);
+    m_tools.OpenWithDesktop(request.outputFolder);
 }
 
 // ---------------------------------------------------------------- applications
@@ -200,6 +239,16 @@ void TOutsideTools::btn_application_managerClick() {
       m_services.ShowStatusMessage(launched.error);
   };
   dialog.onSaveFailed = [this, &dialog](const QString& error) { TToolCommands::Dialogs().error(&dialog, error); };
+  // Said once per run and file: the list stays empty and the file as it is
+  // until the user changes the list.
+  static QSet<QString> reported;
+  if (!dialog.LoadError().isEmpty() && !reported.contains(ApplicationsFile())) {
+    reported.insert(ApplicationsFile());
+    TToolCommands::Dialogs().error(m_services.MainWindow(),
+                                   dialog.LoadError() + QStringLiteral("\n\nThe list is shown empty; the file is kept "
+                                                                       "as \"applications.xml.bak\" when the list "
+                                                                       "is next changed."));
+  }
   OutsideDialogs().exec(dialog);
 }
 
@@ -216,6 +265,15 @@ void TOutsideTools::btn_ftpClick() {
 }
 
 // ---------------------------------------------------------------- Subversion
+
+struct TOutsideTools::SvnJob {
+  TSvnCommand command;
+  QString program;
+  QString path;
+  QString message;
+  QString server;  // known once a server asked for a login
+  std::optional<TSvnLogin> login;
+};
 
 void TOutsideTools::RunSvn(TSvnCommand command) {
   TMainChildForm* form = m_services.ActiveDocument();
@@ -258,38 +316,91 @@ void TOutsideTools::RunSvn(TSvnCommand command) {
     return;
   }
 
-  QString message;
+  auto job = std::make_shared<SvnJob>();
+  job->command = command;
+  job->program = program;
+  job->path = path;
   if (SvnAsksForMessage(client, command)) {
     const std::optional<QString> typed = OutsideDialogs().commitMessage(window);
     if (!typed)
       return;
-    message = *typed;
+    job->message = *typed;
+    // The revision is to hold what the user sees: unsaved edits are saved
+    // first, and a save that fails commits nothing.
+    for (TMainChildForm* document : DocumentsBelow(command == TSvnCommand::Commit ? path : form->FileName())) {
+      if (document->EditMemo()->isModified() && !document->actSave())
+        return;
+    }
   }
   // The graphical clients ask before they revert; the command line does not.
   if (command == TSvnCommand::Revert &&
       !OutsideDialogs().confirm(window, QStringLiteral("Revert the local changes of %1?").arg(path)))
     return;
+  StartSvn(job);
+}
 
+QList<TMainChildForm*> TOutsideTools::DocumentsBelow(const QString& path) const {
+  QList<TMainChildForm*> documents;
+  for (TMainChildForm* document : m_services.DocumentWindows()) {
+    const QString file = document->FileName();
+    if (document->Location().isLocal() && (path.endsWith(QLatin1Char('/')) ? file.startsWith(path) : file == path))
+      documents << document;
+  }
+  return documents;
+}
+
+void TOutsideTools::StartSvn(std::shared_ptr<SvnJob> job) {
   TToolCommand run;
-  run.program = program;
-  run.arguments = SvnArguments(client, command, path, message);
-  run.workingFolder = QFileInfo(path).absolutePath();
+  run.program = job->program;
+  run.arguments = SvnArguments(TSvnClient::CommandLine, job->command, job->path, job->message,
+                               job->login ? &*job->login : nullptr);
+  if (job->login)
+    run.inputData = job->login->password.toUtf8();
+  run.workingFolder = QFileInfo(job->path).absolutePath();
   run.timeoutMs = SvnTimeoutMs;
+  run.timeoutWhileSilent = true;
   run.mergeChannels = false;
   TToolProcess* process = TToolProcess::Start(run, this);
-  const QString caption = QStringLiteral("svn ") + SvnVerb(command);
-  connect(process, &TToolProcess::finished, this, [this, command, caption](const TToolResult& result) {
-    QWidget* window = m_services.MainWindow();
-    const QString output = QString::fromLocal8Bit(result.output).trimmed();
-    const QString errors = QString::fromLocal8Bit(result.errorOutput).trimmed();
-    if (!result.started()) {
-      TToolCommands::Dialogs().error(window, result.error);
-    } else if (!result.finishedNormally() || result.exitCode != 0) {
-      QString text = errors.isEmpty() ? output : errors;
-      if (!result.error.isEmpty())
-        text = result.error + QLatin1Char('\n') + text;
-      TToolCommands::Dialogs().error(window, caption + QStringLiteral(" failed:\n") + text.trimmed());
-    } else if (command == TSvnCommand::Diff) {
+  connect(process, &TToolProcess::finished, this, [this, job](const TToolResult& result) { SvnFinished(job, result); });
+}
+
+void TOutsideTools::SvnFinished(std::shared_ptr<SvnJob> job, const TToolResult& result) {
+  QWidget* window = m_services.MainWindow();
+  const QString caption = QStringLiteral("svn ") + SvnVerb(job->command);
+  if (result.started() && result.finishedNormally() && result.exitCode != 0 && SvnNeedsLogin(result.errorOutput)) {
+    // The server wants a login: the one given this session for it, else
+    // the user's. The password reaches svn through its input only.
+    const bool refused = job->login.has_value();
+    if (job->server.isEmpty())
+      job->server = SvnServerOf(result.errorOutput);
+    if (refused)
+      m_svnLogins.remove(job->server);
+    std::optional<TSvnLogin> login;
+    if (!refused && !job->server.isEmpty() && m_svnLogins.contains(job->server))
+      login = m_svnLogins.value(job->server);
+    else
+      login = OutsideDialogs().svnLogin(window, job->server, job->login ? job->login->user : QString(), refused);
+    if (login) {
+      job->login = login;
+      StartSvn(job);
+      return;
+    }
+  }
+  const QString output = QString::fromLocal8Bit(result.output).trimmed();
+  const QString errors = QString::fromLocal8Bit(result.errorOutput).trimmed();
+  if (!result.started()) {
+    TToolCommands::Dialogs().error(window, result.error);
+  } else if (!result.finishedNormally() || result.exitCode != 0) {
+    QString text = errors.isEmpty() ? output : errors;
+    if (!result.error.isEmpty())
+      text = result.error + QLatin1Char('\n') + text;
+    if (result.status == TToolResult::Status::TimedOut)
+      text += QStringLiteral("\nThe working copy may be left locked; \"svn cleanup\" releases it.");
+    TToolCommands::Dialogs().error(window, caption + QStringLiteral(" failed:\n") + text.trimmed());
+  } else {
+    if (job->login && !job->server.isEmpty())
+      m_svnLogins.insert(job->server, *job->login);
+    if (job->command == TSvnCommand::Diff) {
       if (output.isEmpty())
         m_services.ShowStatusMessage(QStringLiteral("No local changes."));
       else
@@ -298,8 +409,15 @@ void TOutsideTools::RunSvn(TSvnCommand command) {
       const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
       m_services.ShowStatusMessage(lines.isEmpty() ? caption + QStringLiteral(": done.") : lines.last().trimmed());
     }
-    emit svnDone(result);
-  });
+  }
+  // What an update or revert changed on disk shows at once in the open
+  // documents (also after a failure part-way through).
+  if (result.started() && (job->command == TSvnCommand::Update || job->command == TSvnCommand::UpdateFile ||
+                           job->command == TSvnCommand::Revert)) {
+    for (TMainChildForm* document : DocumentsBelow(job->path))
+      document->ReloadChangedFile();
+  }
+  emit svnDone(result);
 }
 
 // ---------------------------------------------------------------- PHP manual
@@ -370,8 +488,18 @@ void TOutsideTools::ShowManualPanel() {
 
 void TOutsideTools::ShowManualNotice() {
   Tdlg_config_phpmanual notice(m_services.MainWindow());
-  notice.onLink = [this](const QString& address) { m_services.ShellOpen(address); };
-  OutsideDialogs().exec(notice);
+  notice.onLink = [this](const QString& address) { m_tools.OpenWithDesktop(address); };
+  // "Configure Now" leads to the preferences; Escape only closes.
+  if (OutsideDialogs().exec(notice) == QDialog::Accepted)
+    m_services.ShowPreferences(QStringLiteral("php manual"));
+}
+
+bool TOutsideTools::ManualUnreadable() {
+  if (!ManualExists() || IsChmFile(ManualPath()))
+    return false;
+  TToolCommands::Dialogs().error(m_services.MainWindow(), ManualUnreadableText(ManualPath()));
+  m_services.ShowPreferences(QStringLiteral("php manual"));
+  return true;
 }
 
 void TOutsideTools::NavigateManual(const QString& innerPath, bool checkAfter) {
@@ -385,10 +513,10 @@ void TOutsideTools::NavigateManual(const QString& innerPath, bool checkAfter) {
 }
 
 void TOutsideTools::ShowPhpManualTopic(const QString& topic) {
-  if (ManualMissingForTopics(ManualPath())) {
+  if (ManualMissingForTopics(ManualPath()))
     ShowManualNotice();
-    m_services.ShowPreferences(QStringLiteral("php manual"));
-  }
+  else if (ManualUnreadable())
+    return;
   ShowManualPanel();
   NavigateManual(ManualTopicPath(topic, m_services.SettingText(QStringLiteral("selPHPLanguage")),
                                  m_services.SettingChecked(QStringLiteral("chk_extended_phpmanual"))),
@@ -397,6 +525,8 @@ void TOutsideTools::ShowPhpManualTopic(const QString& topic) {
 
 void TOutsideTools::TopicItem(const QString& topic) {
   if (!ManualExists())
+    return;
+  if (!ManualMissingForTopics(ManualPath()) && ManualUnreadable())
     return;
   ShowPhpManualTopic(topic);
   ShowManualPanel();
@@ -413,9 +543,10 @@ QString TOutsideTools::LookupWord() const {
 void TOutsideTools::actPHPManual() {
   if (!ManualExists()) {
     ShowManualNotice();
-    m_services.ShowPreferences(QStringLiteral("php manual"));
     return;
   }
+  if (ManualUnreadable())
+    return;
   ShowManualPanel();
   NavigateManual(ManualFunctionPath(LookupWord(), m_services.SettingText(QStringLiteral("selPHPLanguage")),
                                     m_services.SettingChecked(QStringLiteral("chk_extended_phpmanual"))),
@@ -425,21 +556,31 @@ void TOutsideTools::actPHPManual() {
 void TOutsideTools::actPHPManualEx() {
   if (!ManualExists()) {
     ShowManualNotice();
-    m_services.ShowPreferences(QStringLiteral("php manual"));
     return;
   }
+  if (ManualUnreadable())
+    return;
   // The manual's own window stands in for the system's help viewer.
   UpdateHelpBooks();
   const QString inner = ManualFunctionPath(LookupWord(), m_services.SettingText(QStringLiteral("selPHPLanguage")),
                                            m_services.SettingChecked(QStringLiteral("chk_extended_phpmanual")));
+  ShowHelpWindow(kBookPhp,
+                 THelpBooks::Instance().Contains(kBookPhp, inner) ? HelpUrl(kBookPhp, inner)
+                                                                   : QUrl(QStringLiteral("about:blank")),
+                 QStringLiteral("PHP Manual"));
+}
+
+THelpWindow* TOutsideTools::ExternalManual() const {
+  return m_externalManual;
+}
+
+void TOutsideTools::ShowHelpWindow(const QString& book, const QUrl& page, const QString& title) {
   if (!m_externalManual) {
-    m_externalManual = new TWebView;
+    m_externalManual = new THelpWindow;
     m_externalManual->setObjectName(QStringLiteral("ExternalPhpManual"));
-    m_externalManual->setWindowTitle(QStringLiteral("PHP Manual"));
-    m_externalManual->resize(900, 700);
   }
-  m_externalManual->Navigate(THelpBooks::Instance().Contains(kBookPhp, inner) ? HelpUrl(kBookPhp, inner)
-                                                                               : QUrl(QStringLiteral("about:blank")));
+  m_externalManual->setWindowTitle(title);
+  m_externalManual->ShowBook(book, page);
   m_externalManual->show();
   m_externalManual->raise();
 }
@@ -447,9 +588,10 @@ void TOutsideTools::actPHPManualEx() {
 void TOutsideTools::actLookup() {
   if (!ManualExists()) {
     ShowManualNotice();
-    m_services.ShowPreferences(QStringLiteral("php manual"));
     return;
   }
+  if (ManualUnreadable())
+    return;
   ShowManualPanel();
   QString name;
   if (SelectedCodeLibEntry) {
@@ -490,19 +632,11 @@ void TOutsideTools::HelpFile(const QString& setting, const QString& book) {
   if (!QFileInfo(path).isFile())
     return;
   if (!IsChmFile(path)) {
-    m_services.ShellOpen(path);
+    m_tools.OpenWithDesktop(path);
     return;
   }
   UpdateHelpBooks();
-  if (!m_externalManual) {
-    m_externalManual = new TWebView;
-    m_externalManual->setObjectName(QStringLiteral("ExternalPhpManual"));
-    m_externalManual->resize(900, 700);
-  }
-  m_externalManual->setWindowTitle(QFileInfo(path).fileName());
-  m_externalManual->Navigate(HelpUrl(book, THelpBooks::Instance().DefaultTopic(book)));
-  m_externalManual->show();
-  m_externalManual->raise();
+  ShowHelpWindow(book, HelpUrl(book, THelpBooks::Instance().DefaultTopic(book)), QFileInfo(path).fileName());
 }
 
 void TOutsideTools::ItemHelpPHPClick() {

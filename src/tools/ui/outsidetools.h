@@ -6,12 +6,15 @@
 #include "tools/svn.h"
 #include "tools/ui/webview.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class IMainServices;
@@ -20,6 +23,8 @@ class QTimer;
 class QWidget;
 class TCommandConsole;
 class TCommandRegistry;
+class THelpWindow;
+class TMainChildForm;
 class TPhpManualPanel;
 class TToolCommands;
 class TWebView;
@@ -33,6 +38,10 @@ struct TOutsideDialogs {
   std::function<bool(QWidget* parent, const QString& text)> confirm;
   // The commit message; nothing on Cancel.
   std::function<std::optional<QString>(QWidget* parent)> commitMessage;
+  // The user name and password a Subversion server asks for; nothing on
+  // Cancel. `refused`: the last login given was not accepted.
+  std::function<std::optional<TSvnLogin>(QWidget* parent, const QString& server, const QString& user, bool refused)>
+      svnLogin;
   // A long text to read (a difference, a client's messages).
   std::function<void(QWidget* parent, const QString& caption, const QString& text)> showText;
   std::function<QStringList(QWidget* parent)> openFiles;
@@ -62,6 +71,8 @@ public:
   std::function<QString()> SelectedCodeLibEntry;
   // The documentation generator's time limit.
   int PhpDocTimeoutMs = 30 * 60 * 1000;
+  // Subversion's limit counts from its last output: a long update that
+  // still reports files goes on.
   int SvnTimeoutMs = 120000;
 
   // phpDocumentor.
@@ -92,27 +103,41 @@ public:
   QString LookupWord() const;
   // The help files' books follow their settings.
   void UpdateHelpBooks();
-  // The manual's own window of the outside display.
-  TWebView* ExternalManual() const { return m_externalManual; }
+  // The window of the outside display and of the other help files.
+  THelpWindow* ExternalManual() const;
 
 signals:
   // A Subversion command ended and its result was shown.
   void svnDone(const TToolResult& result);
 
 private:
+  struct SvnJob;
+  void StartSvn(std::shared_ptr<SvnJob> job);
+  void SvnFinished(std::shared_ptr<SvnJob> job, const TToolResult& result);
+  // The open documents a command on `path` (a file, or a folder ending
+  // with "/") works on.
+  QList<TMainChildForm*> DocumentsBelow(const QString& path) const;
+
   bool ManualExists() const;
+  // A manual file that is no compiled help file: said, and the
+  // preferences opened at its page. True then.
+  bool ManualUnreadable();
   QString ManualPath() const;
   void ShowManualNotice();
   void ShowManualPanel();
   void NavigateManual(const QString& innerPath, bool checkAfter);
+  // The help window, made the first time, showing a page of a book.
+  void ShowHelpWindow(const QString& book, const QUrl& page, const QString& title);
 
   IMainServices& m_services;
   TToolCommands& m_tools;
   TCommandConsole* m_console = nullptr;
   QPointer<TPhpManualPanel> m_manualPanel;
-  QPointer<TWebView> m_externalManual;
+  QPointer<THelpWindow> m_externalManual;
   QTimer* TimerHelp = nullptr;
   QString m_watchedManual;
+  // Logins given this session, by server; never written anywhere.
+  QHash<QString, TSvnLogin> m_svnLogins;
 };
 
 // Declares the commands, menus and the "PHP Manual" panel of these tools.

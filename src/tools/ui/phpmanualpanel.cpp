@@ -137,7 +137,11 @@ Tdlg_config_phpmanual::Tdlg_config_phpmanual(QWidget* parent) : QDialog(parent) 
   configure->setDefault(true);
   connect(configure, &QPushButton::clicked, this, &QDialog::accept);
   body->addWidget(configure, 0, Qt::AlignRight);
-  resize(480, 0);
+  // Wrapped labels take their height from the width: the window is as tall
+  // as its text needs at this width, so no label is squeezed.
+  setMinimumWidth(480);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  resize(480, heightForWidth(480));
 }
 
 QString Tdlg_config_phpmanual::DownloadAddress() {

@@ -2,8 +2,10 @@
 
 #include "tools/ui/webview.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -32,6 +34,24 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
   connect(edSearch, &QLineEdit::returnPressed, this, [this] { btnBrowserSearchClick(); });
   layout->addWidget(bar);
 
+  m_busy = new QWidget(this);
+  m_busy->setObjectName(QStringLiteral("PreviewBusy"));
+  m_busy->setAutoFillBackground(true);
+  m_busy->setBackgroundRole(QPalette::ToolTipBase);
+  auto* busyLayout = new QHBoxLayout(m_busy);
+  busyLayout->setContentsMargins(6, 3, 6, 3);
+  m_busyText = new QLabel(m_busy);
+  m_busyText->setTextFormat(Qt::PlainText);
+  m_busyText->setForegroundRole(QPalette::ToolTipText);
+  busyLayout->addWidget(m_busyText, 1);
+  auto* spinner = new QProgressBar(m_busy);
+  spinner->setRange(0, 0);  // moves without an end
+  spinner->setTextVisible(false);
+  spinner->setMaximumWidth(120);
+  busyLayout->addWidget(spinner);
+  m_busy->hide();
+  layout->addWidget(m_busy);
+
   BrowserPreview = new TWebView(this);
   BrowserPreview->setObjectName(QStringLiteral("BrowserPreview"));
   layout->addWidget(BrowserPreview, 1);
@@ -50,6 +70,19 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
 
 void TPreviewPage::Navigate(const QUrl& url, bool localFiles) {
   BrowserPreview->Navigate(url, localFiles);
+}
+
+void TPreviewPage::SetBusy(const QString& text) {
+  m_busyText->setText(text);
+  m_busy->setVisible(!text.isEmpty());
+  if (text.isEmpty())
+    BrowserPreview->unsetCursor();
+  else
+    BrowserPreview->setCursor(Qt::BusyCursor);
+}
+
+QString TPreviewPage::BusyText() const {
+  return m_busy->isVisibleTo(this) ? m_busyText->text() : QString();
 }
 
 void TPreviewPage::btnBrowserGoClick() {

@@ -19,6 +19,10 @@ public:
   QLineEdit* UrlEdit() const { return edURL; }
   QLineEdit* SearchEdit() const { return edSearch; }
   QLabel* StatusLine() const { return lbl_statusbar; }
+  // A bar above the page that says what is running (with a busy sign);
+  // empty hides it.
+  void SetBusy(const QString& text);
+  QString BusyText() const;
 
   void btnBrowserGoClick();
   void btnBrowserSearchClick();
@@ -28,4 +32,6 @@ private:
   QLineEdit* edURL = nullptr;
   QLineEdit* edSearch = nullptr;
   QLabel* lbl_statusbar = nullptr;
+  QWidget* m_busy = nullptr;
+  QLabel* m_busyText = nullptr;
 };

@@ -68,6 +68,10 @@ void RegisterDebugMenu(TCommandRegistry& registry, IMainServices& services, TToo
   Declare(registry, QStringLiteral("aSyntaxCheck"), QStringLiteral("PHP Syntax Check"), QStringLiteral("Debug"),
           QKeySequence(Qt::CTRL | Qt::Key_F9))
       .SetHandler([&tools] { tools.CheckDocumentSyntax(); });
+  // Ends a run that hangs (before the time limit would).
+  Declare(registry, QStringLiteral("aDebugStop"), QStringLiteral("Stop"), QStringLiteral("Debug"))
+      .SetHandler([&tools] { tools.StopRun(); })
+      .SetUpdate([&tools](TCommand& command) { command.SetEnabled(tools.Running()); });
   Declare(registry, QStringLiteral("MenuItemDebugOpenIni"), QStringLiteral("Open php.ini"), QString(), {},
           TCommandScope::Global)
       .SetHandler([&tools] { tools.OpenPhpIni(); })
@@ -78,6 +82,8 @@ void RegisterDebugMenu(TCommandRegistry& registry, IMainServices& services, TToo
   PlaceItem(registry, menu, QStringLiteral("aDebug"), 10);
   PlaceItem(registry, menu, QStringLiteral("aDebugParameters"), 20);
   PlaceItem(registry, menu, QStringLiteral("aSyntaxCheck"), 30);
+  if (!HasEntry(registry, menu, QStringLiteral("aDebugStop")))
+    registry.AddMenuItemAfter(menu, QStringLiteral("aSyntaxCheck"), QStringLiteral("aDebugStop"));
   PlaceItem(registry, menu, QStringLiteral("MenuItemDebugOpenIni"), 40);
 }
 
@@ -226,6 +232,10 @@ TToolCommands* RegisterTools(TCommandRegistry& registry, IMainServices& services
   Declare(registry, QStringLiteral("actDetectPrograms"), QStringLiteral("Detect Programs"), QString(), {},
           TCommandScope::Global)
       .SetHandler([tools] { tools->DetectPrograms(); });
+  // A start-up step: the copies a run that ended abruptly left behind.
+  Declare(registry, QStringLiteral("actRemoveLeftCopies"), QStringLiteral("Remove Left Copies"), QString(), {},
+          TCommandScope::Global)
+      .SetHandler([tools] { tools->RemoveLeftCopies(); });
 
   TDocumentPreviewHooks& hooks = TMainChildForm::PreviewHooks();
   QPointer<TToolCommands> alive(tools);

@@ -43,6 +43,12 @@ TLocalhostTarget localhostTarget(TShowIn where) {
 
 }  // namespace
 
+QString DesktopOpenFailedText(const QString& target) {
+  return QStringLiteral("\"%1\" could not be opened.\r\n\r\nThe desktop has no program set up to open it, or "
+                        "the program did not start.")
+      .arg(target);
+}
+
 TToolDialogs& TToolCommands::Dialogs() {
   static TToolDialogs dialogs{
       [](QWidget* parent, const QString& text) {
@@ -53,11 +59,27 @@ TToolDialogs& TToolCommands::Dialogs() {
       },
       [](QWidget* parent, const QString& caption, const QString& prompt,
          const QString& text) -> std::optional<QString> {
-        bool ok = false;
-        const QString value = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, text, &ok);
-        return ok ? std::optional<QString>(value) : std::nullopt;
+        const std::unique_ptr<QInputDialog> box(NewInputBox(parent, caption, prompt, text));
+        if (box->exec() != QDialog::Accepted)
+          return std::nullopt;
+        return box->textValue();
       }};
   return dialogs;
+}
+
+QInputDialog* NewInputBox(QWidget* parent, const QString& caption, const QString& prompt, const QString& text) {
+  auto* box = new QInputDialog(parent);
+  box->setWindowTitle(caption);
+  box->setLabelText(prompt);
+  box->setInputMode(QInputDialog::TextInput);
+  box->setTextValue(text);
+  // Wide enough for the caption in the title bar and for a parameter line
+  // with a path in it.
+  const QFontMetrics metrics(box->font());
+  const int wide = std::max({metrics.horizontalAdvance(caption) + 160, metrics.horizontalAdvance(text) + 60,
+                             metrics.averageCharWidth() * 70});
+  box->resize(std::min(wide, metrics.averageCharWidth() * 140), box->sizeHint().height());
+  return box;
 }
 
 TToolCommands::TToolCommands(IMainServices& services, QObject* parent) : QObject(parent), m_services(services) {}
@@ -74,6 +96,13 @@ bool TToolCommands::Busy() const {
 }
 
 // ---------------------------------------------------------------- helpers
+
+bool TToolCommands::OpenWithDesktop(const QString& target) {
+  if (m_services.ShellOpen(target))
+    return true;
+  Dialogs().error(m_services.MainWindow(), DesktopOpenFailedText(target));
+  return false;
+}
 
 QString TToolCommands::ProgramOf(const QString& setting) const {
   return ResolveProgram(m_services.SettingText(setting).trimmed());
@@ -296,13 +325,35 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
     ReportFailure(QStringLiteral("No private temporary folder could be made for the run."));
     return;
   }
-  const TPhpRunFiles files =
+  TPhpRunFiles files =
       PhpRunFiles(TPhpCommand::Run, form.FileName(), hasFile, privateFolder, m_services.UserDataFolder());
   if (!Owned().MayReplace(files.outputFile)) {
     Dialogs().error(&form, ForeignFileText(files.outputFile));
     return;
   }
-  if (!WriteCopy(form, files.scriptCopy))
+  QString notice;
+  bool written = false;
+  if (hasFile && Owned().MayReplace(files.scriptCopy)) {
+    written = form.SaveDocumentToFile(files.scriptCopy).ok();
+    if (written)
+      Owned().Remember(files.scriptCopy);
+  }
+  if (hasFile && !written && Owned().MayReplace(files.scriptCopy)) {
+    // A folder that takes no files (read-only, a mounted medium): the copy
+    // and its output go to the private folder; the script still runs in
+    // the document's folder, so its relative includes are found.
+    const QString fallback = PrivateFolder();
+    if (fallback.isEmpty()) {
+      ReportFailure(QStringLiteral("The folder %1 takes no files and no private temporary folder could be made.")
+                        .arg(files.workingFolder));
+      return;
+    }
+    notice = QStringLiteral("The folder %1 takes no files: the script ran from a copy in %2.")
+                 .arg(QDir::toNativeSeparators(files.workingFolder), QDir::toNativeSeparators(fallback));
+    files.scriptCopy = fallback + QFileInfo(files.scriptCopy).fileName();
+    files.outputFile = fallback + QFileInfo(files.outputFile).fileName();
+  }
+  if (!written && !WriteCopy(form, files.scriptCopy))
     return;
   const QString ini = m_services.SettingChecked(QStringLiteral("chkDebugUsePHP")) &&
                               QFileInfo(m_services.SettingText(QStringLiteral("editDebugPathIni"))).isFile()
@@ -333,25 +384,54 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
   command.workingFolder = files.workingFolder;
   command.outputFile = files.outputFile;
   command.timeoutMs = PhpTimeoutMs;
-  if (m_phpRun)
-    m_phpRun->Cancel();  // one run at a time: the newer one counts
+  CancelPhpRun();  // one run at a time: the newer one counts
   m_phpRun = TToolProcess::Start(command, this);
+  Owned().RememberPending(files.outputFile);
   QPointer<TMainChildForm> target(&form);
+  QPointer<TPreviewPage> page = where.embedded ? PreviewPageOf(form) : nullptr;
+  m_runPage = page;
+  // While it runs the page says so; "Stop" in the Debug menu ends it.
+  const QString name = form.DocumentDisplayName();
+  if (page)
+    page->SetBusy(QStringLiteral("Running %1 ... (Debug > Stop ends it)").arg(name));
+  m_services.ShowStatusMessage(QStringLiteral("Running %1 ...").arg(name));
   const QString documentPath = form.FileName();
+  TToolProcess* run = m_phpRun;
   connect(m_phpRun, &TToolProcess::finished, this, [=, this](const TToolResult& result) {
+    // A run that a newer one replaced leaves the page to the newer one
+    // (which cleared this run's busy sign when it replaced it).
+    const bool replaced = m_phpRun != run;
+    if (!replaced) {
+      m_phpRun = nullptr;  // over once it has reported
+      if (page)
+        page->SetBusy(QString());
+    }
     if (!result.started()) {
       ReportFailure(result.error);
       emit commandDone();
       return;
     }
     Owned().Remember(files.outputFile);
-    if (result.status == TToolResult::Status::Cancelled) {
+    if (result.status == TToolResult::Status::Cancelled && m_stoppedRun != run) {
       RegisterTemp(target, {files.outputFile, files.scriptCopy});
       return;
     }
-    if (result.status == TToolResult::Status::TimedOut)
-      ReportFailure(result.error);
     ListInterpreterMessages(files.outputFile, documentPath);
+    QString said = notice;
+    if (result.status == TToolResult::Status::TimedOut || result.status == TToolResult::Status::Cancelled) {
+      const QString stopped = result.status == TToolResult::Status::TimedOut
+                                  ? QStringLiteral("%1 did not end within %2 seconds and was stopped; the page shows "
+                                                   "what it printed until then.")
+                                        .arg(name)
+                                        .arg(PhpTimeoutMs / 1000)
+                                  : QStringLiteral("%1 was stopped; the page shows what it printed until then.")
+                                        .arg(name);
+      said = said.isEmpty() ? stopped : said + QLatin1Char('\n') + stopped;
+      ReportFailure(stopped);
+    }
+    Panel()->SetRunNotice(said);
+    if (!said.isEmpty())
+      ShowPanel(TDebugPanel::PagePhp);
     bool registerFiles = true;
     if (where.embedded) {
       if (target)
@@ -367,6 +447,25 @@ void TToolCommands::RunDocument(TMainChildForm& form, bool withParameter, TShowI
       then();
     emit commandDone();
   });
+}
+
+void TToolCommands::CancelPhpRun() {
+  if (!m_phpRun)
+    return;
+  m_phpRun->Cancel();
+  if (m_runPage)
+    m_runPage->SetBusy(QString());
+}
+
+void TToolCommands::StopRun() {
+  if (!m_phpRun)
+    return;
+  m_stoppedRun = m_phpRun;
+  m_phpRun->Cancel();
+}
+
+bool TToolCommands::Running() const {
+  return m_phpRun;
 }
 
 void TToolCommands::CheckDocumentSyntax() {
@@ -393,12 +492,16 @@ void TToolCommands::CheckDocumentSyntax() {
   command.workingFolder = files.workingFolder;
   command.outputFile = files.outputFile;
   command.timeoutMs = PhpTimeoutMs;
-  if (m_phpRun)
-    m_phpRun->Cancel();
+  CancelPhpRun();
+  m_runPage = nullptr;
   m_phpRun = TToolProcess::Start(command, this);
+  Owned().RememberPending(files.outputFile);
   QPointer<TMainChildForm> target(form);
   const QString documentPath = form->FileName();
+  TToolProcess* run = m_phpRun;
   connect(m_phpRun, &TToolProcess::finished, this, [=, this](const TToolResult& result) {
+    if (m_phpRun == run)
+      m_phpRun = nullptr;  // over once it has reported
     if (!result.started()) {
       ReportFailure(result.error);
       emit commandDone();
@@ -410,6 +513,7 @@ void TToolCommands::CheckDocumentSyntax() {
       return;
     if (result.status == TToolResult::Status::TimedOut)
       ReportFailure(result.error);
+    Panel()->SetRunNotice(QString());
     ListInterpreterMessages(files.outputFile, documentPath);
     if (Panel()->CompilerMessageCount() == 0) {
       HidePanel();
@@ -507,7 +611,7 @@ void TToolCommands::LocalhostPreview(TMainChildForm& form, TShowIn where) {
 void TToolCommands::OpenLocalhostFolder() {
   const QString folder = m_services.SettingText(QStringLiteral("edt_localserverpath"));
   if (QFileInfo(folder).isDir())
-    m_services.ShellOpen(folder);
+    OpenWithDesktop(folder);
 }
 
 // ---------------------------------------------------------------- HTML Tidy
@@ -568,6 +672,8 @@ TMainChildForm* TToolCommands::ActivateFile(const QString& fileName) {
       return form;
     }
   }
+  if (IsToolCopyName(fileName))
+    return nullptr;
   if (QFileInfo(fileName).isFile())
     m_services.OpenDocument(fileName, QFileInfo(fileName).suffix(), false);
   return m_services.ActiveDocument();
@@ -596,7 +702,9 @@ void TToolCommands::CompilerOutputJump(int row) {
     return;
   const TInterpreterMessage message = m_panel->CompilerMessage(row);
   const TMessageLocation location = MessageLocation(message.error);
-  if (!location.file.isEmpty() && QFileInfo(location.file).isFile())
+  // A message about the run's copy (the name of a document that is not
+  // ".php" stays in it) points at the document it was made from.
+  if (!location.file.isEmpty() && QFileInfo(location.file).isFile() && !IsToolCopyName(location.file))
     GoToLine(location.file, location.lineText);
   else
     GoToLine(message.fileName, message.line);
@@ -623,7 +731,7 @@ void TToolCommands::WebSearch(TSearchEngine engine) {
     m_services.ShowPreferences(QStringLiteral("web search"));
     return;
   }
-  m_services.ShellOpen(url.toString(QUrl::FullyEncoded));
+  OpenWithDesktop(url.toString(QUrl::FullyEncoded));
 }
 
 void TToolCommands::OpenPhpIni() {
@@ -639,4 +747,10 @@ void TToolCommands::DetectPrograms() {
       TDetectEnvironment::Disk(m_services.ProgramFolder()));
   for (const TDetectedSetting& setting : found)
     m_services.SetSetting(setting.setting, setting.value);
+}
+
+void TToolCommands::RemoveLeftCopies() {
+  if (m_services.UserDataFolder().isEmpty())
+    return;
+  Owned().RemoveLeftCopies();
 }

@@ -18,6 +18,7 @@
 #include <optional>
 
 class IMainServices;
+class QInputDialog;
 class QMenu;
 class QTemporaryDir;
 class TDebugPanel;
@@ -52,6 +53,12 @@ inline const QString kNoInterpreterText = QStringLiteral(
     "The PHP compiler/debugger could not be found.\r\n\r\nPlease configure your preferences in order to "
     "compile/debug.");
 inline const QString kNoSyntaxErrorText = QStringLiteral("No syntax error found!");
+// The box that asks for one line of text, sized for its caption and text.
+QInputDialog* NewInputBox(QWidget* parent, const QString& caption, const QString& prompt, const QString& text);
+
+// What the user is told when the desktop could not open a file, folder or
+// address.
+QString DesktopOpenFailedText(const QString& target);
 
 class TToolCommands : public QObject {
   Q_OBJECT
@@ -81,6 +88,9 @@ public:
   void btn_previewClick(TMainChildForm& form, TShowIn where);
   void RunDocument(TMainChildForm& form, bool withParameter, TShowIn where, std::function<void()> then = {});
   void CheckDocumentSyntax();
+  // "Stop" of the Debug menu: ends the interpreter's run or check.
+  void StopRun();
+  bool Running() const;
   void PreviewDocument(TMainChildForm& form, TShowIn where);
   void LocalhostPreview(TMainChildForm& form, TShowIn where);
   void OpenLocalhostFolder();
@@ -88,9 +98,15 @@ public:
   void WebSearch(TSearchEngine engine);
   void OpenPhpIni();
   void DetectPrograms();
+  // Deletes the copies a run that ended abruptly left (see TOwnedFiles).
+  void RemoveLeftCopies();
 
   void CompilerOutputJump(int row);
   void TidyMessageJump(int row);
+
+  // Opens a file, folder or web address with the desktop's program; when
+  // the desktop has none (or refuses), says so. False then.
+  bool OpenWithDesktop(const QString& target);
 
   // The program of a setting (a path, or a name on PATH); empty when none runs.
   QString ProgramOf(const QString& setting) const;
@@ -106,6 +122,8 @@ signals:
 
 private:
   TOwnedFiles& Owned();
+  // Ends the interpreter's run or check that a newer one replaces.
+  void CancelPhpRun();
   QString PrivateFolder();
   bool WriteCopy(TMainChildForm& form, const QString& path);
   void ReportFailure(const QString& text);
@@ -122,6 +140,8 @@ private:
   QPointer<TDebugPanel> m_panel;
   std::unique_ptr<QTemporaryDir> m_privateFolder;
   QPointer<TToolProcess> m_phpRun;
+  QPointer<TToolProcess> m_stoppedRun;  // the run the user stopped
+  QPointer<TPreviewPage> m_runPage;     // the page that shows the run's busy sign
   QPointer<TTidyRun> m_tidyRun;
   int FLocalhostCopyCounter = 0;
   bool m_recordSet = false;

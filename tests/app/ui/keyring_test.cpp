@@ -2,6 +2,7 @@
 // D-Bus session of the test's own (with-keyring.sh starts both). Where no
 // keyring can be started the tests are skipped and say why.
 
+#include "library/tasks/databases.h"
 #include "settings/secretstore.h"
 #include "settings/textfiles.h"
 #include "settings/xmllists.h"
@@ -110,4 +111,35 @@ TEST_F(KeyringTest, TheFirstStartMovesLegacyPasswordsIntoTheKeyring)
     EXPECT_EQ(read.secret, QStringLiteral("hunter2"));
     EXPECT_TRUE(Call([&](auto done) { store.remove(key, done); }).ok());
     form.close();
+}
+
+// Two connections to one server as one user, to different databases and
+// ports, keep a password each after a restart.
+TEST_F(KeyringTest, TwoConnectionsToOneServerKeepTheirOwnPasswords)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("database.xml");
+    const kx::tasks::TDbConnection shop{"live", "db.example", "root", "first", "shop", "3306"};
+    const kx::tasks::TDbConnection blog{"live", "db.example", "root", "second", "blog", "3307"};
+    kx::KeychainSecretStore store(QStringLiteral("KestrixTest"));
+    auto stored = [&](const kx::tasks::TDbConnection &c) {
+        return Call([&](auto done) { store.read(c.secretKey(), done); }).secret;
+    };
+    {
+        kx::tasks::TDatabaseList list(file, store);
+        list.load(u"qzv947", kx::CodePage(0));
+        ASSERT_TRUE(list.add(shop).ok);
+        ASSERT_TRUE(list.add(blog).ok);
+        EXPECT_TRUE(WaitFor([&] { return stored(shop) == "first" && stored(blog) == "second"; }));
+    }
+    kx::KeychainSecretStore restartedStore(QStringLiteral("KestrixTest"));
+    kx::tasks::TDatabaseList restarted(file, restartedStore);
+    bool ready = false;
+    ASSERT_TRUE(restarted.load(u"qzv947", kx::CodePage(0), [&] { ready = true; }).ok());
+    ASSERT_TRUE(WaitFor([&] { return ready; }));
+    ASSERT_EQ(restarted.count(), 2);
+    EXPECT_EQ(restarted.connections().at(0).password, "first");
+    EXPECT_EQ(restarted.connections().at(1).password, "second");
+    for (const auto &c : {shop, blog})
+        Call([&](auto done) { store.remove(c.secretKey(), done); });
 }

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -292,6 +293,32 @@ TEST_F(MainFormTest, AnUnreadableProjectListSurvivesARun)
     }
     EXPECT_EQ(ReadFile(userFolder + "projects2.xml"), broken);
     EXPECT_TRUE(QFile::exists(userFolder + "projects.xml"));  // not converted over a newer list
+}
+
+// The run and preview copies a killed run left (its record names them) go
+// at the next start; a file the user changed since stays.
+TEST_F(MainFormTest, TheNextStartRemovesTheCopiesAKilledRunLeft)
+{
+    QDir().mkpath(userFolder);
+    const QString left = files.filePath("kestrix_output_tmp.inc");
+    const QString changed = files.filePath("kestrix_tmp3.php");
+    QByteArray record;
+    for (const QString &path : {left, changed}) {
+        WriteFile(path, "copy");
+        const QFileInfo info(path);
+        record += QByteArray::number(info.size()) + '\t'
+                  + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\t' + path.toUtf8() + '\n';
+    }
+    WriteFile(userFolder + "kestrix_copies.txt", record);
+    WriteFile(changed, "changed by the user");
+    {
+        TMainForm form(nullptr, {});
+        form.show();
+        EXPECT_TRUE(form.FailedSteps().isEmpty()) << form.FailedSteps().join(", ").toStdString();
+        EXPECT_FALSE(QFile::exists(left));
+        form.close();
+    }
+    EXPECT_EQ(ReadFile(changed), "changed by the user");
 }
 
 TEST_F(MainFormTest, ARunKeepsTheSettingsAndUserDataFilesInTheirFormats)

@@ -233,6 +233,59 @@ TEST_F(DatabaseListTest, PasswordsLiveInTheStoreAndTheListReloads)
     EXPECT_FALSE(store.contains(renamed.secretKey()));
 }
 
+// Connections that differ only in their database, port, or in where a "/"
+// or "@" stands, keep a password each across a restart.
+TEST_F(DatabaseListTest, EachConnectionKeepsItsOwnPassword)
+{
+    const QList<TDbConnection> connections = {
+        {"live", "db.example.com", "shop", "one", "orders", "5432"},
+        {"live", "db.example.com", "shop", "two", "stock", "5432"},
+        {"live", "db.example.com", "shop", "three", "orders", "5433"},
+        {"a/b", "s", "c", "four", "", ""},
+        {"a", "s", "b/c", "five", "", ""},
+        {"n", "h", "u@v", "six", "", ""},
+        {"n", "v@h", "u", "seven", "", ""},
+    };
+    {
+        TDatabaseList list(path(), store);
+        list.load(u"qzv947", CodePage(0));
+        for (const TDbConnection &c : connections)
+            ASSERT_TRUE(list.add(c).ok);
+    }
+    TDatabaseList restarted(path(), store);
+    ASSERT_TRUE(restarted.load(u"qzv947", CodePage(0)).ok());
+    ASSERT_EQ(restarted.count(), connections.size());
+    for (int i = 0; i < connections.size(); ++i)
+        EXPECT_EQ(restarted.connections().at(i).password, connections.at(i).password) << i;
+}
+
+// A password stored under the key of an earlier version moves to the row's
+// own key at the first load; the old entry goes.
+TEST_F(DatabaseListTest, PasswordsUnderTheOldKeyMove)
+{
+    {
+        TDatabaseList list(path(), store);
+        list.load(u"qzv947", CodePage(0));
+        TDbConnection c = Live();
+        c.password.clear();
+        ASSERT_TRUE(list.add(c).ok);
+    }
+    const QString old = LegacyDatabaseSecretKey(Live().row());
+    store.write(old, QStringLiteral("from before"), [](const SecretResult &) {});
+    {
+        TDatabaseList list(path(), store);
+        bool ready = false;
+        ASSERT_TRUE(list.load(u"qzv947", CodePage(0), [&] { ready = true; }).ok());
+        EXPECT_TRUE(ready);
+        EXPECT_EQ(list.connections().first().password, "from before");
+    }
+    EXPECT_FALSE(store.contains(old));
+    EXPECT_TRUE(store.contains(Live().secretKey()));
+    TDatabaseList again(path(), store);
+    ASSERT_TRUE(again.load(u"qzv947", CodePage(0)).ok());
+    EXPECT_EQ(again.connections().first().password, "from before");
+}
+
 TEST_F(DatabaseListTest, WithoutAKeyringPasswordsLastForTheRunAndTheUserIsToldOnce)
 {
     store.setAvailable(false);

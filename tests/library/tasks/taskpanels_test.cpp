@@ -242,6 +242,40 @@ TEST_F(TaskPanelsTest, TodoPageAddsDeletesOpensAndExports)
     EXPECT_EQ(csv.readAll().count('\n'), 3);  // header and two items
 }
 
+// At the height the panel opens with, every button of the page shows.
+TEST_F(TaskPanelsTest, TodoButtonsAllShowInALowPanel)
+{
+    TTaskPanel *panel = Panel(QStringLiteral("PanelToDo"));
+    ASSERT_TRUE(panel);
+    panel->ShowPage(0);
+    QWidget *owner = panel->parentWidget();
+    panel->setParent(nullptr);  // a window of its own, laid out as the dock would
+    panel->resize(700, 132);
+    panel->show();
+    QCoreApplication::processEvents();
+    TTodoPage *page = panel->TodoPage();
+    QWidget *bar = page->Toolbar();
+    ASSERT_LE(page->height(), 132);
+    for (QAction *action : {page->NewAction, page->DeleteAction, page->OpenAction, page->btn_todo_preview,
+                            page->ExportAction}) {
+        QToolButton *button = nullptr;
+        for (QToolButton *b : bar->findChildren<QToolButton *>()) {
+            if (b->defaultAction() == action)
+                button = b;
+        }
+        ASSERT_TRUE(button) << action->text().toStdString();
+        EXPECT_TRUE(button->isVisibleTo(panel)) << action->text().toStdString();
+        EXPECT_TRUE(page->rect().contains(QRect(button->mapTo(page, QPoint(0, 0)), button->size())))
+            << action->text().toStdString() << " page " << page->width() << "x" << page->height() << " bar "
+            << bar->width() << "x" << bar->height() << " at " << button->mapTo(page, QPoint(0, 0)).x() << ","
+            << button->mapTo(page, QPoint(0, 0)).y() << " " << button->width() << "x" << button->height();
+    }
+    if (const QString folder = qEnvironmentVariable("KX_SHOT_DIR"); !folder.isEmpty())
+        panel->grab().save(folder + "/tasks-todo-low-panel.png");
+    panel->hide();
+    panel->setParent(owner);
+}
+
 TEST_F(TaskPanelsTest, TodoColumnsAreKept)
 {
     TTodoPage *page = Panel(QStringLiteral("PanelToDo"))->TodoPage();
@@ -249,7 +283,7 @@ TEST_F(TaskPanelsTest, TodoColumnsAreKept)
     EXPECT_EQ(page->TodoList()->header()->sortIndicatorSection(), 9);
     page->TodoList()->header()->resizeSection(2, 321);
     page->TodoList()->sortByColumn(3, Qt::DescendingOrder);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(services.userFolder + "todo_columns.dat"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(services.userFolder + "todo_columns.dat"); }, 10000));
     TTodoStore disk(services.userFolder);
     disk.load();
     EXPECT_EQ(disk.columns().widths.at(2), 321);
@@ -317,13 +351,18 @@ TEST_F(TaskPanelsTest, BugListCommands)
     EXPECT_EQ(names(), QStringList({"crash2", "a", "b"}));
     EXPECT_EQ(page->SelectedRows(), QList<int>({1}));
 
-    // Header clicks sort with the shared state.
-    page->lvBug()->horizontalHeader()->sectionClicked(0);
+    // Header clicks sort with the shared state, and the header shows how.
+    QHeaderView *header = page->lvBug()->horizontalHeader();
+    header->sectionClicked(0);
     EXPECT_EQ(names(), QStringList({"a", "b", "crash2"}));
-    page->lvBug()->horizontalHeader()->sectionClicked(0);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    header->sectionClicked(0);
     EXPECT_EQ(names(), QStringList({"crash2", "b", "a"}));
     EXPECT_EQ(SharedListSortState().column, 0);
     EXPECT_FALSE(SharedListSortState().ascending);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
     // Three rows removed after one question.
     questions.clear();

@@ -110,6 +110,32 @@ TEST(TodoItems, AnUnreadableFileIsKeptUntilTheListChanges)
     EXPECT_EQ(again.items().size(), 1);
 }
 
+// Files of the right format but another structure are unreadable too: kept,
+// reported, and copied aside before the first change replaces them.
+TEST(TodoItems, AFileOfAnotherStructureIsKeptAndReported)
+{
+    const QByteArray cases[] = {
+        R"({"format": "kestrix-todo", "version": 1, "items": {"subject": "a"}})",
+        R"({"format": "kestrix-todo", "version": 2, "items": [{"subject": "a"}]})",
+        R"({"format": "kestrix-todo", "version": 1})",
+        R"({"format": "kestrix-todo", "version": 1, "items": ["a", "b"]})",
+    };
+    for (const QByteArray &bytes : cases) {
+        Folder folder;
+        Write(folder.path() + "todo.dat", bytes);
+        TTodoStore store(folder.path());
+        const QStringList errors = store.load();
+        ASSERT_EQ(errors.size(), 1) << bytes.constData();
+        EXPECT_TRUE(errors.first().contains("todo.dat"));
+        ASSERT_TRUE(store.setItems({SampleItem()}).ok);
+        EXPECT_EQ(Read(folder.path() + "todo.dat.bak"), bytes);
+    }
+    Folder folder;
+    Write(folder.path() + "todo_columns.dat", R"({"format": "kestrix-todo-columns", "version": 2})");
+    TTodoStore store(folder.path());
+    EXPECT_EQ(store.load().size(), 1);
+}
+
 // The one-time import of the old list: once, without duplicates when the
 // old list comes back, and with bad dates and numbers left empty.
 TEST(TodoItems, OldListIsImportedOnceWithoutDuplicates)

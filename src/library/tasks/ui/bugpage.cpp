@@ -341,6 +341,9 @@ void TBugPage::lvBugColumnClick(int column)
     for (int row : before)
         selected << m_lists.Bugs().rows().at(row).join(QChar(0));
     m_lists.Bugs().sortOnColumnClick(column, SharedListSortState());
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, SharedListSortState().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     // The selection follows its rows to their new places.
     QList<int> after;
     for (int row = 0; row < m_lists.Bugs().count(); ++row) {

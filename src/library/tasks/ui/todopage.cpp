@@ -19,7 +19,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -28,6 +28,86 @@ namespace kx::tasks {
 namespace {
 
 using M = TTodoModel;
+
+// Buttons for actions down the left edge of the page, in as many columns as
+// the height asks for (the todo panel opens low).
+class TButtonColumns : public QWidget
+{
+public:
+    explicit TButtonColumns(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("TodoToolbar"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+
+    void Add(QAction *action)
+    {
+        auto *button = new QToolButton(this);
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(16, 16));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        m_buttons << button;
+        Arrange();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize cell = Cell();
+        return {Columns(height() > 0 ? height() : cell.height() * int(m_buttons.size())) * cell.width() + 2 * kMargin,
+                cell.height() * int(m_buttons.size()) + 2 * kMargin};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize cell = Cell();
+        return {Columns(height()) * cell.width() + 2 * kMargin, cell.height() + 2 * kMargin};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int columns = Columns(height());
+        if (columns != m_columns) {
+            m_columns = columns;
+            updateGeometry();  // another width
+        }
+        Arrange();
+    }
+
+private:
+    static constexpr int kMargin = 1;
+
+    QSize Cell() const
+    {
+        QSize cell(22, 22);
+        for (const QToolButton *button : m_buttons)
+            cell = cell.expandedTo(button->sizeHint());
+        return cell;
+    }
+    int Rows(int available) const { return std::max(1, (available - 2 * kMargin) / Cell().height()); }
+    int Columns(int available) const
+    {
+        if (m_buttons.isEmpty())
+            return 1;
+        const int rows = Rows(available);
+        return int((m_buttons.size() + rows - 1) / rows);
+    }
+    void Arrange()
+    {
+        const QSize cell = Cell();
+        const int rows = Rows(height() > 0 ? height() : cell.height() * int(m_buttons.size()));
+        for (int i = 0; i < m_buttons.size(); ++i) {
+            m_buttons[i]->setGeometry(kMargin + (i / rows) * cell.width(), kMargin + (i % rows) * cell.height(),
+                                      cell.width(), cell.height());
+            m_buttons[i]->show();
+        }
+    }
+
+    QList<QToolButton *> m_buttons;
+    int m_columns = 0;
+};
 
 // The date editors' lowest date stands for "no date".
 const QDate kNoDate(1900, 1, 1);
@@ -189,10 +269,8 @@ TTodoPage::TTodoPage(TTaskLists &lists, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setOrientation(Qt::Vertical);
-    m_toolbar->setIconSize(QSize(16, 16));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto *buttons = new TButtonColumns(this);
+    m_toolbar = buttons;
     layout->addWidget(m_toolbar);
 
     m_view = new QTreeView(this);
@@ -223,21 +301,20 @@ TTodoPage::TTodoPage(TTaskLists &lists, QWidget *parent)
     auto icon = [this](const char *name, QStyle::StandardPixmap fallback) {
         return QIcon::fromTheme(QLatin1String(name), style()->standardIcon(fallback));
     };
-    NewAction = m_toolbar->addAction(icon("list-add", QStyle::SP_FileIcon), QStringLiteral("Create a new todo item"));
-    NewAction->setObjectName(QStringLiteral("actTodoNew"));
-    DeleteAction = m_toolbar->addAction(icon("list-remove", QStyle::SP_TrashIcon),
-                                        QStringLiteral("Delete selected todo item"));
-    DeleteAction->setObjectName(QStringLiteral("actTodoDelete"));
-    OpenAction = m_toolbar->addAction(icon("document-open", QStyle::SP_DialogOpenButton), QStringLiteral("Open"));
-    OpenAction->setObjectName(QStringLiteral("TBXItem2"));
-    m_toolbar->addSeparator();
-    btn_todo_preview = m_toolbar->addAction(icon("view-list-details", QStyle::SP_FileDialogContentsView),
-                                            QStringLiteral("Preview Mode"));
-    btn_todo_preview->setObjectName(QStringLiteral("btn_todo_preview"));
+    auto action = [this, buttons](QAction *&field, const QIcon &image, const QString &text, const char *name) {
+        field = new QAction(image, text, this);
+        field->setObjectName(QLatin1String(name));
+        buttons->Add(field);
+    };
+    action(NewAction, icon("list-add", QStyle::SP_FileIcon), QStringLiteral("Create a new todo item"), "actTodoNew");
+    action(DeleteAction, icon("list-remove", QStyle::SP_TrashIcon), QStringLiteral("Delete selected todo item"),
+           "actTodoDelete");
+    action(OpenAction, icon("document-open", QStyle::SP_DialogOpenButton), QStringLiteral("Open"), "TBXItem2");
+    action(btn_todo_preview, icon("view-list-details", QStyle::SP_FileDialogContentsView),
+           QStringLiteral("Preview Mode"), "btn_todo_preview");
     btn_todo_preview->setCheckable(true);
-    ExportAction = m_toolbar->addAction(icon("document-save-as", QStyle::SP_DialogSaveButton),
-                                        QStringLiteral("Export to CSV..."));
-    ExportAction->setObjectName(QStringLiteral("TBXItem1"));
+    action(ExportAction, icon("document-save-as", QStyle::SP_DialogSaveButton), QStringLiteral("Export to CSV..."),
+           "TBXItem1");
     connect(NewAction, &QAction::triggered, this, &TTodoPage::actTodoNew);
     connect(DeleteAction, &QAction::triggered, this, &TTodoPage::actTodoDelete);
     connect(OpenAction, &QAction::triggered, this, &TTodoPage::OpenSelected);

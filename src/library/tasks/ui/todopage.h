@@ -9,7 +9,7 @@
 class QAction;
 class QSortFilterProxyModel;
 class QTimer;
-class QToolBar;
+class QToolButton;
 class QTreeView;
 
 namespace kx::tasks {
@@ -40,6 +40,9 @@ public:
     QAction *OpenAction = nullptr;
     QAction *btn_todo_preview = nullptr;
     QAction *ExportAction = nullptr;
+    // The buttons of the actions above: as many columns as the page's
+    // height needs, so no button hides behind an overflow mark.
+    QWidget *Toolbar() const { return m_toolbar; }
 
 private:
     void ApplyColumns();
@@ -48,7 +51,7 @@ private:
 
     TTaskLists &m_lists;
     QPointer<TTaskLists> m_listsAlive;
-    QToolBar *m_toolbar = nullptr;
+    QWidget *m_toolbar = nullptr;
     QTreeView *m_view = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
     QTimer *m_columnsTimer = nullptr;
