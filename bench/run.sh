@@ -98,7 +98,8 @@ ratio() {
 # --- Steps: one function per benchmark; add new ones to `steps`. ---------
 
 # Start-up to the main window's first map, Kestrix beside Geany, both with
-# one PHP file; the starts of the two programs are interleaved. (Debian's
+# one PHP file; the starts of the two programs are interleaved. Then the
+# time to a painted window that answers (see step_typing's editor bench). (Debian's
 # libbenchmark warns that it was built as DEBUG; the times here come from
 # our own clock, not from its timing loop.)
 step_startup() {
@@ -118,6 +119,19 @@ step_startup() {
   figure startup_kestrix_min "$(gbench_seconds "$json" startup/kestrix min)" s
   figure startup_geany_median "$geany" s
   figure startup_geany_min "$(gbench_seconds "$json" startup/geany min)" s
+  # To a painted window that answers, chrome and all: with no file (its
+  # first painting) and with a 1 MB file (shown and answering a key).
+  local json2="$results/startup-ready.json" file ours theirs ready_no_file ready_1mb
+  editor_bench "$json2" '^startup/' || true
+  for file in no_file php_1mb; do
+    ours=$(gbench_seconds "$json2" "startup/kestrix/$file" median)
+    theirs=$(gbench_seconds "$json2" "startup/geany/$file" median)
+    figure "startup_ready_${file}_kestrix" "$ours" s
+    figure "startup_ready_${file}_geany" "$theirs" s
+    [[ $file == no_file ]] && ready_no_file=$(ratio "$ours" "$theirs") || ready_1mb=$(ratio "$ours" "$theirs")
+  done
+  figure startup_ready_no_file_ratio_kestrix_to_geany "$ready_no_file" x
+  figure startup_ready_1mb_ratio_kestrix_to_geany "$ready_1mb" x
   figure startup_ratio_kestrix_to_geany "$(ratio "$kestrix" "$geany")" x
 }
 
@@ -251,40 +265,169 @@ step_lexer() {
     "$(gbench_field "$qjson" qsci/keystroke_100000_lines/weblex median lines_lexed | awk 'NF { printf "%d", $1 }')" lines
 }
 
-# Find in Files (case-insensitive plain text, every file, recursive) over
-# the WordPress tree with kestrix-find, beside `grep -rniF` over the same
-# tree; the runs of the two alternate. Both write their rows to a file:
-# grep stops at the first hit of a file when its output is /dev/null.
-# KX_BENCH_SEARCH_TEXT picks the text (get_option by default).
-step_search() {
-  local tree text="${KX_BENCH_SEARCH_TEXT:-get_option}"
+# A tree with many binary files beside text: the WordPress package and
+# Debian's Adwaita icon theme (thousands of PNG files) extracted side by side.
+binary_tree() {
+  local dir="$results/binary-tree"
+  if [[ ! -d "$dir/root/usr/share/icons" ]]; then
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && apt-get download wordpress adwaita-icon-theme >/dev/null) || return 1
+    local deb
+    for deb in "$dir"/*.deb; do dpkg-deb -x "$deb" "$dir/root" || return 1; done
+  fi
+  echo "$dir/root/usr/share"
+}
+
+# search_pair NAME TREE GREP_FLAGS [KESTRIX_FLAGS...] -- TEXT: Find in Files
+# with kestrix-find beside grep over the same tree (runs alternating, both
+# writing their rows to a file, as grep stops at the first hit of a file
+# when its output is /dev/null); ripgrep, when installed, as a third.
+# Prints the three medians (seconds).
+search_pair() {
+  local name="$1" tree="$2" grep_flags="$3" text="$4"; shift 4
   local kxfind="$build_dir/src/documents/kestrix-find"
-  tree=$(fetch_wordpress) || { figure search_corpus "" ""; return; }
-  local kx_times=() grep_times=() start end i
+  local kx_times=() grep_times=() rg_times=() start end i
   for ((i = 0; i < runs; i++)); do
     start=$(date +%s%N)
-    "$kxfind" "$text" "$tree" >"$results/search-kestrix.txt" || true
+    "$kxfind" "$@" -- "$text" "$tree" >"$results/search-$name-kestrix.txt" 2>/dev/null || true
     end=$(date +%s%N)
     kx_times+=($((end - start)))
     start=$(date +%s%N)
-    grep -rniF -- "$text" "$tree" >"$results/search-grep.txt" || true
+    grep "$grep_flags" -- "$text" "$tree" >"$results/search-$name-grep.txt" || true
     end=$(date +%s%N)
     grep_times+=($((end - start)))
+    if command -v rg >/dev/null; then
+      start=$(date +%s%N)
+      rg --no-config -uuu -i $([[ "$grep_flags" == *F* ]] && echo -F) -n -- "$text" "$tree" \
+        >"$results/search-$name-rg.txt" || true
+      end=$(date +%s%N)
+      rg_times+=($((end - start)))
+    fi
   done
   median_seconds() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", v[int((NR + 1) / 2)] / 1e9 }'; }
-  local kx grep_s rss largest
-  kx=$(median_seconds "${kx_times[@]}")
-  grep_s=$(median_seconds "${grep_times[@]}")
-  rss=$(/usr/bin/time -f %M "$kxfind" "$text" "$tree" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')
-  largest=$(find "$tree" -type f -printf '%s\n' | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1048576 }')
+  echo "$(median_seconds "${kx_times[@]}") $(median_seconds "${grep_times[@]}") $(median_seconds "${rg_times[@]}")"
+}
+
+# Find in Files (case-insensitive, every file, recursive) beside `grep -rni`:
+# plain text and a regular expression over WordPress, plain text over the
+# tree with many binary files. KX_BENCH_SEARCH_TEXT picks the plain text
+# (get_option by default), KX_BENCH_SEARCH_REGEX the expression.
+step_search() {
+  local tree bintree text="${KX_BENCH_SEARCH_TEXT:-get_option}" regex="${KX_BENCH_SEARCH_REGEX:-function\s+get_\w+\(}"
+  local kxfind="$build_dir/src/documents/kestrix-find"
+  tree=$(fetch_wordpress) || { figure search_corpus "" ""; return; }
+  bintree=$(binary_tree) || { figure search_binary_corpus "" ""; return; }
+  local plain regexp binary kx grep_s rg
+  read -r kx grep_s rg <<<"$(search_pair plain "$tree" -rniF "$text")"
+  plain=$(ratio "$kx" "$grep_s")
   figure search_text "$text" ""
-  figure search_kestrix_summary "$(tail -1 "$results/search-kestrix.txt")" ""
-  figure search_grep_lines "$(wc -l <"$results/search-grep.txt")" lines
+  figure search_kestrix_summary "$(tail -1 "$results/search-plain-kestrix.txt")" ""
+  figure search_grep_lines "$(wc -l <"$results/search-plain-grep.txt")" lines
   figure search_kestrix_median "$kx" s
   figure search_grep_median "$grep_s" s
-  figure search_ratio_kestrix_to_grep "$(ratio "$kx" "$grep_s")" x
-  figure search_kestrix_peak_rss "$rss" MiB
-  figure search_largest_file "$largest" MiB
+  [[ -n "$rg" ]] && figure search_ripgrep_median "$rg" s
+  figure search_kestrix_peak_rss \
+    "$(/usr/bin/time -f %M "$kxfind" "$text" "$tree" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')" MiB
+  figure search_largest_file \
+    "$(find "$tree" -type f -printf '%s\n' | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1048576 }')" MiB
+
+  # grep -P reads the same expression syntax as the program (Perl's).
+  read -r kx grep_s rg <<<"$(search_pair regex "$tree" -rniP "$regex" --regex)"
+  regexp=$(ratio "$kx" "$grep_s")
+  figure search_regex "$regex" ""
+  figure search_regex_kestrix_summary "$(tail -1 "$results/search-regex-kestrix.txt")" ""
+  figure search_regex_grep_lines "$(wc -l <"$results/search-regex-grep.txt")" lines
+  figure search_regex_kestrix_median "$kx" s
+  figure search_regex_grep_median "$grep_s" s
+  [[ -n "$rg" ]] && figure search_regex_ripgrep_median "$rg" s
+
+  read -r kx grep_s rg <<<"$(search_pair binary "$bintree" -rniF "$text")"
+  binary=$(ratio "$kx" "$grep_s")
+  figure search_binary_tree_files "$(find "$bintree" -type f | wc -l)" files
+  figure search_binary_tree_png_files "$(find "$bintree" -type f -name '*.png' | wc -l)" files
+  figure search_binary_tree_kestrix_summary "$(tail -1 "$results/search-binary-kestrix.txt")" ""
+  figure search_binary_tree_grep_lines "$(wc -l <"$results/search-binary-grep.txt")" lines
+  figure search_binary_tree_kestrix_median "$kx" s
+  figure search_binary_tree_grep_median "$grep_s" s
+  [[ -n "$rg" ]] && figure search_binary_tree_ripgrep_median "$rg" s
+  figure search_regex_ratio_kestrix_to_grep "$regexp" x
+  figure search_binary_tree_ratio_kestrix_to_grep "$binary" x
+  figure search_ratio_kestrix_to_grep "$plain" x
+}
+
+# Large files, Kestrix beside Geany (each with the settings it ships with),
+# every run a fresh start with the file on the command line: see
+# bench/editor/editor_bench.cpp for what is timed. The files are made from
+# the WordPress tree's PHP files in build-bench/bench/results/editor-files.
+# Medians of KX_BENCH_EDITOR_RUNS (3) runs, those of the two programs
+# interleaved.
+editor_bench() {
+  local json="$1" filter="$2" corpus
+  corpus=$(fetch_wordpress) || return 1
+  "$bench_bin/kx_bench_editor" --benchmark_filter="$filter" \
+    --benchmark_repetitions="${KX_BENCH_EDITOR_RUNS:-3}" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json \
+    --kestrix="$build_dir/bin/kestrix" --geany="$(command -v geany)" \
+    --corpus="$corpus" --work="$results/editor-files" \
+    --program_log="$results/editor-programs.log" || failed=1
+}
+
+# Typing 500 keys, one per 40 ms, in the middle of a 10 MB PHP file.
+step_typing() {
+  local json="$results/typing.json" ours theirs
+  editor_bench "$json" '^typing/' || { figure typing_corpus "" ""; return; }
+  local num='NF { printf "%.2f", $1 }'
+  ours=$(gbench_counter "$json" typing/kestrix median cpu_per_key_ms | awk "$num")
+  theirs=$(gbench_counter "$json" typing/geany median cpu_per_key_ms | awk "$num")
+  figure typing_10mb_cpu_per_key_kestrix "$ours" ms
+  figure typing_10mb_cpu_per_key_geany "$theirs" ms
+  figure typing_10mb_median_latency_ms "$(gbench_counter "$json" typing/kestrix median median_latency_ms | awk "$num")" ms
+  figure typing_10mb_p99_latency_ms "$(gbench_counter "$json" typing/kestrix median p99_latency_ms | awk "$num")" ms
+  figure typing_10mb_max_stall_ms "$(gbench_counter "$json" typing/kestrix median max_stall_ms | awk "$num")" ms
+  figure typing_10mb_max_stall_geany_ms "$(gbench_counter "$json" typing/geany median max_stall_ms | awk "$num")" ms
+  figure typing_10mb_cpu_ratio_kestrix_to_geany "$(ratio "$ours" "$theirs")" x
+}
+
+# Opening a 10 MB and a 100 MB PHP file and a 10 MB line: from the exec to
+# a window that shows the document and answers a key.
+step_open() {
+  local json="$results/open.json" file ours theirs
+  editor_bench "$json" '^open/' || { figure open_corpus "" ""; return; }
+  for file in line_10mb php_100mb php_10mb; do
+    local name=${file#php_}
+    ours=$(gbench_seconds "$json" "open/kestrix/$file" median)
+    theirs=$(gbench_seconds "$json" "open/geany/$file" median)
+    figure "open_${name}_kestrix" "$ours" s
+    figure "open_${name}_kestrix_first_painted" \
+      "$(gbench_counter "$json" "open/kestrix/$file" median first_painted_s | awk 'NF { printf "%.3f", $1 }')" s
+    figure "open_${name}_geany" "$theirs" s
+    figure "open_${name}_ratio_kestrix_to_geany" "$(ratio "$ours" "$theirs")" x
+  done
+}
+
+# Resident memory once settled after opening 10 MB, 100 MB and 20 ordinary
+# PHP files; per MB of file: the growth from the 10 MB to the 100 MB file.
+step_memory() {
+  local json="$results/memory.json" program file
+  editor_bench "$json" '^memory/' || { figure memory_corpus "" ""; return; }
+  local mib='NF { printf "%.1f", $1 / 1048576 }'
+  declare -A per_mb
+  for program in kestrix geany; do
+    for file in php_10mb php_100mb twenty_files; do
+      figure "memory_${program}_${file}" \
+        "$(gbench_counter "$json" "memory/$program/$file" median rss_bytes | awk "$mib")" MiB
+    done
+    per_mb[$program]=$(awk -v a="$(gbench_counter "$json" "memory/$program/php_10mb" median rss_bytes)" \
+      -v b="$(gbench_counter "$json" "memory/$program/php_100mb" median rss_bytes)" \
+      -v fa="$(gbench_counter "$json" "memory/$program/php_10mb" median file_bytes)" \
+      -v fb="$(gbench_counter "$json" "memory/$program/php_100mb" median file_bytes)" \
+      'BEGIN { if (a != "" && b != "" && fb > fa) printf "%.2f", (b - a) / (fb - fa) }')
+    figure "memory_${program}_rss_per_mb_of_file" "${per_mb[$program]}" MB/MB
+  done
+  figure rss_per_mb_ratio_kestrix_to_geany "$(ratio "${per_mb[kestrix]}" "${per_mb[geany]}")" x
 }
 
 # FTP: a 200 MB get and put, a 2,000-file folder upload and the delete of
@@ -422,7 +565,7 @@ step_ftp_soak() {
   figure ftp_soak_silent_failures "$(count 'silent failures')" saves
 }
 
-steps=(startup parser lexer ftp beautifier search codeintel ftp-soak)
+steps=(startup typing open memory parser lexer ftp beautifier search codeintel ftp-soak)
 
 # ---------------------------------------------------------------------------
 

@@ -18,7 +18,8 @@ packages=(
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev jq curl lftp time)
+  packages+=(libbenchmark-dev geany universal-ctags x11-utils libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
+    ripgrep jq curl lftp time)
 fi
 
 missing=()

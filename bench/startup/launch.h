@@ -44,6 +44,7 @@ public:
     bool IsStarted() const { return m_pid > 0; }
     const std::string &Error() const { return m_error; }
     bool IsRunning() const;
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -6,10 +6,12 @@
 //
 // Positions are 1-based: a column counts UTF-16 characters of its line.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace kx::lexer {
 class TWebLexBase;
@@ -52,6 +54,13 @@ public:
 
     // The whole text; any line breaks.
     virtual QString Text() const = 0;
+    // The same as UTF-8, read-only and shared: consumers on other threads
+    // (the parser, the syntax check) take one copy between them instead of
+    // one each, and decode it there rather than on the main thread.
+    virtual std::shared_ptr<const QByteArray> TextUtf8() const
+    {
+        return std::make_shared<const QByteArray>(Text().toUtf8());
+    }
     virtual int LineCount() const = 0;
     virtual QString LineText(int line) const = 0;
 

@@ -269,22 +269,23 @@ bool TCodeManagerThread::Take(Job &job)
 bool TCodeManagerThread::ReadText(const Job &job)
 {
     if (job.Opened) {
-        bool copied = false;
-        const bool ran = RunOnMain([this, &job, &copied] {
+        std::shared_ptr<const QByteArray> text;
+        const bool ran = RunOnMain([this, &job, &text] {
             if (FOwner.FDestroying)
                 return;
             std::lock_guard lock(FOwner.FListLock);
             TCodeFileItem *record = job.Record;
-            if (record->State == cfsParsing && record->Opened && record->Editor) {
-                // Copied here, so no text buffer is shared between threads.
-                FSource.AssignText(record->Editor->Text());
-                copied = true;
-            }
+            // A read-only copy (shared with the syntax check when the text
+            // has not changed since); it is decoded here, off the main thread.
+            if (record->State == cfsParsing && record->Opened && record->Editor)
+                text = record->Editor->TextUtf8();
         });
         if (!ran)
             return false;
-        if (copied)
+        if (text) {
+            FSource.AssignUtf8(*text);
             return true;
+        }
         // Closed meanwhile: its file is what counts now.
     }
     QFile file(job.FileName);
@@ -296,6 +297,12 @@ bool TCodeManagerThread::ReadText(const Job &job)
     FSource.AssignUtf8(bytes);
     return true;
 }
+
+namespace {
+
+constexpr size_t kKeptSourceUnits = size_t(1) << 20;
+
+} // namespace
 
 void TCodeManagerThread::Process(Job &job)
 {
@@ -344,6 +351,12 @@ void TCodeManagerThread::Process(Job &job)
     }
     FSource.Text.clear();
     FSource.Lines.clear();
+    // The buffers are kept for the next file, but not a large file's: that
+    // would hold a UTF-16 copy of it for as long as the program runs.
+    if (FSource.Text.capacity() > kKeptSourceUnits) {
+        std::u16string().swap(FSource.Text);
+        TCodeLines().swap(FSource.Lines);
+    }
     Report(job.FileName, cpsEnd);
 
     if (job.WaitAfter > 0 && !FTerminated) {

@@ -48,7 +48,7 @@ void TConOutputCatcher::ProcessTask(TThreadTask &task)
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/phpXXXXXX.php"));
     if (!file.open())
         return;   // no lint, the scans still run
-    const QByteArray bytes = check->Text.toUtf8();
+    const QByteArray &bytes = *check->Text;
     if (file.write(bytes) != bytes.size() || !file.flush())
         return;
     check->Command = PhpLintCommand(check->Interpreter, check->Settings.PhpConfigPath, file.fileName());
@@ -97,9 +97,9 @@ bool TWebLexSyntaxCheckRunner::Start()
     }
     if (editor) {
         try {
-            task->Text = editor->Text();
+            task->Text = editor->TextUtf8();
         } catch (...) {
-            task->Text.clear();
+            task->Text = std::make_shared<const QByteArray>();
         }
     }
     if (task->Settings.PhpSyntaxCheck && task->Record != 0)
@@ -111,7 +111,7 @@ bool TWebLexSyntaxCheckRunner::Start()
 void TWebLexSyntaxCheckRunner::Scan(TWebLexPhpSyntaxCheckTask &task)
 {
     TCodeSource source;
-    source.AssignText(task.Text);
+    source.AssignUtf8(*task.Text);
     const TUserItemScanner comments(task.Settings);
     std::lock_guard parse(FOwner.FParseLock);   // the parser thread's highlighter
     kx::lexer::TWebLexHtmlSyn &highlighter = FOwner.FThread->Highlighter();

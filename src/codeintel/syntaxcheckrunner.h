@@ -25,7 +25,8 @@ public:
 
 class TWebLexPhpSyntaxCheckTask : public TConOutputCatcherTask {
 public:
-    QString Text;                 // the document as it was when the check began
+    // The document (UTF-8) as it was when the check began.
+    std::shared_ptr<const QByteArray> Text = std::make_shared<const QByteArray>();
     uint64_t Record = 0;          // the code manager's record it was made for
     TWebLexSyntaxCheckSettings Settings;
     QString Interpreter;          // empty: no lint

@@ -4,7 +4,11 @@
 
 #include <unicode/ucnv.h>
 
+#include <QHash>
+
+#include <array>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -124,27 +128,93 @@ bool rawEncode(UConverter* conv, QStringView text, QByteArray& bytes) {
 
 }  // namespace
 
+namespace {
+
+constexpr char16_t kNoCharacter = 0xFFFF;
+
+// The code pages offered are single-byte ones: every byte is one character,
+// so a table of 256 built once through the converter decodes as the
+// converter does. A byte that has no character, or whose character does not
+// come back as that byte (tables that map several bytes to one character),
+// is marked as having none.
+using ByteTable = std::array<char16_t, 256>;
+
+const ByteTable* byteTableFor(const QString& converterName) {
+  static std::mutex lock;
+  static QHash<QString, std::shared_ptr<const ByteTable>> tables;
+  const std::lock_guard guard(lock);
+  if (auto it = tables.constFind(converterName); it != tables.constEnd())
+    return it->get();
+  ConverterPtr conv = openStrictConverter(converterName);
+  if (!conv)
+    return nullptr;
+  auto table = std::make_shared<ByteTable>();
+  QString one;
+  QByteArray back;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = char(b);
+    const bool exact = rawDecode(conv.get(), QByteArrayView(&byte, 1), one) && one.size() == 1 &&
+                       !one[0].isSurrogate() && one[0].unicode() != kNoCharacter &&
+                       rawEncode(conv.get(), one, back) && back.size() == 1 && back[0] == byte;
+    (*table)[b] = exact ? one[0].unicode() : kNoCharacter;
+  }
+  tables.insert(converterName, table);
+  return table.get();
+}
+
+}  // namespace
+
 TIoResult<QString> TAnsiCodePage::decode(QByteArrayView bytes) const {
   using R = TIoResult<QString>;
-  ConverterPtr conv = openStrictConverter(m_converterName);
-  if (!conv)
+  const ByteTable* table = byteTableFor(m_converterName);
+  if (!table)
     return R::failure(TIoStatus::DecodeError, QStringLiteral("Code page %1 is not available.").arg(m_number));
-  QString text;
-  QByteArray back;
-  // Some tables map several bytes to one character; the way back catches those.
-  if (!rawDecode(conv.get(), bytes, text) || !rawEncode(conv.get(), text, back) || back != bytes) {
-    qsizetype at = 0;
-    QString one;
-    while (at < bytes.size() && rawDecode(conv.get(), bytes.sliced(at, 1), one))
-      ++at;
-    return R::failure(TIoStatus::DecodeError,
-                      QStringLiteral("The text cannot be read as code page %1 without loss "
-                                     "(byte 0x%2 at offset %3).")
-                          .arg(m_number)
-                          .arg(at < bytes.size() ? quint8(bytes[at]) : 0, 2, 16, QLatin1Char('0'))
-                          .arg(at));
+  QString text(bytes.size(), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char16_t unit = (*table)[in[i]];
+    if (unit == kNoCharacter)
+      return R::failure(TIoStatus::DecodeError, lossMessage(bytes, i));
+    out[i] = unit;
   }
   return R::success(std::move(text));
+}
+
+TIoResult<QByteArray> TAnsiCodePage::decodeToUtf8(QByteArrayView bytes) const {
+  using R = TIoResult<QByteArray>;
+  const ByteTable* table = byteTableFor(m_converterName);
+  if (!table)
+    return R::failure(TIoStatus::DecodeError, QStringLiteral("Code page %1 is not available.").arg(m_number));
+  QByteArray utf8;
+  // Characters of these pages lie below U+10000: three bytes at most.
+  utf8.resize(bytes.size() * 3);
+  char* out = utf8.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char16_t unit = (*table)[in[i]];
+    if (unit < 0x80) {
+      *out++ = char(unit);
+    } else if (unit == kNoCharacter) {
+      return R::failure(TIoStatus::DecodeError, lossMessage(bytes, i));
+    } else if (unit < 0x800) {
+      *out++ = char(0xC0 | (unit >> 6));
+      *out++ = char(0x80 | (unit & 0x3F));
+    } else {
+      *out++ = char(0xE0 | (unit >> 12));
+      *out++ = char(0x80 | ((unit >> 6) & 0x3F));
+      *out++ = char(0x80 | (unit & 0x3F));
+    }
+  }
+  utf8.resize(out - utf8.constData());
+  return R::success(std::move(utf8));
+}
+
+QString TAnsiCodePage::lossMessage(QByteArrayView bytes, qsizetype at) const {
+  return QStringLiteral("The text cannot be read as code page %1 without loss (byte 0x%2 at offset %3).")
+      .arg(m_number)
+      .arg(quint8(bytes[at]), 2, 16, QLatin1Char('0'))
+      .arg(at);
 }
 
 TIoResult<QByteArray> TAnsiCodePage::encode(QStringView text) const {

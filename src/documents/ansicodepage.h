@@ -43,9 +43,13 @@ public:
   QString converterName() const { return m_converterName; }
 
   TIoResult<QString> decode(QByteArrayView bytes) const;
+  // The same text as UTF-8, without a detour through UTF-16.
+  TIoResult<QByteArray> decodeToUtf8(QByteArrayView bytes) const;
   TIoResult<QByteArray> encode(QStringView text) const;
 
 private:
+  QString lossMessage(QByteArrayView bytes, qsizetype at) const;
+
   qint32 m_number = 0;
   QString m_converterName;
 };

@@ -187,12 +187,33 @@ void TEditMemo::loadDocumentText(const QString& text, TLineBreakFormat format) {
     if (m_separatorStandIn)
       shown.replace(QChar(kLineSeparator), QLatin1Char(m_separatorStandIn));
   }
-  const QByteArray bytes = toEditorBytes(shown);
+  loadEditorBytes(toEditorBytes(shown), hasOnlyLineBreaks(shown, eolMode() == Base::SC_EOL_CRLF ? lbfWindows
+                                                                : eolMode() == Base::SC_EOL_LF ? lbfUnix
+                                                                                                : lbfMac));
+}
+
+void TEditMemo::loadDocumentBytes(const QByteArray& utf8, TLineBreakFormat format) {
+  static constexpr char kSeparator[] = "\xE2\x80\xA8";
+  if (utf8.contains(QByteArrayView(kSeparator, 3))) {
+    // U+2028 breaks need the stand-in of loadDocumentText.
+    loadDocumentText(QString::fromUtf8(utf8), format);
+    return;
+  }
+  m_format = format;
+  m_separatorStandIn = 0;
+  loadEditorBytes(utf8, hasOnlyLineBreaks(QByteArrayView(utf8), eolMode() == Base::SC_EOL_CRLF ? lbfWindows
+                                                                 : eolMode() == Base::SC_EOL_LF ? lbfUnix
+                                                                                                 : lbfMac));
+}
+
+void TEditMemo::loadEditorBytes(const QByteArray& bytes, bool uniformBreaks) {
   const bool readOnly = isReadOnly();
   sci(Base::SCI_SETREADONLY, 0);
   sci(Base::SCI_SETUNDOCOLLECTION, 0);
   sci(Base::SCI_CLEARALL);
   sci(Base::SCI_SETEOLMODE, eolMode());
+  // Room for the whole text at once: no growing copies of a large file.
+  sci(Base::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
   m_loading = true;
   m_sci->SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
   m_loading = false;
@@ -201,9 +222,7 @@ void TEditMemo::loadDocumentText(const QString& text, TLineBreakFormat format) {
   sci(Base::SCI_GOTOPOS, 0);
   sci(Base::SCI_SETREADONLY, readOnly ? 1 : 0);
   m_extraValid = 0;
-  m_uniformBreaks = hasOnlyLineBreaks(shown, eolMode() == Base::SC_EOL_CRLF ? lbfWindows
-                                             : eolMode() == Base::SC_EOL_LF ? lbfUnix
-                                                                             : lbfMac);
+  m_uniformBreaks = uniformBreaks;
   m_undoDepth = 0;
   m_undoSelections.clear();
   m_pendingAfterToken = 0;
@@ -214,6 +233,17 @@ QString TEditMemo::documentText() const {
   const long length = sci(Base::SCI_GETLENGTH);
   const auto* p = reinterpret_cast<const char*>(sci(Base::SCI_GETCHARACTERPOINTER));
   return fromEditorBreaks(bytesToText(p, length));
+}
+
+std::shared_ptr<const QByteArray> TEditMemo::utf8Snapshot() const {
+  if (auto kept = m_snapshot.lock(); kept && m_snapshotChangeCount == m_changeCount)
+    return kept;
+  const long length = sci(Base::SCI_GETLENGTH);
+  const auto* p = reinterpret_cast<const char*>(sci(Base::SCI_GETCHARACTERPOINTER));
+  auto copy = std::make_shared<const QByteArray>(p, length);
+  m_snapshot = copy;
+  m_snapshotChangeCount = m_changeCount;
+  return copy;
 }
 
 QString TEditMemo::text() const {
@@ -257,6 +287,7 @@ void TEditMemo::onModified(int position, int type, const char* text, int length,
   }
   if (!(type & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)))
     return;
+  ++m_changeCount;
   // Line starts up to the changed line keep their index corrections.
   m_extraValid = qMin(m_extraValid, int(sci(Base::SCI_LINEFROMPOSITION, position)) + 1);
   if ((type & Base::SC_MOD_INSERTTEXT) && m_uniformBreaks && text && !m_loading) {
@@ -446,8 +477,11 @@ void TEditMemo::gotoLineAndCenter(int line) {
 void TEditMemo::ensureCaretVisible() {
   // With word wrap the control wraps a long text bit by bit after showing
   // it; making the caret's line visible first wraps everything above it, so
-  // the scroll is not undone when the lines above grow later.
-  sci(Base::SCI_ENSUREVISIBLE, sci(Base::SCI_LINEFROMPOSITION, sci(Base::SCI_GETCURRENTPOS)));
+  // the scroll is not undone when the lines above grow later. On the first
+  // line nothing lies above, and the control would wrap the whole text.
+  const long line = sci(Base::SCI_LINEFROMPOSITION, sci(Base::SCI_GETCURRENTPOS));
+  if (line > 0)
+    sci(Base::SCI_ENSUREVISIBLE, line);
   sci(Base::SCI_SCROLLCARET);
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QImage;
@@ -98,10 +99,16 @@ public:
   // they are (documentText() gives them back), undo history is emptied and
   // the editor is unmodified.
   void loadDocumentText(const QString& text, TLineBreakFormat format);
+  // The same for UTF-8 text (a large file's bytes go in without a copy).
+  void loadDocumentBytes(const QByteArray& utf8, TLineBreakFormat format);
   // The text with its own line breaks, for saving.
   QString documentText() const;
   // The text with CR LF breaks.
   QString text() const;
+  // The text as the control holds it (UTF-8, the document's own breaks, a
+  // U+2028 break as its stand-in), shared read-only: while anyone still
+  // holds the copy of an unchanged text, the next caller gets the same one.
+  std::shared_ptr<const QByteArray> utf8Snapshot() const;
   // Replaces the whole text as one undoable step.
   void setText(const QString& text);
   bool isEmpty() const;
@@ -301,6 +308,10 @@ private:
   QString fromEditorBreaks(QString text) const;
   int eolMode() const;
   void replaceRange(long start, long end, const QString& text);
+  void loadEditorBytes(const QByteArray& bytes, bool uniformBreaks);
+  quint64 m_changeCount = 0;  // text changes so far
+  mutable std::weak_ptr<const QByteArray> m_snapshot;
+  mutable quint64 m_snapshotChangeCount = 0;
   void onModified(int position, int type, const char* text, int length, int linesAdded, int token);
   void restoreUndoSelection();
   int markerForImage(int imageIndex);

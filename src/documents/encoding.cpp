@@ -1,5 +1,7 @@
 #include "documents/encoding.h"
 
+#include <cstring>
+
 qsizetype lineBreakLengthAt(QStringView text, qsizetype i) {
   const char16_t c = text[i].unicode();
   const qsizetype n = text.size();
@@ -79,6 +81,64 @@ bool looksLikeUtf8(QByteArrayView data) {
     // The first non-ASCII byte decides.
     const int len = utf8SequenceLength(p + i, n - i);
     return len > 0 && i + len < n;
+  }
+  return false;
+}
+
+bool isWellFormedUtf8(QByteArrayView data) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  const qsizetype n = data.size();
+  qsizetype i = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time: most source text is nothing else.
+    if (i + 8 <= n) {
+      quint64 word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const int len = utf8SequenceLength(p + i, n - i);
+    if (len == 0)
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+TLineBreakFormat detectLineBreakFormat(QByteArrayView utf8) {
+  static constexpr char kSeparator[] = "\xE2\x80\xA8";
+  if (utf8.contains(QByteArrayView(kSeparator, 3)))
+    return lbfUnicode;
+  const bool cr = utf8.contains('\r');
+  const bool lf = utf8.contains('\n');
+  if (cr && !lf)
+    return lbfMac;
+  if (lf && !cr)
+    return lbfUnix;
+  return lbfWindows;
+}
+
+bool hasOnlyLineBreaks(QByteArrayView utf8, TLineBreakFormat format) {
+  const char* p = utf8.data();
+  const qsizetype n = utf8.size();
+  switch (format) {
+    case lbfUnix: return !utf8.contains('\r');
+    case lbfMac: return !utf8.contains('\n');
+    case lbfWindows:
+      for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == '\n' && (i == 0 || p[i - 1] != '\r'))
+          return false;
+        if (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'))
+          return false;
+      }
+      return true;
+    case lbfUnicode: break;
   }
   return false;
 }

@@ -47,9 +47,15 @@ struct TDetectedEncoding {
 };
 TDetectedEncoding detectEncoding(QByteArrayView data);
 
+// Strict UTF-8 throughout (as utf8SequenceLength: no overlong forms, no
+// surrogates, nothing above U+10FFFF); empty data is well-formed.
+bool isWellFormedUtf8(QByteArrayView data);
+
 // Any U+2028 gives Unicode; else CR without LF Mac; else LF without CR Unix;
 // else (both or neither) Windows.
 TLineBreakFormat detectLineBreakFormat(QStringView text);
+// The same for UTF-8 text.
+TLineBreakFormat detectLineBreakFormat(QByteArrayView utf8);
 
 // Lines as the editor shows them: a line ends at CR LF, CR, LF or U+2028
 // (U+2028 directly followed by CR, LF or CR LF ends one line only); a text
@@ -62,3 +68,5 @@ QString convertLineBreaks(QStringView text, TLineBreakFormat format);
 
 // True when every line break of the text is the one of the format.
 bool hasOnlyLineBreaks(QStringView text, TLineBreakFormat format);
+// The same for UTF-8 text holding no U+2028 (false for lbfUnicode).
+bool hasOnlyLineBreaks(QByteArrayView utf8, TLineBreakFormat format);

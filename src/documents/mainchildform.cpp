@@ -528,9 +528,12 @@ void TMainChildForm::LoadDocument(const TTextDocument& document) {
   QsciScintilla* sci = m_editMemo->scintilla();
   const QsciScintilla::WrapMode wrap = sci->wrapMode();
   SetWrapMode(sci, QsciScintilla::WrapNone);
-  m_editMemo->loadDocumentText(document.text(), document.lineBreakFormat());
+  if (document.hasEditorBytes())
+    m_editMemo->loadDocumentBytes(document.editorBytes(), document.lineBreakFormat());
+  else
+    m_editMemo->loadDocumentText(document.text(), document.lineBreakFormat());
   SetWrapMode(sci, wrap);
-  m_document.setText(QString());  // the editor holds the text
+  m_document.setText(QString());  // the editor holds the text (and no bytes stay)
   m_editMemo->setModified(false);
   SetDocumentFileName(document.location());
   UpdateEditorStatus();

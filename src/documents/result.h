@@ -13,6 +13,7 @@ enum class TIoStatus {
   DecodeError,  // the bytes cannot be turned into text without loss
   EncodeError,  // the text cannot be turned into bytes without loss
   WriteError,   // the file could not be written; the old file is unchanged
+  Cancelled,    // the user stopped it
 };
 
 struct TNothing {};

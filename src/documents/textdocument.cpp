@@ -197,6 +197,103 @@ TIoResult<TTextDocument> TTextDocument::load(const QString& path, const TCodecOp
   return doc;
 }
 
+namespace {
+
+// Reads the whole file in blocks, so a large one can report its progress
+// and be stopped.
+TIoResult<QByteArray> readWhole(QFile& file, qint64 size, const TTextDocument::TProgress& progress) {
+  using R = TIoResult<QByteArray>;
+  constexpr qint64 kBlock = 16 << 20;
+  QByteArray data;
+  data.resize(size);
+  qint64 done = 0;
+  while (done < size) {
+    const qint64 got = file.read(data.data() + done, qMin(kBlock, size - done));
+    if (got < 0)
+      return R::failure(TIoStatus::ReadError, file.errorString());
+    if (got == 0)
+      break;  // the file became shorter meanwhile
+    done += got;
+    if (progress && !progress(done, size))
+      return R::failure(TIoStatus::Cancelled, QString());
+  }
+  data.resize(done);
+  // Grown meanwhile: the rest as well.
+  data += file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return R::failure(TIoStatus::ReadError, file.errorString());
+  return R::success(std::move(data));
+}
+
+}  // namespace
+
+TIoResult<TTextDocument> TTextDocument::loadForEditor(const QString& path, const TCodecOptions& options,
+                                                      const TNewDocumentDefaults& defaults,
+                                                      const TProgress& progress) {
+  using R = TIoResult<TTextDocument>;
+  const QFileInfo info(path);
+  if (!info.exists())
+    return R::failure(TIoStatus::NotFound, QStringLiteral("The file %1 does not exist.").arg(path));
+  const QString unreadable = QStringLiteral("The file %1 could not be read.").arg(path);
+  if (info.isDir())
+    return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is a folder."));
+  if (!info.isFile())
+    return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is not a regular file."));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return R::failure(TIoStatus::ReadError, unreadable + QLatin1Char('\n') + file.errorString());
+  TIoResult<QByteArray> data = readWhole(file, info.size(), progress);
+  if (!data.ok())
+    return R::failure(data.status, data.status == TIoStatus::Cancelled ? QString()
+                                                                        : unreadable + QLatin1Char('\n') + data.error);
+  file.close();
+
+  TTextDocument doc(defaults);
+  doc.m_location = TDocumentLocation::local(path);
+  doc.m_fileTime = info.lastModified();
+  doc.m_fileSize = info.size();
+  const QByteArrayView bytes(data.value);
+  const TDetectedEncoding detected = options.autoEncoding ? detectEncoding(bytes) : TDetectedEncoding{};
+  const bool utf16Mark = bytes.size() % 2 == 0 && (bytes.startsWith(byteOrderMark(seUTF16LE)) ||
+                                                   bytes.startsWith(byteOrderMark(seUTF16BE)));
+  QByteArray utf8;
+  TSynEncoding encoding = seAnsi;
+  bool withBom = false;
+  bool decoded = false;
+  if (options.autoEncoding && detected.encoding == seUTF8) {
+    const QByteArrayView body = detected.withBom ? bytes.sliced(3) : bytes;
+    if (isWellFormedUtf8(body)) {
+      // The file's own bytes are the editor's: no copy.
+      utf8 = detected.withBom ? data.value.sliced(3) : data.value;
+      encoding = seUTF8;
+      withBom = detected.withBom;
+      decoded = true;
+    }
+    // Otherwise it looked like UTF-8 at the start only: "ANSI" below.
+  } else if (detected.encoding == seUTF16LE || detected.encoding == seUTF16BE || (!options.autoEncoding && utf16Mark)) {
+    TIoResult<TTextDocument> text = fromBytes(bytes, doc.m_location, options, defaults);
+    if (!text.ok())
+      return R::failure(text.status, unreadable + QLatin1Char('\n') + text.error);
+    text.value.m_fileTime = doc.m_fileTime;
+    text.value.m_fileSize = doc.m_fileSize;
+    return text;
+  }
+  if (!decoded) {
+    TIoResult<QByteArray> ansi = TAnsiCodePage(options.codePage).decodeToUtf8(bytes);
+    if (!ansi.ok())
+      return R::failure(ansi.status, unreadable + QLatin1Char('\n') + ansi.error);
+    utf8 = std::move(ansi.value);
+  }
+  doc.m_encoding = encoding;
+  doc.m_withBom = withBom;
+  doc.m_lineBreakFormat = detectLineBreakFormat(QByteArrayView(utf8));
+  doc.m_editorBytes = std::move(utf8);
+  if (doc.m_editorBytes.isNull())
+    doc.m_editorBytes = QByteArray("", 0);
+  doc.m_modified = false;
+  return R::success(std::move(doc));
+}
+
 TIoResult<TTextDocument> TTextDocument::fromBytes(QByteArrayView data, const TDocumentLocation& location,
                                                   const TCodecOptions& options,
                                                   const TNewDocumentDefaults& defaults) {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Settings that decide how bytes become text and back.
 struct TCodecOptions {
   bool autoEncoding = true;  // automatic encoding handling (chk_fileencoding)
@@ -57,6 +59,16 @@ public:
   // exists but cannot be read is ReadError (never an empty document).
   static TIoResult<TTextDocument> load(const QString& path, const TCodecOptions& options,
                                        const TNewDocumentDefaults& defaults = {});
+  // Told how many bytes of how many are read; returning false stops the load
+  // (Cancelled).
+  using TProgress = std::function<bool(qint64 done, qint64 total)>;
+  // The same as load for a document that goes straight into the editor: a
+  // UTF-8 or "ANSI" file is kept as UTF-8 (editorBytes()) and text() stays
+  // empty, which spares a large file its UTF-16 copy and the conversion
+  // back; UTF-16 files are read as by load. The encoding rules are load's.
+  static TIoResult<TTextDocument> loadForEditor(const QString& path, const TCodecOptions& options,
+                                                const TNewDocumentDefaults& defaults = {},
+                                                const TProgress& progress = {});
   // A document made of downloaded or otherwise received bytes.
   static TIoResult<TTextDocument> fromBytes(QByteArrayView data, const TDocumentLocation& location,
                                             const TCodecOptions& options,
@@ -66,7 +78,13 @@ public:
   void applyNewDocumentDefaults(const TNewDocumentDefaults& defaults);
 
   const QString& text() const { return m_text; }
-  void setText(const QString& text) { m_text = text; }
+  void setText(const QString& text) {
+    m_text = text;
+    m_editorBytes.clear();
+  }
+  // The text as UTF-8 when loadForEditor kept it so (then text() is empty).
+  const QByteArray& editorBytes() const { return m_editorBytes; }
+  bool hasEditorBytes() const { return !m_editorBytes.isNull(); }
   QStringList lines() const { return splitLines(m_text); }
 
   TSynEncoding encoding() const { return m_encoding; }
@@ -109,6 +127,7 @@ private:
   void take(TDecodedText decoded);
 
   QString m_text;
+  QByteArray m_editorBytes;
   TSynEncoding m_encoding = seAnsi;
   bool m_withBom = false;
   TLineBreakFormat m_lineBreakFormat = lbfWindows;

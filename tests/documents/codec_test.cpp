@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -73,6 +74,17 @@ TEST_P(RoundTripTest, LoadAndSaveUnchangedGivesTheSameBytes) {
   const TIoOutcome saved = doc.value.save(options);
   ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
   EXPECT_EQ(readFile(path).toHex(), c.data.toHex());
+
+  // Loaded for the editor (UTF-8 kept as bytes), the same file reads the same.
+  const TIoResult<TTextDocument> forEditor = TTextDocument::loadForEditor(path, options, defaults);
+  ASSERT_TRUE(forEditor.ok()) << forEditor.error.toStdString();
+  EXPECT_EQ(forEditor.value.encoding(), c.encoding);
+  EXPECT_EQ(forEditor.value.withBom(), c.withBom);
+  EXPECT_EQ(forEditor.value.lineBreakFormat(), c.format);
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  const QString editorText = forEditor.value.hasEditorBytes() ? QString(decoder.decode(forEditor.value.editorBytes()))
+                                                              : forEditor.value.text();
+  EXPECT_EQ(editorText, doc.value.text());
 }
 
 const QString kEAcute = QStringLiteral("\u00E9");
@@ -194,6 +206,48 @@ TEST(AnsiCodePage, TheTableHoldsTwentyOneUsableCodePages) {
   for (const TEncodingRecord& row : codePageTable())
     EXPECT_TRUE(TAnsiCodePage(row.number).isValid()) << row.number;
   EXPECT_FALSE(TAnsiCodePage(65001).isValid());
+}
+
+// Straight to UTF-8, a code page gives what its UTF-16 decoding gives, and
+// refuses the same bytes.
+TEST(AnsiCodePage, DecodingToUtf8MatchesTheText) {
+  QByteArray everyByte;
+  for (int b = 1; b < 256; ++b)
+    everyByte += char(b);
+  for (const qint32 page : {1252, 1251, 28605}) {
+    SCOPED_TRACE(page);
+    const TAnsiCodePage codePage(page);
+    const TIoResult<QString> text = codePage.decode(everyByte);
+    const TIoResult<QByteArray> utf8 = codePage.decodeToUtf8(everyByte);
+    EXPECT_EQ(utf8.status, text.status);
+    if (text.ok())
+      EXPECT_EQ(utf8.value, text.value.toUtf8());
+  }
+  const TIoResult<QByteArray> undecodable = TAnsiCodePage(28593).decodeToUtf8("ab\xA5");
+  EXPECT_EQ(undecodable.status, TIoStatus::DecodeError);
+  EXPECT_TRUE(undecodable.error.contains(QStringLiteral("offset 2"))) << undecodable.error.toStdString();
+}
+
+// A large file's load reports its progress and stops when told to.
+TEST(Loading, ALoadForTheEditorCanBeCancelled) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("large.php"));
+  ASSERT_TRUE(writeFile(path, QByteArray(40 << 20, 'x')));
+  qint64 lastDone = 0, total = 0;
+  const TIoResult<TTextDocument> stopped =
+      TTextDocument::loadForEditor(path, TCodecOptions{}, {}, [&](qint64 done, qint64 of) {
+        lastDone = done;
+        total = of;
+        return false;
+      });
+  EXPECT_EQ(stopped.status, TIoStatus::Cancelled);
+  EXPECT_EQ(total, 40 << 20);
+  EXPECT_LT(lastDone, total);
+  const TIoResult<TTextDocument> whole = TTextDocument::loadForEditor(path, TCodecOptions{}, {}, [](qint64, qint64) {
+    return true;
+  });
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(whole.value.editorBytes().size(), 40 << 20);
 }
 
 TEST(AnsiCodePage, LossIsReportedNotHidden) {

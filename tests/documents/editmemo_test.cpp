@@ -292,3 +292,89 @@ TEST(EditMemoView, CaretStaysInViewWhileWrappingCatchesUp) {
   EXPECT_GE(caret, first);
   EXPECT_LT(caret, first + rows);
 }
+
+// Showing the caret on the first line of a just loaded, word-wrapped text
+// leaves the wrapping of the rest to the background: there is nothing above
+// the line that could push it out of view later, and wrapping a large file
+// at once held its window for seconds.
+TEST(EditMemoView, CaretOnTheFirstLineDoesNotWrapTheWholeText) {
+  QWidget window;
+  window.resize(500, 300);
+  TEditMemo memo{&window};
+  memo.widget()->setGeometry(0, 0, 500, 300);
+  window.show();
+  QString text;
+  for (int line = 1; line <= 3000; ++line)
+    text += QString(300, u'x') + QStringLiteral("\r\n");
+  memo.setText(text);
+  QsciScintilla* sci = memo.scintilla();
+  sci->setWrapMode(QsciScintilla::WrapWord);
+  memo.setCaretXY({1, 1});
+  memo.ensureCaretVisible();
+  // Wrapped, every line would take several rows.
+  EXPECT_LT(sci->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 2999), 2 * 2999);
+  EXPECT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0);
+}
+
+// UTF-8 given straight to the editor reads back as the same text, breaks
+// and indexes included, as when it was given as UTF-16.
+TEST_F(EditMemoTest, LoadingUtf8BytesEqualsLoadingTheText) {
+  const IndexCase cases[] = {
+      {"crlf", QStringLiteral("a\u00E9\r\n") + kSmiley + QStringLiteral("b\r\nc"), lbfWindows},
+      {"lf", QStringLiteral("a\nb\n"), lbfUnix},
+      {"cr", QStringLiteral("a\rb"), lbfMac},
+      {"mixed", QStringLiteral("a\r\nb\nc"), lbfWindows},
+      {"separator", QStringLiteral("a\u2028b\u2028c"), lbfUnicode},
+  };
+  for (const IndexCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    memo.loadDocumentText(c.text, c.format);
+    const QString asText = memo.text();
+    const int index = memo.rowColToCharIndex({1, 2});
+    memo.loadDocumentBytes(c.text.toUtf8(), c.format);
+    EXPECT_EQ(memo.documentText(), c.text);
+    EXPECT_EQ(memo.text(), asText);
+    EXPECT_EQ(memo.rowColToCharIndex({1, 2}), index);
+    EXPECT_FALSE(memo.isModified());
+  }
+}
+
+// The parser and the syntax check share one copy of an unchanged text; an
+// edit makes the next one fresh.
+TEST_F(EditMemoTest, TheUtf8SnapshotIsSharedUntilTheTextChanges) {
+  memo.loadDocumentText(QStringLiteral("one\r\ntwo"), lbfWindows);
+  const std::shared_ptr<const QByteArray> first = memo.utf8Snapshot();
+  EXPECT_EQ(*first, QByteArray("one\r\ntwo"));
+  EXPECT_EQ(memo.utf8Snapshot().get(), first.get());
+  memo.setCaretXY({4, 2});
+  memo.insertText(QStringLiteral("!"));
+  const std::shared_ptr<const QByteArray> second = memo.utf8Snapshot();
+  EXPECT_NE(second.get(), first.get());
+  EXPECT_EQ(*second, QByteArray("one\r\ntwo!"));
+  EXPECT_EQ(*first, QByteArray("one\r\ntwo"));
+}
+
+// Go to Line far down a large text, word wrap off as on: the caret lands on
+// the line and the line is on screen.
+TEST(EditMemoView, GoToAFarLineOfALargeText) {
+  QWidget window;
+  window.resize(500, 300);
+  TEditMemo memo{&window};
+  memo.widget()->setGeometry(0, 0, 500, 300);
+  window.show();
+  QByteArray text;
+  for (int line = 1; line <= 200000; ++line)
+    text += "line " + QByteArray::number(line) + " of a text that is long enough to wrap in a small window\n";
+  for (const auto wrap : {QsciScintilla::WrapNone, QsciScintilla::WrapWord}) {
+    SCOPED_TRACE(int(wrap));
+    memo.scintilla()->setWrapMode(wrap);
+    memo.loadDocumentBytes(text, lbfUnix);
+    memo.gotoLineAndCenter(161000);
+    EXPECT_EQ(memo.caretY(), 161000);
+    QsciScintilla* sci = memo.scintilla();
+    const long first = sci->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long caret = sci->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 160999);
+    EXPECT_GE(caret, first);
+    EXPECT_LT(caret, first + sci->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+  }
+}

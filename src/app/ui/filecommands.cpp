@@ -205,10 +205,9 @@ void TFileCommands::Open(const QString &initialFolder)
     if (folder.isEmpty())
         folder = m_lastFolder;
     const QStringList files = Dialogs().openFiles(Parent(), folder, OpenFilters(), kAllFilesFilter);
-    for (const QString &file : files) {
-        m_lastFolder = QFileInfo(file).absolutePath();
-        m_form.OpenDocument(file, QFileInfo(file).suffix(), false);
-    }
+    if (!files.isEmpty())
+        m_lastFolder = QFileInfo(files.last()).absolutePath();
+    m_form.OpenDocumentsInBackground(files);
 }
 
 void TFileCommands::OpenLocalhost()

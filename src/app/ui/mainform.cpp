@@ -50,10 +50,16 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <memory>
 
 
 namespace {
@@ -710,15 +716,17 @@ void TMainForm::pFilesChange()
         return;
     const QStringList lines = std::exchange(pFiles, {});
     QStringList skipped;
+    QStringList files;
     for (const QString &line : lines) {
         // Only regular files are read: a pipe or a device would block the
         // program or never end.
         const QString why = WhyNotAFile(line);
         if (why.isEmpty())
-            OpenDocument(line, QFileInfo(line).suffix(), false);
+            files << line;
         else
             skipped << QStringLiteral("%1 %2").arg(line, why);
     }
+    OpenDocumentsInBackground(files);
     if (!skipped.isEmpty())
         ShowStatusNotice(QStringLiteral("Not opened: ") + skipped.join(QStringLiteral("; ")));
     QApplication::alert(this);
@@ -771,7 +779,7 @@ bool TMainForm::OpenDocument(const QString &path, const QString &extension, bool
             return true;
         }
         const TIoResult<TTextDocument> loaded =
-            TTextDocument::load(location.path(), m_documentSettings.codec, m_documentSettings.newDocument);
+            TTextDocument::loadForEditor(location.path(), m_documentSettings.codec, m_documentSettings.newDocument);
         if (!loaded.ok()) {
             // Never an empty window bound to a file it could not read: a
             // later Save would write over that file.
@@ -784,6 +792,92 @@ bool TMainForm::OpenDocument(const QString &path, const QString &extension, bool
     SetupDocument(form);
     emit documentOpenRequested(path, allowRemote);
     return true;
+}
+
+void TMainForm::OpenDocumentsInBackground(const QStringList &paths)
+{
+    m_openQueue += paths;
+    OpenNextQueued();
+}
+
+void TMainForm::OpenNextQueued()
+{
+    // One load at a time, so the documents open in the order asked.
+    while (!m_loadInFlight && !m_openQueue.isEmpty()) {
+        const QString path = m_openQueue.takeFirst();
+        const QFileInfo info(path);
+        if (info.isFile() && info.size() >= kBackgroundLoadBytes && !FindDocument(TDocumentLocation::local(path)))
+            StartBackgroundLoad(path);
+        else
+            OpenDocument(path, info.suffix(), false);
+    }
+}
+
+namespace {
+
+// Shared by the loading thread and the window; the thread only writes the
+// counters and reads the flag.
+struct TBackgroundLoad {
+    std::atomic<bool> cancel{false};
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+};
+
+} // namespace
+
+void TMainForm::StartBackgroundLoad(const QString &path)
+{
+    m_loadInFlight = true;
+    auto state = std::make_shared<TBackgroundLoad>();
+    QPointer<QProgressDialog> progress = new QProgressDialog(
+        QStringLiteral("Opening %1...").arg(QFileInfo(path).fileName()), QStringLiteral("Cancel"), 0, 1000, this);
+    progress->setWindowTitle(ApplicationTitle());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    // Shown only for a load that takes longer than this.
+    progress->setMinimumDuration(1000);
+    connect(progress, &QProgressDialog::canceled, this, [state] { state->cancel = true; });
+    auto *poll = new QTimer(progress);
+    connect(poll, &QTimer::timeout, progress, [progress, state] {
+        if (const qint64 total = state->total; total > 0)
+            progress->setValue(int(state->done * 1000 / total));
+    });
+    poll->start(100);
+
+    const TCodecOptions codec = m_documentSettings.codec;
+    const TNewDocumentDefaults defaults = m_documentSettings.newDocument;
+    QPointer<TMainForm> self(this);
+    QThreadPool::globalInstance()->start([self, path, codec, defaults, state, progress] {
+        auto loaded = std::make_shared<TIoResult<TTextDocument>>(
+            TTextDocument::loadForEditor(path, codec, defaults, [state](qint64 done, qint64 total) {
+                state->done = done;
+                state->total = total;
+                return !state->cancel;
+            }));
+        QMetaObject::invokeMethod(qApp, [self, path, loaded, progress] {
+            if (progress)
+                progress->deleteLater();
+            if (!self)
+                return;
+            self->m_loadInFlight = false;
+            self->Step("OpenDocument", [&] {
+                const TDocumentLocation location = TDocumentLocation::local(path);
+                if (loaded->status == TIoStatus::Cancelled) {
+                    self->ShowStatusNotice(QStringLiteral("Not opened: %1 (cancelled)").arg(path));
+                } else if (!loaded->ok()) {
+                    if (loaded->status != TIoStatus::NotFound)
+                        TMainChildForm::Dialogs().error(self, loaded->error);
+                } else if (self->FindOpenDocument(location)) {
+                    emit self->documentOpenRequested(path, false);
+                } else {
+                    self->SetupDocument(self->CreateEditorChild(loaded->value));
+                    emit self->documentOpenRequested(path, false);
+                }
+            });
+            self->OpenNextQueued();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void TMainForm::SetupDocument(TMainChildForm *form)

@@ -65,6 +65,12 @@ public:
     // "ftp://[site]path" (handed to the FTP client when allowRemote). True
     // when the document is open afterwards (documentOpenRequested tells).
     bool OpenDocument(const QString &path, const QString &extension, bool allowRemote);
+    // Opens local files in order like OpenDocument, except that a large
+    // file is read and decoded on a worker thread while the window stays
+    // live, with a progress window and Cancel when it takes over a second.
+    void OpenDocumentsInBackground(const QStringList &paths);
+    // Files from this size on load in the background.
+    static constexpr qint64 kBackgroundLoadBytes = 2 << 20;
     // Brings an open document with that location to front.
     bool FindOpenDocument(const TDocumentLocation &location);
     TMainChildForm *FindDocument(const TDocumentLocation &location) const;
@@ -246,6 +252,8 @@ private:
     void FormDestroy();
 
     void pFilesChange();
+    void OpenNextQueued();
+    void StartBackgroundLoad(const QString &path);
     void tParamReadyTimer();
     void TimerOpenParamTimer();
 
@@ -328,6 +336,8 @@ private:
     QString m_userFolder;
     QStringList pFiles;        // paths waiting to be opened
     QStringList m_heldParams;  // hand-overs that came before paths were accepted
+    QStringList m_openQueue;   // paths waiting for a background load to end
+    bool m_loadInFlight = false;
     QStringList FTempFiles;
     QList<kx::OpenDocumentInfo> m_openAtClose;
     QStringList m_failedSteps;

@@ -34,6 +34,7 @@ TEditMemoCodeEditor *TEditMemoCodeEditor::Of(TEditMemo *memo)
 }
 
 QString TEditMemoCodeEditor::Text() const { return FMemo->text(); }
+std::shared_ptr<const QByteArray> TEditMemoCodeEditor::TextUtf8() const { return FMemo->utf8Snapshot(); }
 int TEditMemoCodeEditor::LineCount() const { return FMemo->lineCount(); }
 QString TEditMemoCodeEditor::LineText(int line) const { return FMemo->lineText(line); }
 

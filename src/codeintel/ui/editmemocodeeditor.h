@@ -18,6 +18,7 @@ public:
     TEditMemo *Memo() const { return FMemo; }
 
     QString Text() const override;
+    std::shared_ptr<const QByteArray> TextUtf8() const override;
     int LineCount() const override;
     QString LineText(int line) const override;
     TCodePosition Caret() const override;
