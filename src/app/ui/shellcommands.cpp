@@ -6,6 +6,7 @@
 #include "documents/mainchildform.h"
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
+#include "tools/ui/toolcommands.h"
 
 #include <QDir>
 #include <QEvent>
@@ -178,10 +179,10 @@ void TShellCommands::BindCommands()
     // Help.
     r->Command(QStringLiteral("MenuItemHelpHelp")).SetHandler([this] {
         const QString guide = m_services.ProgramFolder() + QStringLiteral("help/kestrix2007_user_guide.pdf");
-        if (QFileInfo::exists(guide))
-            m_services.ShellOpen(guide);
-        else
+        if (!QFileInfo::exists(guide))
             Dialogs().warning(Parent(), QStringLiteral("The help file could not be found!"));
+        else if (!m_services.ShellOpen(guide))  // e.g. no program for PDF files
+            Dialogs().warning(Parent(), DesktopOpenFailedText(guide));
     });
     r->Command(QStringLiteral("MenuItemHelpFeedback")).SetHandler([s] { s->ShellOpen(QLatin1String(kx::maker::kContact)); });
     r->Command(QStringLiteral("MenuItemHelpHomepage")).SetHandler([s] { s->ShellOpen(QLatin1String(kx::maker::kHome)); });

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed program: `cmake --install` into a temporary prefix lays out
-# bin/kestrix, its data under share/kestrix and the desktop entry with its
-# icon; the desktop entry is valid; started from there (no KESTRIX_DATA_DIR)
-# the program reads its data from the prefix.
+# bin/kestrix, its data under share/kestrix (with the printed user guide) and
+# the desktop entry with its icon; the desktop entry is valid; started from
+# there (no KESTRIX_DATA_DIR) the program reads its data from the prefix.
 # Usage: install_test.sh <build folder>
 set -euo pipefail
 build=$1
@@ -17,7 +17,8 @@ trap cleanup EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/kestrix share/kestrix/res/splash.jpg share/kestrix/res/icon_default.svg share/kestrix/tab.dat \
-         share/kestrix/php-catalogue.xml share/applications/kestrix.desktop \
+         share/kestrix/php-catalogue.xml share/kestrix/help/kestrix2007_user_guide.pdf \
+         share/applications/kestrix.desktop \
          share/icons/hicolor/scalable/apps/kestrix.svg; do
   [[ -e $prefix/$f ]] || { echo "missing after install: $f"; exit 1; }
 done
