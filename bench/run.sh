@@ -565,7 +565,29 @@ step_ftp_soak() {
   figure ftp_soak_silent_failures "$(count 'silent failures')" saves
 }
 
-steps=(startup typing open memory parser lexer ftp beautifier search codeintel ftp-soak)
+# Find All and Replace All in one open document at 1x and 10x the hits
+# (KX_BENCH_REPLACE_HITS, 1,000 by default): many lines with a hit, and one
+# long minified line; see bench/search/search_bench.cpp. Each ratio is the
+# 10x time over the 1x time: about 10 when the work grows with the hits.
+step_replace() {
+  local json="$results/replace.json" hits="${KX_BENCH_REPLACE_HITS:-1000}" name one ten last=""
+  QT_QPA_PLATFORM=offscreen "$bench_bin/kx_bench_search" --hits="$hits" \
+    --benchmark_repetitions=3 --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json || failed=1
+  for name in replace_all/lines undo/lines find_all_marks/lines replace_all/long_line; do
+    one=$(gbench_seconds "$json" "$name/$hits" median)
+    ten=$(gbench_seconds "$json" "$name/$((hits * 10))" median)
+    figure "replace_${name//\//_}_${hits}_hits" "$one" s
+    figure "replace_${name//\//_}_$((hits * 10))_hits" "$ten" s
+  done
+  for name in replace_all/lines undo/lines find_all_marks/lines replace_all/long_line; do
+    one=$(gbench_field "$json" "$name/$hits" median real_time)
+    ten=$(gbench_field "$json" "$name/$((hits * 10))" median real_time)
+    figure "replace_${name//\//_}_ratio_10x_to_1x" "$(ratio "$ten" "$one")" x
+  done
+}
+
+steps=(startup typing open memory parser lexer ftp beautifier search codeintel ftp-soak replace)
 
 # ---------------------------------------------------------------------------
 

@@ -138,8 +138,10 @@ bool TDocumentMarks::GutterClick(Qt::MouseButton button, QPoint position, int li
           for (const TEditorMark& mark : onLine) {
             if (mark.bookmarkNumber >= 0)
               m_editor.clearBookmark(mark.bookmarkNumber);
-            else
+            else if (mark.handle >= 0)
               m_editor.removeMark(mark.handle);
+            else
+              m_editor.removeLineMark(mark.line, mark.imageIndex);
           }
         }
       } else {

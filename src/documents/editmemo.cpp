@@ -225,6 +225,7 @@ void TEditMemo::loadEditorBytes(const QByteArray& bytes, bool uniformBreaks) {
   m_uniformBreaks = uniformBreaks;
   m_undoDepth = 0;
   m_undoSelections.clear();
+  m_stretches.clear();
   m_pendingAfterToken = 0;
   setModified(false);
 }
@@ -274,6 +275,27 @@ void TEditMemo::replaceRange(long start, long end, const QString& text) {
 }
 
 void TEditMemo::onModified(int position, int type, const char* text, int length, int linesAdded, int token) {
+  if ((type & Base::SC_MOD_CONTAINER) && m_stretches.contains(token & ~1)) {
+    // A step of replaceRanges: its many changes are undone or redone with
+    // the reports switched off, and reported as one stretch when the
+    // control reaches the step's other end.
+    const bool undo = type & Base::SC_PERFORMED_UNDO;
+    const bool entering = undo ? (token & 1) : !(token & 1);
+    if (!(undo || (type & Base::SC_PERFORMED_REDO)))
+      return;
+    if (entering) {
+      m_stretchMask = sci(Base::SCI_GETMODEVENTMASK);
+      sci(Base::SCI_SETMODEVENTMASK, Base::SC_MOD_CONTAINER);
+      return;
+    }
+    sci(Base::SCI_SETMODEVENTMASK, m_stretchMask);
+    const TStretch& s = m_stretches[token & ~1];
+    if (undo)
+      reportStretch(s.first, s.newLength, s.newLines, s.oldLength, s.oldLines, Base::SC_PERFORMED_UNDO);
+    else
+      reportStretch(s.first, s.oldLength, s.oldLines, s.newLength, s.newLines, Base::SC_PERFORMED_REDO);
+    return;
+  }
   if (type & Base::SC_MOD_CONTAINER) {
     // A kept selection comes back once the control has finished its undo
     // or redo (it ends both with a bare caret).
@@ -303,7 +325,7 @@ void TEditMemo::onModified(int position, int type, const char* text, int length,
   }
   // The marks of removed lines join the line that stays: its colour is
   // decided again.
-  if (linesAdded < 0 && !m_marks.isEmpty())
+  if (linesAdded < 0 && (!m_marks.isEmpty() || !m_lineMarkOrder.isEmpty()))
     updateMarkLines();
   if (!m_quiet)
     emit changed();
@@ -312,35 +334,105 @@ void TEditMemo::onModified(int position, int type, const char* text, int length,
 void TEditMemo::replaceRanges(const QList<TTextReplacement>& ranges) {
   if (ranges.isEmpty())
     return;
+  // The indexes ascend: each is reached from the one before when both lie
+  // on one line, so that many ranges on one long line cost one walk over it.
+  const int lines = lineCount();
+  int line0 = 0;
+  long fromPosition = 0;
+  int fromIndex = 0;
+  const auto positionOf = [&](int index) {
+    if (line0 + 1 < lines && lineStartIndex(line0 + 1) <= index) {
+      int lo = line0 + 1, hi = lines - 1;
+      while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (lineStartIndex(mid) <= index)
+          lo = mid;
+        else
+          hi = mid - 1;
+      }
+      line0 = lo;
+      fromPosition = lineStartPosition(line0);
+      fromIndex = lineStartIndex(line0);
+    }
+    const long lineEnd = lineEndPosition(line0);
+    const long position = index <= fromIndex
+                              ? fromPosition
+                              : sci(Base::SCI_POSITIONRELATIVECODEUNITS, fromPosition, index - fromIndex);
+    // Past the line's end: the index points into its break.
+    if (position < 0 || position > lineEnd)
+      return lineEnd;
+    fromPosition = position;
+    fromIndex = index;
+    return position;
+  };
   QList<std::pair<long, long>> spans;
   spans.reserve(ranges.size());
-  for (const TTextReplacement& r : ranges)
-    spans.append({positionFromIndex(r.start), positionFromIndex(r.end)});
+  for (const TTextReplacement& r : ranges) {
+    const long start = positionOf(r.start);
+    spans.append({start, positionOf(r.end)});
+  }
   const long first = spans.first().first;
   const long oldLast = spans.last().second;
   const long oldLines = sci(Base::SCI_LINEFROMPOSITION, oldLast) - sci(Base::SCI_LINEFROMPOSITION, first);
   const long length = sci(Base::SCI_GETLENGTH);
   const long mask = sci(Base::SCI_GETMODEVENTMASK);
   sci(Base::SCI_SETMODEVENTMASK, 0);
+  // Marks at both ends of the step in the undo history: undo and redo go
+  // through it just as quietly (see onModified).
+  const int token = kStretchToken + 2 * (m_nextStretchToken++ % (1 << 20));
   beginUndoBlock();
-  // The last range first, so that the positions before it stay valid.
-  for (qsizetype i = ranges.size() - 1; i >= 0; --i)
-    replaceRange(spans[i].first, spans[i].second, ranges[i].text);
+  sci(Base::SCI_ADDUNDOACTION, token, 0);
+  // The ranges of one line go together into one change: the control lays
+  // a changed line out again at each change, and many ranges on one long
+  // line would cost its length each time. Ranges on other lines stay
+  // changes of their own, so that the lines between them keep their marks.
+  QList<std::pair<qsizetype, qsizetype>> groups;  // first and last range
+  long groupLine = -1;
+  for (qsizetype i = 0; i < ranges.size(); ++i) {
+    const long startLine = sci(Base::SCI_LINEFROMPOSITION, spans[i].first);
+    if (!groups.isEmpty() && startLine == groupLine) {
+      groups.last().second = i;
+    } else {
+      groups.append({i, i});
+    }
+    groupLine = sci(Base::SCI_LINEFROMPOSITION, spans[i].second);
+  }
+  // The last group first, so that the positions before it stay valid.
+  for (qsizetype g = groups.size() - 1; g >= 0; --g) {
+    const auto [firstRange, lastRange] = groups[g];
+    QByteArray bytes;
+    for (qsizetype i = firstRange; i <= lastRange; ++i) {
+      if (i > firstRange)
+        bytes.append(reinterpret_cast<const char*>(sci(Base::SCI_GETRANGEPOINTER, spans[i - 1].second,
+                                                       spans[i].first - spans[i - 1].second)),
+                     spans[i].first - spans[i - 1].second);
+      bytes += toEditorBytes(toEditorBreaks(ranges[i].text));
+    }
+    sci(Base::SCI_SETTARGETRANGE, spans[firstRange].first, spans[lastRange].second);
+    m_sci->SendScintilla(Base::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+  }
+  sci(Base::SCI_ADDUNDOACTION, token + 1, 0);
   endUndoBlock();
   sci(Base::SCI_SETMODEVENTMASK, mask);
 
   const long newLast = oldLast + sci(Base::SCI_GETLENGTH) - length;
   const long newLines = sci(Base::SCI_LINEFROMPOSITION, newLast) - sci(Base::SCI_LINEFROMPOSITION, first);
+  m_stretches.insert(token, {first, oldLast - first, oldLines, newLast - first, newLines});
+  reportStretch(first, oldLast - first, oldLines, newLast - first, newLines, Base::SC_PERFORMED_USER);
+}
+
+void TEditMemo::reportStretch(long first, long removedLength, long removedLines, long insertedLength,
+                              long insertedLines, int how) {
   const int line = int(sci(Base::SCI_LINEFROMPOSITION, first));
-  const QByteArray inserted(reinterpret_cast<const char*>(sci(Base::SCI_GETRANGEPOINTER, first, newLast - first)),
-                            newLast - first);
+  const QByteArray inserted(reinterpret_cast<const char*>(sci(Base::SCI_GETRANGEPOINTER, first, insertedLength)),
+                            insertedLength);
   // Everyone that follows the text (this facade, the lexer) hears of the
   // whole stretch: taken out, and put in again.
   m_quiet = true;
-  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_DELETETEXT | Base::SC_PERFORMED_USER, nullptr,
-                           int(oldLast - first), -int(oldLines), line, 0, 0, 0, 0);
-  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_INSERTTEXT | Base::SC_PERFORMED_USER, inserted.constData(),
-                           int(inserted.size()), int(newLines), line, 0, 0, 0, 0);
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_DELETETEXT | how, nullptr, int(removedLength),
+                           -int(removedLines), line, 0, 0, 0, 0);
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_INSERTTEXT | how, inserted.constData(), int(inserted.size()),
+                           int(insertedLines), line, 0, 0, 0, 0);
   m_quiet = false;
   emit changed();
 }
@@ -485,6 +577,19 @@ void TEditMemo::ensureCaretVisible() {
   sci(Base::SCI_SCROLLCARET);
 }
 
+void TEditMemo::showCaretAwayFromEdges() {
+  ensureCaretVisible();
+  const long line0 = sci(Base::SCI_LINEFROMPOSITION, sci(Base::SCI_GETCURRENTPOS));
+  const long row = sci(Base::SCI_VISIBLEFROMDOCLINE, line0);
+  const long first = sci(Base::SCI_GETFIRSTVISIBLELINE);
+  const long onScreen = qMax(1L, sci(Base::SCI_LINESONSCREEN));
+  const long spare = qMin(5L, onScreen / 4);
+  if (row < first + spare || row >= first + onScreen - spare)
+    sci(Base::SCI_SETFIRSTVISIBLELINE, qMax(0L, row - onScreen / 2));
+  // Sideways: the whole selection when it fits, else its start.
+  sci(Base::SCI_SCROLLRANGE, sci(Base::SCI_GETCURRENTPOS), sci(Base::SCI_GETANCHOR));
+}
+
 int TEditMemo::topLine() const {
   return int(sci(Base::SCI_DOCLINEFROMVISIBLE, sci(Base::SCI_GETFIRSTVISIBLELINE))) + 1;
 }
@@ -587,6 +692,7 @@ void TEditMemo::redo() {
 void TEditMemo::clearUndo() {
   sci(Base::SCI_EMPTYUNDOBUFFER);
   m_undoSelections.clear();
+  m_stretches.clear();
 }
 
 void TEditMemo::keepSelectionInUndo() {
@@ -695,8 +801,53 @@ void TEditMemo::removeMark(int handle) {
   marksEdited();
 }
 
+void TEditMemo::addLineMarks(const QList<int>& lines, int imageIndex) {
+  const int marker = markerForImage(imageIndex);
+  if (marker < 0 || lines.isEmpty())
+    return;
+  const int count = lineCount();
+  int order = -1;
+  long last = -1;
+  for (int line : lines) {
+    const long line0 = qBound(0, line - 1, count - 1);
+    // One mark a line: a line that has it already keeps the one it has.
+    if (line0 == last || (sci(Base::SCI_MARKERGET, line0) & (1L << marker)))
+      continue;
+    last = line0;
+    order = qMax(order, int(sci(Base::SCI_MARKERADD, line0, marker)));
+  }
+  if (order >= 0)
+    m_lineMarkOrder.insert(imageIndex, order);
+  else
+    m_lineMarkOrder.insert(imageIndex, m_lineMarkOrder.value(imageIndex, 0));
+  marksEdited();
+}
+
+void TEditMemo::removeLineMark(int line, int imageIndex) {
+  const int marker = m_markerOfImage.value(imageIndex, -1);
+  if (marker < 0 || !m_lineMarkOrder.contains(imageIndex))
+    return;
+  const long line0 = line - 1;
+  bool removed = false;
+  while (sci(Base::SCI_MARKERGET, line0) & (1L << marker)) {
+    sci(Base::SCI_MARKERDELETE, line0, marker);
+    removed = true;
+  }
+  if (removed)
+    marksEdited();
+}
+
 void TEditMemo::clearMarks(int imageIndex) {
   bool removed = false;
+  for (auto it = m_lineMarkOrder.begin(); it != m_lineMarkOrder.end(); ++it) {
+    if (imageIndex >= 0 && it.key() != imageIndex)
+      continue;
+    const int marker = m_markerOfImage.value(it.key());
+    if (sci(Base::SCI_MARKERNEXT, 0, 1L << marker) >= 0) {
+      sci(Base::SCI_MARKERDELETEALL, marker);
+      removed = true;
+    }
+  }
   for (auto it = m_marks.begin(); it != m_marks.end();) {
     if (it->bookmarkNumber < 0 && (imageIndex < 0 || it->imageIndex == imageIndex)) {
       sci(Base::SCI_MARKERDELETEHANDLE, it.key());
@@ -711,17 +862,28 @@ void TEditMemo::clearMarks(int imageIndex) {
 }
 
 QList<TEditorMark> TEditMemo::marks() const {
-  QList<TEditorMark> out;
+  // With the order in which the marks were made: the control's handles grow
+  // with every mark, and a batch of line marks takes its last handle.
+  QList<std::pair<TEditorMark, int>> ordered;
   for (auto it = m_marks.begin(); it != m_marks.end(); ++it) {
     const long line0 = sci(Base::SCI_MARKERLINEFROMHANDLE, it.key());
     if (line0 >= 0)
-      out.append({it.key(), int(line0) + 1, it->column, it->imageIndex, it->bookmarkNumber});
+      ordered.append({{it.key(), int(line0) + 1, it->column, it->imageIndex, it->bookmarkNumber}, it.key()});
   }
-  // The control's handles grow with every mark: within a line, the order in
-  // which the marks were made.
-  std::sort(out.begin(), out.end(), [](const TEditorMark& a, const TEditorMark& b) {
-    return a.line != b.line ? a.line < b.line : a.handle < b.handle;
+  // Line marks: one walk over the lines that carry them.
+  for (auto it = m_lineMarkOrder.begin(); it != m_lineMarkOrder.end(); ++it) {
+    const long mask = 1L << m_markerOfImage.value(it.key());
+    for (long line0 = sci(Base::SCI_MARKERNEXT, 0, mask); line0 >= 0;
+         line0 = sci(Base::SCI_MARKERNEXT, line0 + 1, mask))
+      ordered.append({{-1, int(line0) + 1, 1, it.key(), -1}, it.value()});
+  }
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+    return a.first.line != b.first.line ? a.first.line < b.first.line : a.second < b.second;
   });
+  QList<TEditorMark> out;
+  out.reserve(ordered.size());
+  for (const auto& entry : std::as_const(ordered))
+    out.append(entry.first);
   return out;
 }
 
@@ -786,7 +948,7 @@ void TEditMemo::updateMarkLines() {
   // Each mark of a line decides anew, so the last one made wins.
   QHash<int, std::optional<QColor>> lineColours;
   for (const TEditorMark& mark : marks()) {
-    const std::optional<QColor>& own = m_marks.value(mark.handle).lineColour;
+    const std::optional<QColor> own = mark.handle >= 0 ? m_marks.value(mark.handle).lineColour : std::nullopt;
     lineColours[mark.line] = own ? own : m_markLineColour ? m_markLineColour(mark) : std::nullopt;
   }
   for (auto it = lineColours.begin(); it != lineColours.end(); ++it) {
@@ -799,9 +961,13 @@ void TEditMemo::updateMarkLines() {
 }
 
 std::optional<TBufferCoord> TEditMemo::bookmark(int number) const {
-  for (const TEditorMark& m : marks())
-    if (m.bookmarkNumber == number)
-      return TBufferCoord{m.column, m.line};
+  for (auto it = m_marks.begin(); it != m_marks.end(); ++it) {
+    if (it->bookmarkNumber != number)
+      continue;
+    const long line0 = sci(Base::SCI_MARKERLINEFROMHANDLE, it.key());
+    if (line0 >= 0)
+      return TBufferCoord{it->column, int(line0) + 1};
+  }
   return std::nullopt;
 }
 

@@ -139,6 +139,10 @@ public:
   void setCaretIndex(int index);
   void gotoLineAndCenter(int line);  // caret to column 1 of the line
   void ensureCaretVisible();
+  // Scrolls the caret's line (and the selection on it) into view with
+  // lines to spare above and below; centred when it was near an edge or
+  // out of view.
+  void showCaretAwayFromEdges();
   int topLine() const;
   void setTopLine(int line);
 
@@ -220,8 +224,14 @@ public:
   // Removes the marks (not the bookmarks), or only those with the picture.
   void clearMarks(int imageIndex = -1);
   QList<TEditorMark> marks() const;  // lines as they are now
-  // A result mark of Find All or Replace All on a line.
-  int markResultLine(int line) { return addMark(line, kResultMarkImage); }
+  // Line marks: marks of a picture that are only ever made and cleared
+  // together, many at a time (the result marks of Find All and Replace
+  // All). They are made in one pass, and marks() lists them with handle -1,
+  // one per line. A picture is used either for these or for addMark.
+  void addLineMarks(const QList<int>& lines, int imageIndex);
+  void removeLineMark(int line, int imageIndex);
+  // Result marks of Find All or Replace All on lines.
+  void markResultLines(const QList<int>& lines) { addLineMarks(lines, kResultMarkImage); }
   void setBookmark(int number, TBufferCoord coord);
   void clearBookmark(int number);
   std::optional<TBufferCoord> bookmark(int number) const;
@@ -308,6 +318,22 @@ private:
   QString fromEditorBreaks(QString text) const;
   int eolMode() const;
   void replaceRange(long start, long end, const QString& text);
+  // Tells the control's followers of a changed stretch in one report.
+  void reportStretch(long first, long removedLength, long removedLines, long insertedLength, long insertedLines,
+                     int how);
+  // The steps of replaceRanges in the undo history, by the token of the
+  // mark at their start (the one at their end is one more).
+  struct TStretch {
+    long first = 0;
+    long oldLength = 0;
+    long oldLines = 0;
+    long newLength = 0;
+    long newLines = 0;
+  };
+  static constexpr int kStretchToken = 1 << 24;
+  QHash<int, TStretch> m_stretches;
+  int m_nextStretchToken = 0;
+  long m_stretchMask = 0;
   void loadEditorBytes(const QByteArray& bytes, bool uniformBreaks);
   quint64 m_changeCount = 0;  // text changes so far
   mutable std::weak_ptr<const QByteArray> m_snapshot;
@@ -352,6 +378,9 @@ private:
   void marksEdited();
   int lineColourMarker(QRgb colour);
   QHash<int, MarkRecord> m_marks;  // by the control's marker handle
+  // The pictures of line marks, with the order of their last batch among
+  // the marks (the handles of the control grow in the same way).
+  QHash<int, int> m_lineMarkOrder;
   QHash<int, int> m_markerOfImage;
   QHash<QRgb, int> m_lineColourMarkers;  // background markers by colour
   TMarkLineColour m_markLineColour;

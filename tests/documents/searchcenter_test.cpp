@@ -26,6 +26,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <Qsci/qsciscintilla.h>
 #include <QTreeView>
 
 #include <deque>
@@ -137,6 +138,8 @@ protected:
       return dialog.result();
     };
   }
+  // Where the selection (a hit a jump went to) starts.
+  static TBufferCoord hitAt(TEditMemo* memo) { return memo->charIndexToRowCol(memo->selStart()); }
   void check(const char* option, bool on) { center->Action(QString::fromLatin1(option))->setChecked(on); }
 
   QTemporaryDir dir;
@@ -401,6 +404,95 @@ TEST_F(SearchCenterTest, FindAllRowsAndMarks) {
   EXPECT_TRUE(resultMarkLines(editor()).isEmpty());
 }
 
+TEST_F(SearchCenterTest, ReplaceAllOnManyLinesAndALongLineIsOneQuietStep) {
+  // A minified line with many hits, lines with one, and an untouched line
+  // with a bookmark between them.
+  QString longLine;
+  for (int i = 0; i < 300; ++i)
+    longLine += QStringLiteral("x=a+b;");
+  const QString text = longLine + QStringLiteral("\r\nkeep\r\n  a+b;\r\n\r\na+b a+b");
+  TMainChildForm* form = document(text);
+  editor()->setBookmark(1, {1, 2});
+  QString expected = text;
+  expected.replace(QStringLiteral("a+b"), QStringLiteral("(b)"));
+  int changes = 0;
+  QObject::connect(editor(), &TEditMemo::changed, [&] { ++changes; });
+
+  center->ReplaceAllInDocument(form, QStringLiteral("a+b"), QStringLiteral("(b)"), {}, true);
+  EXPECT_EQ(editor()->text(), expected);
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(center->Results().rowCount(), 303);
+  EXPECT_EQ(center->Results().row(299).column, 299 * 6 + 3);
+  EXPECT_EQ(center->Results().row(300).line, 3);
+  EXPECT_EQ(center->Results().row(300).text, QStringLiteral("(b);"));
+  EXPECT_EQ(resultMarkLines(editor()), (QList<int>{1, 3, 5}));
+
+  // Undone and redone in one step each, each reported once; the bookmark
+  // stays on its line.
+  changes = 0;
+  editor()->undo();
+  EXPECT_EQ(editor()->text(), text);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(editor()->bookmark(1)->line, 2);
+  editor()->redo();
+  EXPECT_EQ(editor()->text(), expected);
+  EXPECT_EQ(changes, 2);
+  editor()->undo();
+  EXPECT_EQ(editor()->text(), text);
+  EXPECT_FALSE(editor()->canUndo());
+
+  // Find All marks each line with a hit once; a mark goes by its line.
+  services.settings[QStringLiteral("cbMark")] = true;
+  center->FindAllInDocument(form, QStringLiteral("a+b"), {}, true);
+  EXPECT_EQ(center->Results().rowCount(), 303);
+  EXPECT_EQ(resultMarkLines(editor()), (QList<int>{1, 3, 5}));
+  editor()->removeLineMark(3, kResultMarkImage);
+  EXPECT_EQ(resultMarkLines(editor()), (QList<int>{1, 5}));
+  EXPECT_EQ(editor()->bookmark(1)->line, 2);
+}
+
+TEST_F(SearchCenterTest, RegexHitsAreOnTheLineWhereTheyStart) {
+  TMainChildForm* form = document(QStringLiteral("<?php\r\n\r\n  // one\r\n$a = 1;\r\n\t\r\n// two"));
+  services.settings[QStringLiteral("cbMark")] = true;
+  center->FindAllInDocument(form, QStringLiteral("^\\s*//"), {false, false, true}, true);
+  EXPECT_EQ(rows(), (QStringList{"Untitled 1:3:1", "Untitled 1:6:1"}));
+  EXPECT_EQ(resultMarkLines(editor()), (QList<int>{3, 6}));
+  // Replace All keeps to the lines too: the blank line before stays.
+  center->ReplaceAllInDocument(form, QStringLiteral("^\\s*//"), QStringLiteral("#"), {false, false, true}, true);
+  EXPECT_EQ(editor()->text(), QStringLiteral("<?php\r\n\r\n# one\r\n$a = 1;\r\n\t\r\n# two"));
+  // And the dialog's search.
+  editor()->setCaretIndex(0);
+  onDialog = search(QStringLiteral("[^;]+;"), [](TTextSearchDialog& d) {
+    d.setOptions(false, false, false, false, true);
+  });
+  center->actSearch(form);
+  EXPECT_EQ(editor()->selText(), QStringLiteral("$a = 1;"));
+}
+
+TEST_F(SearchCenterTest, ResultRowsShowTheHitAndAJumpSelectsItAwayFromTheEdges) {
+  QString text;
+  for (int i = 1; i <= 400; ++i)
+    text += i == 200 ? QStringLiteral("\t  echo $needle; // here\r\n") : QStringLiteral("line %1\r\n").arg(i);
+  TMainChildForm* form = document(text);
+  services.window.resize(800, 500);
+  services.window.show();
+  form->resize(800, 500);
+  form->show();
+  center->FindAllInDocument(form, QStringLiteral("$needle"), {}, true);
+  ASSERT_EQ(rows(), QStringList{"Untitled 1:200:9"});
+  EXPECT_EQ(center->Results().row(0).text, QStringLiteral("echo $needle; // here"));
+  EXPECT_EQ(center->Results().countText(), QStringLiteral("1 hit"));
+
+  editor()->setCaretXY({1, 1});
+  center->JumpToResult(0);
+  EXPECT_EQ(editor()->selText(), QStringLiteral("$needle"));
+  const int top = editor()->topLine();
+  const int shown = int(editor()->scintilla()->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+  ASSERT_GT(shown, 8);
+  EXPECT_GT(200, top + 2);
+  EXPECT_LT(200, top + shown - 3);
+}
+
 TEST_F(SearchCenterTest, FindAllOverAllDocumentsAndJumps) {
   const QString pathA = dir.filePath(QStringLiteral("a.php"));
   const QString pathB = dir.filePath(QStringLiteral("b.php"));
@@ -414,7 +506,8 @@ TEST_F(SearchCenterTest, FindAllOverAllDocumentsAndJumps) {
 
   center->JumpToResult(0);
   EXPECT_EQ(services.active, a);
-  EXPECT_EQ(a->EditMemo()->caretXY(), (TBufferCoord{1, 2}));
+  EXPECT_EQ(hitAt(a->EditMemo()), (TBufferCoord{1, 2}));
+  EXPECT_EQ(a->EditMemo()->selText(), QStringLiteral("needle"));  // the hit is selected
 
   // Sorted by file name (descending after two clicks), a row still leads to its own hit.
   center->Results().columnClicked(TSearchResultModel::FileColumn);
@@ -422,7 +515,7 @@ TEST_F(SearchCenterTest, FindAllOverAllDocumentsAndJumps) {
   ASSERT_EQ(rows().first(), QStringLiteral("Untitled 1:3:1"));
   center->JumpToResult(0);
   EXPECT_EQ(services.active, untitled);
-  EXPECT_EQ(untitled->EditMemo()->caretXY(), (TBufferCoord{1, 3}));
+  EXPECT_EQ(hitAt(untitled->EditMemo()), (TBufferCoord{1, 3}));
 
   // Closed windows: a file opens again by its path; an untitled document is gone.
   services.close(b);
@@ -434,7 +527,7 @@ TEST_F(SearchCenterTest, FindAllOverAllDocumentsAndJumps) {
   center->JumpToResult(rowB);
   EXPECT_EQ(services.opened, QStringList{QFileInfo(pathB).canonicalFilePath()});
   EXPECT_EQ(services.active->FileName(), QFileInfo(pathB).canonicalFilePath());
-  EXPECT_EQ(editor()->caretXY(), (TBufferCoord{8, 1}));
+  EXPECT_EQ(hitAt(editor()), (TBufferCoord{8, 1}));
 }
 
 TEST_F(SearchCenterTest, GoToLine) {
@@ -537,7 +630,8 @@ TEST_F(SearchCenterTest, FindInFilesListsHitsAndClosesAtOnce) {
   EXPECT_EQ(int(services.visiblePanels.contains(QStringLiteral("PanelResult"))), 1);
   center->JumpToResult(2);
   EXPECT_EQ(services.opened, QStringList{root + "/sub/b.php"});
-  EXPECT_EQ(editor()->caretXY(), (TBufferCoord{5, 1}));
+  EXPECT_EQ(hitAt(editor()), (TBufferCoord{5, 1}));
+  EXPECT_EQ(editor()->selText(), QStringLiteral("foo"));
 
   // Held inside the search, "Close" returns at once; nothing more arrives.
   auto gate = std::make_shared<QSemaphore>();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Starts = std::vector<qsizetype>;
@@ -53,6 +55,55 @@ TEST(TextSearch, FindAllRows) {
     const TTextSearcher searcher(c.pattern, c.options);
     EXPECT_EQ(startsOf(searcher.findAll(c.text)), c.starts);
   }
+}
+
+TEST(TextSearch, RegexMatchesWithinLines) {
+  // Lines broken by CR LF, LF, CR and U+2028.
+  const QString text = QStringLiteral("a;\r\n\r\n  // one\n\t\n// two\rx  \u2028y");
+  const FindAllCase cases[] = {
+      {"indented comment: the blank line above is no hit", "^\\s*//", regex(), text, {6, 17}},
+      {"a class with ^ stops at the break", "[^x]+", regex(), "ab\r\ncd", {0, 4}},
+      {"blanks at a line's end", "\\s+$", regex(), text, {15, 25}},
+      {"dollar once per line, not between CR and LF", "$", regex(), "ab\r\ncd", {2, 6}},
+      {"a break asked for with \\n", "a;\\r\\n", regex(), text, {0}},
+      {"a break asked for with \\R", "one\\R\\s*//", regex(), text, {11}},
+      {"a break asked for with [\\s\\S]", "one[\\s\\S]*?two", regex(), text, {11}},
+      {"a break asked for with (?s)", "(?s)one.*?two", regex(), text, {11}},
+  };
+  for (const FindAllCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TTextSearcher searcher(c.pattern, c.options);
+    Starts starts = startsOf(searcher.findAll(c.text));
+    Starts expected = c.starts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(starts, expected);
+  }
+  // One search and a backwards one keep to the same lines.
+  const TTextSearcher comment(QStringLiteral("^\\s*//"), regex());
+  EXPECT_EQ(comment.findNext(text, 0).start, 6);
+  EXPECT_EQ(comment.findPrevious(text, 0, text.size()).start, 17);
+  EXPECT_FALSE(TTextSearcher(QStringLiteral("a;\\s+//"), regex()).findNext(text, 0).found());
+}
+
+TEST(TextSearch, WhatAsksForALineBreak) {
+  for (const char* pattern : {"a\\nb", "\\r", "x\\R", "\\v", "\\x0A", "\\x{d}", "\\x{2028}", "(?s).", "(?is:a.b)",
+                              "[\\s\\S]", "[\\W\\w]*", "\\cJ", "\\012"})
+    EXPECT_TRUE(regexAsksForLineBreak(QString::fromLatin1(pattern))) << pattern;
+  EXPECT_TRUE(regexAsksForLineBreak(QStringLiteral("a\nb")));  // a break typed in
+  for (const char* pattern : {"^\\s*//", "[^x]", "\\\\n", "\\s+$", "\\x41", "(?i)n", "\\N"})
+    EXPECT_FALSE(regexAsksForLineBreak(QString::fromLatin1(pattern))) << pattern;
+}
+
+TEST(TextSearch, RegexOnALongLineWithManyHits) {
+  // Each hit on the line is found from the one before: the line's end is
+  // looked for once.
+  QString line;
+  for (int i = 0; i < 2000; ++i)
+    line += QStringLiteral("x=a+b;");
+  const QList<TTextMatch> hits = TTextSearcher(QStringLiteral("a\\+b"), regex()).findAll(line + QStringLiteral("\r\na+b"));
+  ASSERT_EQ(hits.size(), 2001);
+  EXPECT_EQ(hits[1999].start, 1999 * 6 + 2);
+  EXPECT_EQ(hits[2000].start, line.size() + 2);
 }
 
 TEST(TextSearch, NextAndPreviousStayInTheirRange) {
@@ -147,9 +198,12 @@ TEST(SearchResults, SortByColumnTextKeepsEachRowsRecord) {
     return out;
   };
   model.columnClicked(TSearchResultModel::LineColumn);
-  EXPECT_EQ(column(0), (QStringList{"10", "2", "9"}));  // compared as text
+  EXPECT_EQ(column(0), (QStringList{"2", "9", "10"}));  // compared as numbers
   model.columnClicked(TSearchResultModel::LineColumn);
-  EXPECT_EQ(column(0), (QStringList{"9", "2", "10"}));
+  EXPECT_EQ(column(0), (QStringList{"10", "9", "2"}));
+  model.columnClicked(TSearchResultModel::CharColumn);  // keeps the direction
+  EXPECT_EQ(column(TSearchResultModel::CharColumn), (QStringList{"7", "4", "1"}));
+  model.columnClicked(TSearchResultModel::LineColumn);
   model.columnClicked(TSearchResultModel::FileColumn);  // keeps the direction
   EXPECT_EQ(column(1), (QStringList{"/b/Zeta.php", "/a/Beta.php", "/a/alpha.php"}));
   EXPECT_EQ(model.row(0).column, 4);
@@ -167,8 +221,42 @@ TEST(SearchResults, SortByColumnTextKeepsEachRowsRecord) {
   EXPECT_EQ(column(1), (QStringList{"/b/Zeta.php", "/a/Beta.php", "/a/alpha.php"}));
   ascending = true;
   model.columnClicked(TSearchResultModel::LineColumn);
-  EXPECT_EQ(column(0), (QStringList{"10", "2", "9"}));
+  EXPECT_EQ(column(0), (QStringList{"2", "9", "10"}));
   EXPECT_EQ(clicked, (QList<int>{TSearchResultModel::FileColumn, TSearchResultModel::LineColumn}));
+}
+
+TEST(SearchResults, ColumnTextAndCount) {
+  TSearchResultModel model;
+  EXPECT_EQ(model.columnCount(), 4);
+  EXPECT_EQ(model.headerData(TSearchResultModel::CharColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Column"));
+  EXPECT_EQ(model.headerData(TSearchResultModel::TextColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Text"));
+  EXPECT_EQ(model.countText(), QString());
+  int counted = 0;
+  QObject::connect(&model, &TSearchResultModel::countChanged, [&] { ++counted; });
+  model.append(TSearchResultRow{3, 5, "/a/x.php", "/a/x.php", 0, 3, "echo $foo;"});
+  EXPECT_EQ(model.data(model.index(0, TSearchResultModel::CharColumn), Qt::DisplayRole).toString(), "5");
+  EXPECT_EQ(model.data(model.index(0, TSearchResultModel::TextColumn), Qt::DisplayRole).toString(), "echo $foo;");
+  EXPECT_EQ(model.countText(), QStringLiteral("1 hit"));
+  model.append(QList<TSearchResultRow>{{4, 1, "/a/x.php", "/a/x.php", 0, 3, {}}, {1, 1, "/a/y.php", "/a/y.php", 0, 3, {}}});
+  EXPECT_EQ(model.countText(), QStringLiteral("3 hits in 2 files"));
+  model.setMode(TSearchResultMode::ReplacedLines);
+  EXPECT_EQ(model.countText(), QStringLiteral("3 replacements in 2 files"));
+  model.clear();
+  EXPECT_EQ(model.countText(), QString());
+  EXPECT_EQ(counted, 4);
+}
+
+TEST(SearchResults, LineTextIsTrimmedAndCutAroundTheHit) {
+  EXPECT_EQ(searchResultLineText(u"\t  $a = 1;\t// x", 4), QStringLiteral("$a = 1; // x"));
+  const QString longLine = QString(500, u'a') + QStringLiteral("HIT") + QString(500, u'b');
+  const QString shown = searchResultLineText(longLine, 501);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("...") + QString(40, u'a') + QStringLiteral("HIT"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("b...")));
+  EXPECT_EQ(shown.size(), 3 + 200 + 3);
+  // Blanks before the hit are not all dropped when the hit is among them.
+  EXPECT_EQ(searchResultLineText(u"   ", 2), QStringLiteral("  "));
 }
 
 }  // namespace

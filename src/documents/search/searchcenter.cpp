@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
@@ -244,7 +245,11 @@ QWidget* TSearchCenter::CreateResultPanel(QWidget* parent) {
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setColumnWidth(TSearchResultModel::LineColumn, 60);
-  view->setColumnWidth(TSearchResultModel::FileColumn, 500);
+  view->setColumnWidth(TSearchResultModel::CharColumn, 60);
+  view->setColumnWidth(TSearchResultModel::FileColumn, 300);
+  // Line, column, file, and the line's text taking the rest.
+  view->header()->moveSection(TSearchResultModel::CharColumn, TSearchResultModel::FileColumn);
+  view->header()->setStretchLastSection(true);
   view->header()->setSectionsClickable(true);
   connect(view->header(), &QHeaderView::sectionClicked, this, [this](int column) { m_results.columnClicked(column); });
   connect(view, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -256,6 +261,16 @@ QWidget* TSearchCenter::CreateResultPanel(QWidget* parent) {
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view, &QTreeView::customContextMenuRequested, popup,
           [popup, view](const QPoint& at) { popup->popup(view->viewport()->mapToGlobal(at)); });
+  auto* count = new QLabel(panel);
+  count->setObjectName(QStringLiteral("lbl_result_count"));
+  count->setContentsMargins(4, 2, 4, 2);
+  const auto showCount = [this, count] {
+    count->setText(m_results.countText());
+    count->setVisible(!count->text().isEmpty());
+  };
+  connect(&m_results, &TSearchResultModel::countChanged, count, showCount);
+  showCount();
+  layout->addWidget(count);
   layout->addWidget(view);
   m_resultView = view;
   return panel;
@@ -689,10 +704,19 @@ void TSearchCenter::actSearchListHistory() {
 
 // ---------------------------------------------------------------- Find All and Replace All
 
-TSearchResultRow TSearchCenter::RowFor(TMainChildForm* form, int line, int column) {
+TSearchResultRow TSearchCenter::RowFor(TMainChildForm* form, QStringView text, qsizetype start, qsizetype length,
+                                       TTextPosition at) {
   TSearchResultRow row;
-  row.line = line;
-  row.column = column;
+  row.line = at.line;
+  row.column = at.column;
+  row.length = int(length);
+  // The line up to a little past the hit: a long line is cut anyway.
+  const qsizetype lineStart = start - (at.column - 1);
+  const qsizetype limit = qMin(text.size(), start + length + 256);
+  qsizetype end = start;
+  while (end < limit && text[end] != u'\r' && text[end] != u'\n' && text[end] != QChar(kLineSeparator))
+    ++end;
+  row.text = searchResultLineText(text.sliced(lineStart, end - lineStart), at.column);
   row.fileName = form->FileName();
   if (form->Location().isLocal())
     row.reopenPath = form->FileName();
@@ -703,12 +727,7 @@ TSearchResultRow TSearchCenter::RowFor(TMainChildForm* form, int line, int colum
 }
 
 void TSearchCenter::MarkLines(TEditMemo* editor, const QList<int>& lines) {
-  int last = 0;
-  for (int line : lines) {
-    if (line != last)
-      editor->markResultLine(line);
-    last = line;
-  }
+  editor->markResultLines(lines);
   editor->widget()->update();
 }
 
@@ -735,7 +754,7 @@ void TSearchCenter::FindAllInDocument(TMainChildForm* form, const QString& text,
   TLineCounter counter(content);
   for (const TTextMatch& hit : hits) {
     const TTextPosition at = counter.positionOf(hit.start);
-    rows.append(RowFor(form, at.line, at.column));
+    rows.append(RowFor(form, content, hit.start, hit.length, at));
     lines.append(at.line);
   }
   m_results.append(rows);
@@ -809,9 +828,9 @@ void TSearchCenter::ReplaceAllInDocument(TMainChildForm* form, const QString& te
   QList<TSearchResultRow> rows;
   QList<int> lines;
   TLineCounter counter(changed);
-  for (qsizetype start : newStarts) {
-    const TTextPosition at = counter.positionOf(start);
-    rows.append(RowFor(form, at.line, at.column));
+  for (qsizetype i = 0; i < newStarts.size(); ++i) {
+    const TTextPosition at = counter.positionOf(newStarts[i]);
+    rows.append(RowFor(form, changed, newStarts[i], replacements[i].size(), at));
     lines.append(at.line);
   }
   m_results.append(rows);
@@ -837,7 +856,6 @@ void TSearchCenter::JumpToResult(int index) {
   if (index < 0 || index >= m_results.rowCount())
     return;
   const TSearchResultRow row = m_results.row(index);
-  const TSearchResultMode mode = m_results.mode();
   // The window of the hit when it is still open; else the file by its path.
   if (TMainChildForm* form = WindowById(row.document)) {
     m_services.ActivateDocument(form);
@@ -850,11 +868,10 @@ void TSearchCenter::JumpToResult(int index) {
     return;
   TEditMemo* editor = active->EditMemo();
   FocusEditor(active);
-  if (mode == TSearchResultMode::Hits || mode == TSearchResultMode::RegexHits)
-    editor->setCaretXY({row.column, row.line});
-  else
-    editor->setCaretXY({1, row.line});
-  editor->ensureCaretVisible();
+  // The hit (or what replaced it) is selected, and shown with lines around it.
+  const int start = editor->rowColToCharIndex({row.column, row.line});
+  editor->setSelection(start, start + row.length);
+  editor->showCaretAwayFromEdges();
   active->UpdateEditorStatus();
 }
 
@@ -886,7 +903,7 @@ void TSearchCenter::FindInFiles() {
     QList<TSearchResultRow> rows;
     rows.reserve(hits.size());
     for (const TFileHit& hit : hits)
-      rows.append({hit.line, hit.column, path, path, 0});
+      rows.append({hit.line, hit.column, path, path, 0, hit.length, {}});
     m_results.append(rows);
   });
   TSearchPrompts::instance().exec(dialog);

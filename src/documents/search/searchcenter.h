@@ -116,7 +116,9 @@ private:
   bool AskToWrap(QWidget* parent);
   TDocumentSearchRequest ToolbarRequest() const;
   void ReportBadPattern(QWidget* parent, const QString& text, const TSearchOptions& options);
-  TSearchResultRow RowFor(TMainChildForm* form, int line, int column);
+  // A row for a hit at `start` of `text` (the document's text with CR LF breaks).
+  TSearchResultRow RowFor(TMainChildForm* form, QStringView text, qsizetype start, qsizetype length,
+                          TTextPosition at);
   void MarkLines(TEditMemo* editor, const QList<int>& lines);
   void StoreSearchSide(const TTextSearchDialog& dialog);
   void WriteBackFromDialog(const TTextSearchDialog& dialog);

@@ -22,13 +22,19 @@ struct TSearchResultRow {
   QString fileName;    // shown in "Filename"
   QString reopenPath;  // what opens the file again when its window is gone; empty: nothing can
   quint64 document = 0;  // the document window's search id, 0 for a file that was not open
+  int length = 0;        // characters of the hit, selected by a jump
+  QString text;          // the hit's line (a long one cut around the hit), shown in "Text"
 };
+
+// What "Text" shows of a hit's line: the line without its leading blanks,
+// a long one cut to a stretch around the hit.
+QString searchResultLineText(QStringView line, qsizetype hitColumn);
 
 class TSearchResultModel : public QAbstractTableModel {
   Q_OBJECT
 
 public:
-  enum Column { LineColumn = 0, FileColumn = 1 };
+  enum Column { LineColumn = 0, FileColumn = 1, CharColumn = 2, TextColumn = 3, ColumnCount = 4 };
 
   explicit TSearchResultModel(QObject* parent = nullptr);
 
@@ -45,10 +51,13 @@ public:
   const QList<TSearchResultRow>& rows() const { return m_rows; }
 
   TSearchResultMode mode() const { return m_mode; }
-  void setMode(TSearchResultMode mode) { m_mode = mode; }
+  void setMode(TSearchResultMode mode);
+  // How many hits or replacements the list holds, and in how many files:
+  // "12 hits in 3 files"; empty for an empty list.
+  QString countText() const;
 
-  // A click on a column header: sorts by that column's text, compared
-  // case-insensitively in the user's locale (so "10" comes before "9");
+  // A click on a column header: sorts by that column, line and column
+  // numbers as numbers, texts case-insensitively in the user's locale;
   // clicking the column that sorted last turns the order round.
   void columnClicked(int column);
   int sortColumn() const { return m_sortColumn; }
@@ -57,6 +66,10 @@ public:
   // its other lists): told of the clicked column, it answers the direction.
   // Unset, the list keeps its own.
   std::function<bool(int column)> sortClick;
+
+signals:
+  // Rows were added or removed, or the mode changed: countText() is new.
+  void countChanged();
 
 private:
   QString cellText(const TSearchResultRow& row, int column) const;

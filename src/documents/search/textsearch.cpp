@@ -29,7 +29,58 @@ inline char16_t fold(char16_t c) {
   return char16_t(QChar::toCaseFolded(char32_t(c)));
 }
 
+bool isLineBreakChar(char16_t c) { return c == u'\n' || c == u'\r' || c == kLineSeparator; }
+
+// The first line break at or after `from`, or `rangeEnd`.
+qsizetype nextLineBreak(QStringView text, qsizetype from, qsizetype rangeEnd) {
+  const char16_t* const data = text.utf16();
+  for (qsizetype i = from; i < rangeEnd; ++i)
+    if (data[i] <= u'\r' ? (data[i] == u'\n' || data[i] == u'\r') : data[i] == kLineSeparator)
+      return i;
+  return rangeEnd;
+}
+
+// "\x0A", "\x{d}", "\x{2028}" and the like.
+bool isBreakCode(QStringView digits) {
+  bool ok = false;
+  const uint code = digits.toString().toUInt(&ok, 16);
+  return ok && (code == 0x0A || code == 0x0D || code == 0x2028 || code == 0x0B || code == 0x0C || code == 0x85 ||
+                code == 0x2029);
+}
+
 }  // namespace
+
+bool regexAsksForLineBreak(const QString& pattern) {
+  static const QRegularExpression dotAll(QStringLiteral("\\(\\?[a-zA-Z]*s[a-zA-Z]*[-:)]"));
+  static const QRegularExpression everything(QStringLiteral("\\[(?:\\\\s\\\\S|\\\\S\\\\s|\\\\d\\\\D|\\\\D\\\\d|\\\\w\\\\W|\\\\W\\\\w)"));
+  if (pattern.contains(dotAll) || pattern.contains(everything))
+    return true;
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    const QChar c = pattern[i];
+    if (isLineBreakChar(c.unicode()))
+      return true;
+    if (c != u'\\' || i + 1 >= pattern.size())
+      continue;
+    const QChar e = pattern[++i];
+    if (e == u'n' || e == u'r' || e == u'R' || e == u'v')
+      return true;
+    if (e == u'c' && i + 1 < pattern.size() && (pattern[i + 1].toUpper() == u'J' || pattern[i + 1].toUpper() == u'M'))
+      return true;
+    if (e == u'x') {
+      if (i + 1 < pattern.size() && pattern[i + 1] == u'{') {
+        const qsizetype close = pattern.indexOf(u'}', i + 2);
+        if (close > 0 && isBreakCode(QStringView(pattern).sliced(i + 2, close - i - 2)))
+          return true;
+      } else if (i + 2 < pattern.size() && isBreakCode(QStringView(pattern).sliced(i + 1, 2))) {
+        return true;
+      }
+    }
+    if (e == u'0' && i + 2 < pattern.size() &&
+        (QStringView(pattern).sliced(i, 3) == u"012" || QStringView(pattern).sliced(i, 3) == u"015"))
+      return true;
+  }
+  return false;
+}
 
 bool isSearchWordBreak(QChar c) {
   const char16_t u = c.unicode();
@@ -74,6 +125,7 @@ TTextSearcher::TTextSearcher(const QString& pattern, const TSearchOptions& optio
                   .arg(offset + 1);
   } else {
     m_regex.optimize();
+    m_withinLines = !regexAsksForLineBreak(pattern);
   }
 }
 
@@ -83,8 +135,19 @@ bool TTextSearcher::isWholeWord(QStringView text, qsizetype start, qsizetype end
   return end >= text.size() || isSearchWordBreak(text[end]);
 }
 
+TTextMatch TTextSearcher::regexMatch(QStringView subject, qsizetype from) const {
+  TTextMatch hit;
+  const QRegularExpressionMatch m = m_regex.match(subject, from);
+  if (m.hasMatch()) {
+    hit.start = m.capturedStart(0);
+    hit.length = m.capturedLength(0);
+    hit.captures = m.capturedTexts();
+  }
+  return hit;
+}
+
 // The first hit (whole-word rule aside) starting at or after `from`.
-TTextMatch TTextSearcher::matchAt(QStringView text, qsizetype from, qsizetype rangeEnd) const {
+TTextMatch TTextSearcher::matchAt(QStringView text, qsizetype from, qsizetype rangeEnd, TLineEnd& lineEnd) const {
   TTextMatch hit;
   if (from > rangeEnd)
     return hit;
@@ -99,13 +162,23 @@ TTextMatch TTextSearcher::matchAt(QStringView text, qsizetype from, qsizetype ra
     return hit;
   }
   // Anchors and look-arounds see the range's end as the end of the text.
-  const QRegularExpressionMatch m = m_regex.match(text.first(rangeEnd), from);
-  if (m.hasMatch()) {
-    hit.start = m.capturedStart(0);
-    hit.length = m.capturedLength(0);
-    hit.captures = m.capturedTexts();
+  if (!m_withinLines)
+    return regexMatch(text.first(rangeEnd), from);
+  // Line by line: the text the expression sees ends with the line.
+  qsizetype pos = from;
+  // Between the CR and the LF of a break is no place on a line.
+  if (pos > 0 && pos < rangeEnd && text[pos] == u'\n' && text[pos - 1] == u'\r')
+    ++pos;
+  for (;;) {
+    if (!(lineEnd.rangeEnd == rangeEnd && lineEnd.from <= pos && pos <= lineEnd.end))
+      lineEnd = {pos, nextLineBreak(text, pos, rangeEnd), rangeEnd};
+    hit = regexMatch(text.first(lineEnd.end), pos);
+    if (hit.found() || lineEnd.end >= rangeEnd)
+      return hit;
+    pos = lineEnd.end + lineBreakLengthAt(text, lineEnd.end);
+    if (pos > rangeEnd)
+      return hit;
   }
-  return hit;
 }
 
 qsizetype TTextSearcher::indexOfFolded(QStringView text, qsizetype from) const {
@@ -129,13 +202,19 @@ qsizetype TTextSearcher::indexOfFolded(QStringView text, qsizetype from) const {
 
 TTextMatch TTextSearcher::findNext(QStringView text, qsizetype from, qsizetype rangeEnd,
                                    bool allowEmptyAtFrom) const {
+  TLineEnd lineEnd;
+  return findNextIn(text, from, rangeEnd, allowEmptyAtFrom, lineEnd);
+}
+
+TTextMatch TTextSearcher::findNextIn(QStringView text, qsizetype from, qsizetype rangeEnd, bool allowEmptyAtFrom,
+                                     TLineEnd& lineEnd) const {
   if (!m_valid)
     return {};
   if (rangeEnd < 0 || rangeEnd > text.size())
     rangeEnd = text.size();
   qsizetype pos = qMax<qsizetype>(0, from);
   while (pos <= rangeEnd) {
-    TTextMatch hit = matchAt(text, pos, rangeEnd);
+    TTextMatch hit = matchAt(text, pos, rangeEnd, lineEnd);
     if (!hit.found())
       return {};
     const bool emptyAtFrom = hit.length == 0 && hit.start == from && !allowEmptyAtFrom;
@@ -172,8 +251,9 @@ TTextMatch TTextSearcher::findPrevious(QStringView text, qsizetype rangeStart, q
   TTextMatch last;
   qsizetype pos = rangeStart;
   bool allowEmpty = true;
+  TLineEnd lineEnd;
   while (pos <= before) {
-    TTextMatch hit = findNext(text, pos, before, allowEmpty);
+    TTextMatch hit = findNextIn(text, pos, before, allowEmpty, lineEnd);
     if (!hit.found())
       break;
     if (hit.length == 0) {
@@ -194,8 +274,9 @@ QList<TTextMatch> TTextSearcher::findAll(QStringView text) const {
     return hits;
   qsizetype pos = 0;
   bool allowEmpty = true;
+  TLineEnd lineEnd;
   while (pos <= text.size()) {
-    TTextMatch hit = findNext(text, pos, -1, allowEmpty);
+    TTextMatch hit = findNextIn(text, pos, text.size(), allowEmpty, lineEnd);
     if (!hit.found())
       break;
     if (hit.length == 0) {

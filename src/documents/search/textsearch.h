@@ -30,6 +30,15 @@ struct TTextMatch {
   qsizetype end() const { return start + length; }
 };
 
+// Whether a regular expression asks for line breaks itself: it names a
+// break ("\n", "\r", "\R", "\v", their codes, a break typed in), takes
+// any character with "(?s)", or uses a class of everything such as
+// "[\s\S]". Other expressions match within one line at a time: "^" and "$"
+// at each line's ends, a hit on the line where it starts, and "\s" or
+// "[^x]" never running on over a break. Find All, Replace All, the
+// searches of the dialogs and Find in Files all keep to this.
+bool regexAsksForLineBreak(const QString& pattern);
+
 // The word-break characters of whole-word searches: blanks, controls and
 // ASCII punctuation except '$', plus a few Latin-1 signs. '$' belongs to a
 // word so that PHP variables are whole words.
@@ -65,13 +74,24 @@ public:
   QString replacementFor(const TTextMatch& match, const QString& replaceText) const;
 
 private:
+  // The end of the line last looked at, so that the hits on one long line
+  // do not each look for it again.
+  struct TLineEnd {
+    qsizetype from = -1;  // no break between here and `end`
+    qsizetype end = -1;   // a break, or the end of the range
+    qsizetype rangeEnd = -1;
+  };
   bool isWholeWord(QStringView text, qsizetype start, qsizetype end) const;
-  TTextMatch matchAt(QStringView text, qsizetype from, qsizetype rangeEnd) const;
+  TTextMatch findNextIn(QStringView text, qsizetype from, qsizetype rangeEnd, bool allowEmptyAtFrom,
+                        TLineEnd& lineEnd) const;
+  TTextMatch matchAt(QStringView text, qsizetype from, qsizetype rangeEnd, TLineEnd& lineEnd) const;
+  TTextMatch regexMatch(QStringView subject, qsizetype from) const;
   qsizetype indexOfFolded(QStringView text, qsizetype from) const;
 
   QString m_pattern;
   TSearchOptions m_options;
   QRegularExpression m_regex;
+  bool m_withinLines = false;  // a regular expression matched line by line
   // Case-insensitive plain search: the folded pattern and a Horspool skip
   // table by the low byte of a folded character.
   std::u16string m_folded;
