@@ -237,10 +237,24 @@ TIoResult<QByteArray> TAnsiCodePage::encode(QStringView text) const {
       at += len;
     }
     const char32_t code = at < text.size() ? QStringView(text.sliced(at)).toUcs4().value(0) : 0;
+    // Where the user finds it: line and column as the status line counts them.
+    int line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < at; ++i) {
+      const QChar c = text[i];
+      if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n')))) {
+        ++line;
+        lineStart = i + 1;
+      }
+    }
+    const qsizetype column = text.sliced(lineStart, at - lineStart).toUcs4().size() + 1;
     return R::failure(TIoStatus::EncodeError,
-                      QStringLiteral("The character U+%1 at position %2 cannot be written in code page %3.")
+                      QStringLiteral("The character \"%1\" (U+%2) in line %3, column %4 cannot be written in code "
+                                     "page %5.")
+                          .arg(QString::fromUcs4(&code, 1))
                           .arg(uint(code), 4, 16, QLatin1Char('0'))
-                          .arg(at)
+                          .arg(line)
+                          .arg(column)
                           .arg(m_number));
   }
   return R::success(std::move(bytes));

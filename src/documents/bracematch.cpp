@@ -51,6 +51,12 @@ bool isWebItem(TSyntaxItem item) {
   return item == TSyntaxItem::Multi || item == TSyntaxItem::HTML;
 }
 
+// Characters that continue a tag name past the lexer's name token.
+bool isTagNameTail(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.') ||
+         c == QLatin1Char(':');
+}
+
 bool matched(int code) { return code == tmrOpenMatched || code == tmrCloseMatched; }
 
 TBufferCoord coordOf(TSynPoint p) { return {p.X, p.Y}; }
@@ -312,37 +318,61 @@ bool TBraceMatcher::CanAutoCloseQuote() {
   return result;
 }
 
+QString TBraceMatcher::CustomElementBeforeCaret() const {
+  const QString line = m_editor.currentLineText();
+  const qsizetype close = m_editor.caretX() - 2;  // the ">" just typed
+  const qsizetype open = close > 0 ? line.lastIndexOf(QLatin1Char('<'), close - 1) : -1;
+  if (open < 0 || open + 1 >= close || !line.at(open + 1).isLetter())
+    return {};
+  if (line.indexOf(QLatin1Char('>'), open) < close)
+    return {};
+  qsizetype end = open + 1;
+  while (end < close && isTagNameTail(line.at(end)))
+    ++end;
+  if (end < close && line.at(end).unicode() > 32 && line.at(end) != QLatin1Char('/'))
+    return {};
+  const QString name = line.mid(open + 1, end - open - 1);
+  return name.contains(QLatin1Char('-')) ? name : QString();
+}
+
 void TBraceMatcher::AutoCloseTag() {
   TWebLexQsciLexer* lexer = Lexer();
   if (!lexer)
     return;
   m_editor.insertText(QStringLiteral(">"));
-  const TSynTokenMatch row[] = {{u"<", u">", wtkMLTag}};
-  TSynTokenMatched found;
-  const TSynPoint caret = lexer->caretPoint();
-  if (lexer->matchingTokenAt({caret.X - 1, caret.Y}, row, found) != tmrCloseMatched)
-    return;
-  // The name is the first token that ends after the character behind "<".
-  const int afterOpen = found.OpenTokenPos.X;  // 0-based index of that character
-  TWebLexTokenKind kind = wtkEol;
-  std::u16string name;
-  bool hasEndTag = false;
-  lexer->scanLine(found.OpenTokenPos.Y - 1, [&](const TWebLexBase& h) {
-    if (h.GetTokenPos() + h.GetTokenLen() <= afterOpen)
-      return true;
-    kind = h.GetTokenId();
-    name = h.GetToken();
-    if (const auto* ml = dynamic_cast<const TWebLexMLSyn*>(&h)) {
-      const int id = ml->GetTagId();
-      hasEndTag = id >= 0 && id < MLTagCount && !(MLTagData[id] & MLTagFlagEmpty);
-    }
-    return false;
-  });
-  if ((kind == wtkMLTagName && hasEndTag) || kind == wtkMLTagNameUndef) {
-    const QString endTag = QStringLiteral("</") + QString::fromStdU16String(name) + QLatin1Char('>');
-    m_editor.insertText(endTag);
-    m_editor.setCaretIndex(m_editor.caretIndex() - int(endTag.size()));
+  // A custom element's name runs on past its hyphens, where the lexer sees
+  // an error inside the tag; being no HTML element, it gets its end tag.
+  QString name = CustomElementBeforeCaret();
+  if (!name.isEmpty()) {
+    if (m_editor.currentLineText().at(m_editor.caretX() - 3) == QLatin1Char('/'))
+      return;  // closed in itself: "<my-icon/>"
+  } else {
+    const TSynTokenMatch row[] = {{u"<", u">", wtkMLTag}};
+    TSynTokenMatched found;
+    const TSynPoint caret = lexer->caretPoint();
+    if (lexer->matchingTokenAt({caret.X - 1, caret.Y}, row, found) != tmrCloseMatched)
+      return;
+    // The name is the first token that ends after the character behind "<".
+    const int afterOpen = found.OpenTokenPos.X;  // 0-based index of that character
+    TWebLexTokenKind kind = wtkEol;
+    bool hasEndTag = false;
+    lexer->scanLine(found.OpenTokenPos.Y - 1, [&](const TWebLexBase& h) {
+      if (h.GetTokenPos() + h.GetTokenLen() <= afterOpen)
+        return true;
+      kind = h.GetTokenId();
+      name = QString::fromStdU16String(std::u16string(h.GetToken()));
+      if (const auto* ml = dynamic_cast<const TWebLexMLSyn*>(&h)) {
+        const int id = ml->GetTagId();
+        hasEndTag = id >= 0 && id < MLTagCount && !(MLTagData[id] & MLTagFlagEmpty);
+      }
+      return false;
+    });
+    if (!((kind == wtkMLTagName && hasEndTag) || kind == wtkMLTagNameUndef))
+      return;
   }
+  const QString endTag = QStringLiteral("</") + name + QLatin1Char('>');
+  m_editor.insertText(endTag);
+  m_editor.setCaretIndex(m_editor.caretIndex() - int(endTag.size()));
 }
 
 void TBraceMatcher::KeyPress(QChar& key) {

@@ -82,6 +82,9 @@ public:
   // Inserts ">" and, after the name of an element with an end tag, the end
   // tag, the caret between the two.
   void AutoCloseTag();
+  // The hyphenated name of the tag that the ">" left of the caret ends
+  // ("my-widget", also "<my-widget/>"); empty for any other.
+  QString CustomElementBeforeCaret() const;
   // One level of indentation: spaces or the program's indentation text.
   QString IndentUnit() const;
 

@@ -10,8 +10,6 @@ const QString kBreak = QStringLiteral("\r\n");
 
 bool isBlank(QChar c) { return c.unicode() <= 32; }
 
-bool isAsciiLower(QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); }
-
 // The index of the start of each line of `text` (breaks "\r\n").
 QList<int> lineStarts(const QStringList& lines) {
   QList<int> starts;
@@ -55,40 +53,21 @@ void deleteRange(TEditMemo& editor, int start, int end) {
 
 // ---------------------------------------------------------------- case
 
-QString UpperCaseText(const QString& text) {
-  QString out = text;
-  for (QChar& c : out) {
-    const char16_t u = c.unicode();
-    if ((u >= u'a' && u <= u'z') || u == u'å' || u == u'æ' || u == u'ø')
-      c = QChar(char16_t(u - 32));
-  }
-  return out;
-}
+QString UpperCaseText(const QString& text) { return text.toUpper(); }
 
-QString LowerCaseText(const QString& text) {
-  QString out = text;
-  for (QChar& c : out) {
-    const char16_t u = c.unicode();
-    if ((u >= u'A' && u <= u'Z') || u == u'Å' || u == u'Æ' || u == u'Ø')
-      c = QChar(char16_t(u + 32));
-  }
-  return out;
-}
+QString LowerCaseText(const QString& text) { return text.toLower(); }
 
 QString CapitalizeText(const QString& text) {
-  QString out = text;
-  for (qsizetype i = 0; i < out.size(); ++i) {
-    QChar& c = out[i];
-    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-      c = QChar(char16_t(c.unicode() + 32));
-  }
-  const QString lowered = out;
-  for (qsizetype i = 0; i < out.size(); ++i) {
-    if (!isAsciiLower(lowered[i]))
-      continue;
-    const bool wordStart = i == 0 || (!isAsciiLower(lowered[i - 1]) && lowered[i - 1] != QLatin1Char('\''));
-    if (wordStart)
-      out[i] = QChar(char16_t(lowered[i].unicode() - 32));
+  const QList<uint> lowered = text.toLower().toUcs4();
+  QString out;
+  out.reserve(text.size());
+  // Whether the character before goes on with a word: a letter, a mark that
+  // combines with one, or an apostrophe ("don't" stays one word).
+  bool goesOn = false;
+  for (const uint c : lowered) {
+    const char32_t shown = QChar::isLetter(c) && !goesOn ? QChar::toTitleCase(char32_t(c)) : char32_t(c);
+    out += QString::fromUcs4(&shown, 1);
+    goesOn = QChar::isLetter(c) || (goesOn && QChar::isMark(c)) || c == U'\'' || c == U'\u2019';
   }
   return out;
 }
@@ -207,6 +186,10 @@ void ConvertSelection(TEditMemo& editor, const std::function<QString(const QStri
   const int start = editor.selStart();
   const int end = editor.selEnd();
   const QString converted = convert(editor.selText());
+  // A caret at the selection's end stays at its end when the text grows
+  // ("ß" upper-cased is "SS").
+  if (editor.caretIndex() == end && converted.size() != end - start)
+    caret = TCaretAfter::AtEnd;
   {
     TEditorUpdateGuard paint(editor);
     TEditorUndoBlock undo(editor);

@@ -15,12 +15,12 @@ class TEditMemo;
 
 // ---------------------------------------------------------------- text routines
 
-// The program's own case tables: A-Z and the letters Å, Æ, Ø; every other
-// character stays as it is (é is not raised, É not lowered).
+// Every letter by Unicode's case rules ("Größe" upper-cased is "GRÖSSE").
 QString UpperCaseText(const QString& text);
 QString LowerCaseText(const QString& text);
-// A-Z lowered, then each a-z that starts a word raised; a word starts at the
-// text's start and after anything but a-z and the apostrophe.
+// Every letter lowered, then each letter that starts a word put in title
+// case; a word starts at the text's start and after anything but a letter
+// (with its combining marks) and the apostrophe.
 QString CapitalizeText(const QString& text);
 
 // The lines of a selection's text ("\r\n" breaks); a break at its very end

@@ -13,6 +13,9 @@
 #include <QMouseEvent>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using Base = QsciScintillaBase;
@@ -434,6 +437,196 @@ void TEditMemo::reportStretch(long first, long removedLength, long removedLines,
   emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_INSERTTEXT | how, inserted.constData(), int(inserted.size()),
                            int(insertedLines), line, 0, 0, 0, 0);
   m_quiet = false;
+  emit changed();
+}
+
+namespace {
+
+// One line of UTF-8 text with its break.
+struct TByteLine {
+  qsizetype start = 0;
+  qsizetype content = 0;  // length without the break
+  qsizetype length = 0;   // with it
+  size_t hash = 0;
+};
+
+std::vector<TByteLine> byteLines(QByteArrayView text) {
+  std::vector<TByteLine> lines;
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  while (start < n) {
+    qsizetype end = start;
+    while (end < n && text[end] != '\n' && text[end] != '\r')
+      ++end;
+    qsizetype next = end;
+    if (next < n)
+      next += (text[next] == '\r' && next + 1 < n && text[next + 1] == '\n') ? 2 : 1;
+    lines.push_back({start, end - start, next - start, qHash(text.sliced(start, next - start))});
+    start = next;
+  }
+  return lines;
+}
+
+struct THunk {
+  qsizetype oldFirst = 0, oldCount = 0, newFirst = 0, newCount = 0;
+};
+
+// The stretches of lines that differ, in order. Past a size where the
+// table of common lines would grow too large, the middle between the
+// common start and end is one stretch.
+std::vector<THunk> lineHunks(QByteArrayView a, const std::vector<TByteLine>& x, QByteArrayView b,
+                             const std::vector<TByteLine>& y) {
+  auto same = [&](qsizetype i, qsizetype j) {
+    return x[i].hash == y[j].hash && a.sliced(x[i].start, x[i].length) == b.sliced(y[j].start, y[j].length);
+  };
+  const qsizetype n = qsizetype(x.size()), m = qsizetype(y.size());
+  qsizetype head = 0;
+  while (head < n && head < m && same(head, head))
+    ++head;
+  qsizetype tail = 0;
+  while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail))
+    ++tail;
+  const qsizetype rows = n - head - tail, cols = m - head - tail;
+  std::vector<THunk> hunks;
+  if (rows == 0 && cols == 0)
+    return hunks;
+  constexpr qsizetype kMaxCells = 4'000'000;
+  if (rows == 0 || cols == 0 || (rows + 1) * (cols + 1) > kMaxCells) {
+    hunks.push_back({head, rows, head, cols});
+    return hunks;
+  }
+  // Longest common run of lines, from the end, then walked from the start.
+  std::vector<quint32> common(size_t((rows + 1) * (cols + 1)), 0);
+  auto at = [&](qsizetype i, qsizetype j) -> quint32& { return common[size_t(i * (cols + 1) + j)]; };
+  for (qsizetype i = rows - 1; i >= 0; --i)
+    for (qsizetype j = cols - 1; j >= 0; --j)
+      at(i, j) = same(head + i, head + j) ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+  qsizetype i = 0, j = 0;
+  THunk pending{head, 0, head, 0};
+  auto flush = [&] {
+    if (pending.oldCount || pending.newCount)
+      hunks.push_back(pending);
+  };
+  while (i < rows || j < cols) {
+    if (i < rows && j < cols && same(head + i, head + j)) {
+      flush();
+      ++i;
+      ++j;
+      pending = {head + i, 0, head + j, 0};
+    } else if (j < cols && (i == rows || at(i, j + 1) >= at(i + 1, j))) {
+      ++pending.newCount;
+      ++j;
+    } else {
+      ++pending.oldCount;
+      ++i;
+    }
+  }
+  flush();
+  return hunks;
+}
+
+}  // namespace
+
+void TEditMemo::reloadDocumentText(const QString& text, TLineBreakFormat format) {
+  if (text.contains(QChar(kLineSeparator)))
+    loadDocumentText(text, format);
+  else
+    reloadDocumentBytes(toEditorBytes(text), format);
+}
+
+void TEditMemo::reloadDocumentBytes(const QByteArray& utf8, TLineBreakFormat format) {
+  static constexpr char kSeparator[] = "\xE2\x80\xA8";
+  if (m_separatorStandIn || m_format == lbfUnicode || utf8.contains(QByteArrayView(kSeparator, 3))) {
+    loadDocumentBytes(utf8, format);
+    return;
+  }
+  const long length = sci(Base::SCI_GETLENGTH);
+  const QByteArray old(reinterpret_cast<const char*>(sci(Base::SCI_GETCHARACTERPOINTER)), length);
+  const std::vector<TByteLine> oldLines = byteLines(old);
+  const std::vector<TByteLine> newLines = byteLines(utf8);
+  const std::vector<THunk> hunks = lineHunks(old, oldLines, utf8, newLines);
+  m_format = format;
+  sci(Base::SCI_SETEOLMODE, eolMode());
+  const TLineBreakFormat editorFormat =
+      eolMode() == Base::SC_EOL_CRLF ? lbfWindows : eolMode() == Base::SC_EOL_LF ? lbfUnix : lbfMac;
+  if (hunks.empty()) {
+    m_uniformBreaks = hasOnlyLineBreaks(QByteArrayView(utf8), editorFormat);
+    return;
+  }
+  auto oldStart = [&](qsizetype line) { return line < qsizetype(oldLines.size()) ? oldLines[line].start : old.size(); };
+  auto newBytes = [&](qsizetype first, qsizetype count) {
+    if (count == 0)
+      return QByteArray();
+    const qsizetype from = newLines[first].start;
+    const TByteLine& last = newLines[first + count - 1];
+    return utf8.mid(from, last.start + last.length - from);
+  };
+  auto replace = [&](qsizetype from, qsizetype to, const QByteArray& bytes) {
+    sci(Base::SCI_SETTARGETRANGE, from, to);
+    m_sci->SendScintilla(Base::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+  };
+  const bool readOnly = isReadOnly();
+  sci(Base::SCI_SETREADONLY, 0);
+  const long mask = sci(Base::SCI_GETMODEVENTMASK);
+  sci(Base::SCI_SETMODEVENTMASK, 0);
+  beginUndoBlock();
+  // From the last stretch up, and in each from its end, so that the
+  // positions still to be used stay valid.
+  for (auto h = hunks.rbegin(); h != hunks.rend(); ++h) {
+    const qsizetype paired = std::min(h->oldCount, h->newCount);
+    const qsizetype end = oldStart(h->oldFirst + h->oldCount);
+    if (h->newCount > paired)
+      replace(end, end, newBytes(h->newFirst + paired, h->newCount - paired));
+    else if (h->oldCount > paired)
+      replace(oldStart(h->oldFirst + paired), end, {});
+    // Paired lines change in place, so each keeps its marks. A break that
+    // differs goes in before the old one goes out: the control moves the
+    // marks of a line whose break it takes to the line before.
+    for (qsizetype k = paired - 1; k >= 0; --k) {
+      const TByteLine& o = oldLines[h->oldFirst + k];
+      const TByteLine& n = newLines[h->newFirst + k];
+      const QByteArray oldBreak = old.mid(o.start + o.content, o.length - o.content);
+      const QByteArray newBreak = utf8.mid(n.start + n.content, n.length - n.content);
+      const qsizetype contentEnd = o.start + o.content;
+      if (oldBreak != newBreak) {
+        if (newBreak == "\r" && oldBreak.startsWith('\n')) {
+          replace(contentEnd, o.start + o.length, newBreak);  // "\r" before "\n" would join them
+        } else {
+          replace(contentEnd, contentEnd, newBreak);
+          replace(contentEnd + newBreak.size(), contentEnd + newBreak.size() + oldBreak.size(), {});
+        }
+      }
+      const QByteArrayView newContent = QByteArrayView(utf8).sliced(n.start, n.content);
+      if (QByteArrayView(old).sliced(o.start, o.content) != newContent)
+        replace(o.start, contentEnd, newContent.toByteArray());
+    }
+  }
+  endUndoBlock();
+  sci(Base::SCI_SETMODEVENTMASK, mask);
+  sci(Base::SCI_SETREADONLY, readOnly ? 1 : 0);
+
+  // One report of the whole stretch, as for replaceRanges.
+  const long first = oldStart(hunks.front().oldFirst);
+  const long oldLast = oldStart(hunks.back().oldFirst + hunks.back().oldCount);
+  const long newLast = oldLast + sci(Base::SCI_GETLENGTH) - length;
+  long oldBreaks = 0;
+  for (qsizetype i = hunks.front().oldFirst; i < hunks.back().oldFirst + hunks.back().oldCount; ++i)
+    oldBreaks += oldLines[i].length > oldLines[i].content ? 1 : 0;
+  const int line = int(sci(Base::SCI_LINEFROMPOSITION, first));
+  const long newBreaks = sci(Base::SCI_LINEFROMPOSITION, newLast) - line;
+  const QByteArray inserted(reinterpret_cast<const char*>(sci(Base::SCI_GETRANGEPOINTER, first, newLast - first)),
+                            newLast - first);
+  m_loading = true;  // the breaks are judged below, for the whole text
+  m_quiet = true;
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_DELETETEXT | Base::SC_PERFORMED_USER, nullptr,
+                           int(oldLast - first), -int(oldBreaks), line, 0, 0, 0, 0);
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_INSERTTEXT | Base::SC_PERFORMED_USER, inserted.constData(),
+                           int(inserted.size()), int(newBreaks), line, 0, 0, 0, 0);
+  m_quiet = false;
+  m_loading = false;
+  m_extraValid = 0;
+  m_uniformBreaks = hasOnlyLineBreaks(QByteArrayView(utf8), editorFormat);
+  updateMarkLines();
   emit changed();
 }
 

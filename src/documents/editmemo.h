@@ -101,6 +101,13 @@ public:
   void loadDocumentText(const QString& text, TLineBreakFormat format);
   // The same for UTF-8 text (a large file's bytes go in without a copy).
   void loadDocumentBytes(const QByteArray& utf8, TLineBreakFormat format);
+  // A new version of the same document (a reload after an outside change)
+  // as one undoable step: only the lines that differ are replaced, so the
+  // lines that stay keep their marks, and an edited line keeps its own.
+  // The breaks stay exactly as given. Text with U+2028 breaks (before or
+  // after) is loaded afresh instead.
+  void reloadDocumentBytes(const QByteArray& utf8, TLineBreakFormat format);
+  void reloadDocumentText(const QString& text, TLineBreakFormat format);
   // The text with its own line breaks, for saving.
   QString documentText() const;
   // The text with CR LF breaks.

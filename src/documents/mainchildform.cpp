@@ -113,8 +113,9 @@ TDocumentDialogs& TMainChildForm::Dialogs() {
       },
       [](QWidget* parent, const QString& folder, const QString& fileName, const QString& filter,
          const QString& defaultExt) {
-        QFileDialog dialog(parent, QStringLiteral("Save As"), folder, filter + QStringLiteral(";;All Files (*)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        TSaveAsDialog dialog(parent, folder, filter + QStringLiteral(";;All Files (*)"));
+        if (auto* form = qobject_cast<TMainChildForm*>(parent))
+          dialog.refusal = [form](const QString& target) { return form->SaveAsRefusal(target); };
         dialog.setDefaultSuffix(defaultExt);
         dialog.selectFile(fileName);
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
@@ -122,6 +123,34 @@ TDocumentDialogs& TMainChildForm::Dialogs() {
                    : QString();
       }};
   return dialogs;
+}
+
+TSaveAsDialog::TSaveAsDialog(QWidget* parent, const QString& folder, const QString& filter)
+    : QFileDialog(parent, QStringLiteral("Save As"), folder, filter) {
+  setAcceptMode(QFileDialog::AcceptSave);
+  // The question before replacing is asked here, after the refusals; a
+  // native dialog would ask it before this class sees the name.
+  setOption(QFileDialog::DontConfirmOverwrite);
+  setOption(QFileDialog::DontUseNativeDialog);
+}
+
+void TSaveAsDialog::accept() {
+  const QStringList files = selectedFiles();
+  const QString target = files.value(0);
+  if (!target.isEmpty() && !QFileInfo(target).isDir()) {
+    const QString refused = refusal ? refusal(target) : QString();
+    if (!refused.isEmpty()) {
+      TMainChildForm::Dialogs().error(this, refused);
+      return;
+    }
+    if (QFileInfo::exists(target) &&
+        TMainChildForm::Dialogs().ask(this,
+                                      QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                          .arg(QFileInfo(target).fileName()),
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+      return;
+  }
+  QFileDialog::accept();
 }
 
 TDocumentPreviewHooks& TMainChildForm::PreviewHooks() {
@@ -610,6 +639,16 @@ bool TMainChildForm::actSave() {
   return saved;
 }
 
+QString TMainChildForm::SaveAsRefusal(const QString& target) const {
+  const TDocumentLocation location = TDocumentLocation::local(target);
+  if (m_host.IsDocumentOpen(location, this))
+    return QStringLiteral("The file ") + FileName() + QStringLiteral(" could not be saved.") +
+           QStringLiteral("\r\n\r\nThe target file ") + target + QStringLiteral(" is already in use.");
+  if (isReadOnlyFile(location.path()))
+    return QStringLiteral("The target file is marked as read-only.");
+  return {};
+}
+
 bool TMainChildForm::actSaveAs() {
   QString folder;
   if (m_document.location().isLocal() && QFileInfo(FileName()).isFile())
@@ -619,12 +658,9 @@ bool TMainChildForm::actSaveAs() {
   bool saved = false;
   if (!target.isEmpty()) {
     const TDocumentLocation location = TDocumentLocation::local(target);
-    if (m_host.IsDocumentOpen(location, this)) {
-      Dialogs().error(this, QStringLiteral("The file ") + FileName() + QStringLiteral(" could not be saved.") +
-                                QStringLiteral("\r\n\r\nThe target file ") + target +
-                                QStringLiteral(" is already in use."));
-    } else if (isReadOnlyFile(location.path())) {
-      Dialogs().error(this, QStringLiteral("The target file is marked as read-only."));
+    const QString refused = SaveAsRefusal(target);
+    if (!refused.isEmpty()) {
+      Dialogs().error(this, refused);
     } else if (WriteTo(location.path())) {
       // Renamed only once the file is written: a failed write keeps the
       // document where it came from.
@@ -683,6 +719,30 @@ QString TMainChildForm::SyntaxButtonCaption() const {
     default: break;
   }
   return syntaxItemCaption(m_syntax).trimmed();
+}
+
+void TMainChildForm::UpdateSyntaxItemCaptions() {
+  // The web items name the language versions of the settings; "&&" shows
+  // one ampersand in a menu.
+  const TDocumentSettings& s = Settings();
+  auto version = [](const QString& text, TSyntaxItem item) {
+    return text.isEmpty() ? syntaxItemCaption(item) : text;
+  };
+  const QString php = version(s.phpVersion, TSyntaxItem::PHP);
+  const QString html = version(s.htmlVersion, TSyntaxItem::HTML);
+  const QString css = version(s.cssVersion, TSyntaxItem::CSS);
+  for (QAction* action : m_syntaxGroup->actions()) {
+    switch (TSyntaxItem(action->data().toInt())) {
+      case TSyntaxItem::Multi:
+        action->setText(QStringLiteral("Intelligent Highlighting (") + php + QStringLiteral(", ") + html +
+                        QStringLiteral(", ") + css + QStringLiteral(" && JavaScript)"));
+        break;
+      case TSyntaxItem::PHP: action->setText(php); break;
+      case TSyntaxItem::HTML: action->setText(QStringLiteral("HTML (") + html + QLatin1Char(')')); break;
+      case TSyntaxItem::CSS: action->setText(css); break;
+      default: break;
+    }
+  }
 }
 
 QString TMainChildForm::CurrentLexerLanguage() const {
@@ -766,8 +826,10 @@ void TMainChildForm::actUpdate() {
   m_autoCorrect->setItems(s.autoCorrectItems);
   m_autoCorrect->setOptions(s.autoCorrect);
   m_templates->SetTemplates(s.codeTemplates);
+  m_templates->IndentUnit = m_braces->IndentUnit();
   ApplyLexer();
   btn_syntax->setText(SyntaxButtonCaption());
+  UpdateSyntaxItemCaptions();
   m_marks->ApplySettings();
   m_braces->ApplySettings();
   sci->update();
@@ -1016,10 +1078,24 @@ bool TMainChildForm::ReloadChangedFile() {
     Dialogs().error(this, loaded.error);
     return false;
   }
-  const TBufferCoord caret = m_editMemo->caretXY();
-  LoadDocument(loaded.value);
-  m_editMemo->setCaretXY({1, std::min(caret.line, m_editMemo->lineCount())});
+  ReloadDocument(loaded.value);
   return true;
+}
+
+void TMainChildForm::ReloadDocument(const TTextDocument& document) {
+  const TBufferCoord caret = m_editMemo->caretXY();
+  m_document = document;
+  // One undoable step that changes only the lines that differ: bookmarks
+  // and marks stay on their lines, and Undo brings back what was shown.
+  if (document.hasEditorBytes())
+    m_editMemo->reloadDocumentBytes(document.editorBytes(), document.lineBreakFormat());
+  else
+    m_editMemo->reloadDocumentText(document.text(), document.lineBreakFormat());
+  m_document.setText(QString());
+  m_editMemo->setModified(false);
+  SetDocumentFileName(document.location());
+  UpdateEditorStatus();
+  m_editMemo->setCaretXY({1, std::min(caret.line, m_editMemo->lineCount())});
 }
 
 bool TMainChildForm::AskReload() {
@@ -1039,9 +1115,7 @@ bool TMainChildForm::AskReload() {
   if (answer == QMessageBox::Yes) {
     const TIoResult<TTextDocument> loaded = TTextDocument::load(FileName(), Settings().codec, Settings().newDocument);
     if (loaded.ok()) {
-      const TBufferCoord caret = m_editMemo->caretXY();
-      LoadDocument(loaded.value);
-      m_editMemo->setCaretXY({1, std::min(caret.line, m_editMemo->lineCount())});
+      ReloadDocument(loaded.value);
       m_host.BringDocumentToFront(this);
       reloaded = true;
     } else {

@@ -7,6 +7,7 @@
 #include "documents/highlighterchoice.h"
 #include "documents/textdocument.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -105,6 +106,21 @@ struct TDocumentDialogs {
   std::function<QString(QWidget* parent, const QString& folder, const QString& fileName, const QString& filter,
                         const QString& defaultExt)>
       saveFileName;
+};
+
+// The Save As dialog. A target that `refusal` gives a reason against (in
+// use by another document, read-only) is refused while the dialog stays
+// open; only a target that may be written is asked about before a file is
+// replaced, so no name is asked about twice.
+class TSaveAsDialog : public QFileDialog {
+  Q_OBJECT
+
+public:
+  TSaveAsDialog(QWidget* parent, const QString& folder, const QString& filter);
+  std::function<QString(const QString& target)> refusal;
+
+public slots:
+  void accept() override;
 };
 
 class TMainChildForm : public QWidget {
@@ -206,6 +222,8 @@ public:
   // stays modified).
   bool actSave();
   bool actSaveAs();
+  // Why Save As may not write the target (empty when it may).
+  QString SaveAsRefusal(const QString& target) const;
   // Settings into the editor and the highlighter.
   void actUpdate();
   void ApplyNewDocumentDefaults();
@@ -272,6 +290,8 @@ private:
   // Asks the reload question for a file changed outside; true when the
   // file was read back in (the edits are gone).
   bool AskReload();
+  void ReloadDocument(const TTextDocument& document);
+  void UpdateSyntaxItemCaptions();
   void FormClose();
   const TDocumentSettings& Settings() const;
 

@@ -170,10 +170,17 @@ bool TCodeTemplateExpander::ExpandToken(const QString& token, TEditMemo& editor)
   const TBufferCoord caret = editor.caretXY();
   const int tokenColumn = caret.column - int(token.size());
   QStringList lines = bodyLines(found->text);
-  if (tokenColumn > 1 && lines.size() > 1) {
-    const QString indent(tokenColumn - 1, QLatin1Char(' '));
-    for (qsizetype i = 1; i < lines.size(); ++i)
-      lines[i].prepend(indent);
+  // The lines after the first take the caret line's own indentation (tabs
+  // stay tabs); an empty line right after an opening brace is the block's
+  // body and goes one step deeper.
+  const QString line = editor.currentLineText();
+  qsizetype blanks = 0;
+  while (blanks < tokenColumn - 1 && (line[blanks] == QLatin1Char(' ') || line[blanks] == QLatin1Char('\t')))
+    ++blanks;
+  const QString indent = line.left(blanks);
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const bool body = lines[i].isEmpty() && lines[i - 1].trimmed().endsWith(QLatin1Char('{'));
+    lines[i].prepend(body ? indent + IndentUnit : indent);
   }
   std::optional<TBufferCoord> target;
   for (qsizetype i = 0; i < lines.size(); ++i) {

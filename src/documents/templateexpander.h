@@ -33,6 +33,8 @@ public:
   const TCodeTemplateList& Templates() const { return m_templates; }
   bool CaseSensitive = false;
   QString EndOfTokenChr = QStringLiteral("()[]{}.");
+  // One step of indentation, for the body of a block the template opens.
+  QString IndentUnit = QStringLiteral("\t");
 
   // The main attached editor; setting it detaches the one before.
   TEditMemo* Editor() const { return m_editor; }

@@ -140,8 +140,13 @@ TIoResult<QByteArray> encodeDocumentText(QStringView text, TSynEncoding encoding
   if (!options.autoEncoding)
     encoding = seAnsi;
   switch (encoding) {
-    case seAnsi:
-      return TAnsiCodePage(options.codePage).encode(unicodeBreaksToCrLf(text));
+    case seAnsi: {
+      TIoResult<QByteArray> bytes = TAnsiCodePage(options.codePage).encode(unicodeBreaksToCrLf(text));
+      if (!bytes.ok() && options.autoEncoding)
+        bytes.error += QStringLiteral("\nTo keep it, choose a Unicode encoding such as UTF-8 under File > File "
+                                      "Encoding and save again.");
+      return bytes;
+    }
     case seUTF16LE:
     case seUTF16BE:
       return R::success((withBom ? byteOrderMark(encoding) : QByteArray()) +

@@ -85,6 +85,29 @@ TEST_F(BraceTypingTest, SettingsTurnClosingOff) {
   EXPECT_EQ(Shown(off), QStringLiteral("<?php (\"'{|"));
 }
 
+// A custom element's name runs past its hyphens; being no HTML element, it
+// always gets its end tag, even when its first part names an empty one.
+TEST_F(BraceTypingTest, HyphenatedTagNamesCloseWhole) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<foo-bar|", "<foo-bar>|</foo-bar>"},
+      {"<my-el class=\"a\"|", "<my-el class=\"a\">|</my-el>"},
+      {"<br-x|", "<br-x>|</br-x>"},
+      {"<x-a.b_c:d2|", "<x-a.b_c:d2>|</x-a.b_c:d2>"},
+      {"<p><my-el a=\"1\" b|</p>", "<p><my-el a=\"1\" b>|</my-el></p>"},
+      {"<foo-bar/|", "<foo-bar/>|"},
+      {"<br|", "<br>|"},
+      {"<div|", "<div>|</div>"},
+  };
+  for (TSyntaxItem syntax : {TSyntaxItem::HTML, TSyntaxItem::Multi}) {
+    for (const auto& [before, after] : cases) {
+      SCOPED_TRACE(before);
+      TEditMemo* editor = Open(QString::fromUtf8(before), syntax)->EditMemo();
+      Type(editor, QStringLiteral(">"));
+      EXPECT_EQ(Shown(editor), QString::fromUtf8(after));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- highlight
 
 class BraceHighlightTest : public EditingTest {

@@ -261,6 +261,14 @@ TEST(AnsiCodePage, LossIsReportedNotHidden) {
   EXPECT_TRUE(unencodable.error.contains(QStringLiteral("U+20ac"))) << unencodable.error.toStdString();
   EXPECT_TRUE(unencodable.value.isEmpty());
 
+  // The user is told which character it is and where, and what to do.
+  const TIoResult<QByteArray> placed =
+      encodeDocumentText(QStringLiteral("ok\r\n\u00E9\U0001F600 \u20AC"), seAnsi, false, TCodecOptions{true, 28591});
+  EXPECT_EQ(placed.status, TIoStatus::EncodeError);
+  EXPECT_TRUE(placed.error.startsWith(QStringLiteral("The character \"\U0001F600\" (U+1f600) in line 2, column 2 ")))
+      << placed.error.toStdString();
+  EXPECT_TRUE(placed.error.contains(QStringLiteral("File > File Encoding"))) << placed.error.toStdString();
+
   const TIoResult<TDecodedText> doc = decodeDocumentBytes("x\xA5", TCodecOptions{true, 28593});
   EXPECT_EQ(doc.status, TIoStatus::DecodeError);
 }

@@ -429,7 +429,7 @@ TEST_F(DocumentCommandsTest, RunOnTheActiveDocument) {
   EXPECT_EQ(editor->lineText(3), QStringLiteral("café"));
   EXPECT_FALSE(Trigger("MenuItemEditUpperCaseSel"));  // needs a selection
   ASSERT_TRUE(Trigger("MenuItemEditUpperCaseAll"));
-  EXPECT_EQ(editor->lineText(3), QStringLiteral("CAFé"));
+  EXPECT_EQ(editor->lineText(3), QStringLiteral("CAFÉ"));
   EXPECT_EQ(editor->bookmark(5)->line, 2);
 }
 

@@ -25,13 +25,24 @@ void ExpectTable(const std::function<QString(const QString&)>& routine, std::ini
 }
 
 TEST(EditText, CaseTablesAndCapitalize) {
-  ExpectTable(UpperCaseText, {{"abc xyz", "ABC XYZ"}, {"æøå", "ÆØÅ"}, {"é ü ß", "é ü ß"}, {"Ωω", "Ωω"}});
-  ExpectTable(LowerCaseText, {{"ABC", "abc"}, {"ÆØÅ", "æøå"}, {"É Ü", "É Ü"}, {"a\U0001F600B", "a\U0001F600b"}});
+  // Every letter changes by Unicode's rules, whatever its script.
+  ExpectTable(UpperCaseText, {{"abc xyz", "ABC XYZ"},
+                              {"æøå", "ÆØÅ"},
+                              {"Größe", "GRÖSSE"},
+                              {"é ü", "É Ü"},
+                              {"Ωω", "ΩΩ"},
+                              {"a\U00010428", "A\U00010400"}});
+  ExpectTable(LowerCaseText, {{"ABC", "abc"}, {"ÆØÅ", "æøå"}, {"É Ü", "é ü"}, {"a\U0001F600B", "a\U0001F600b"}});
   ExpectTable(CapitalizeText, {{"HELLO wORLD", "Hello World"},
                                {"don't", "Don't"},
+                               {"don\u2019t", "Don\u2019t"},
                                {"1abc", "1Abc"},
                                {"mcdonald's o'neil", "Mcdonald's O'neil"},
-                               {"xäy", "XäY"},
+                               {"xäy", "Xäy"},
+                               {"über straße", "Über Straße"},
+                               {"ÉCOLE ÉTÉ", "École Été"},
+                               {"u\u0308ber", "U\u0308ber"},
+                               {"ǆemal", "ǅemal"},
                                {"line\r\nnext-word", "Line\r\nNext-Word"},
                                {"", ""}});
 }
@@ -106,7 +117,8 @@ TEST_F(EditCommandTest, CaseAndCapitalize) {
   auto lower = [](TEditMemo& e) { ConvertSelection(e, LowerCaseText, TCaretAfter::Kept); };
   auto capitalize = [](TEditMemo& e) { ConvertSelection(e, CapitalizeText, TCaretAfter::AtEnd); };
   Check("lowercase keeps the caret", "x [ABC\nDEF] y", lower, "x abc\ndef| y");
-  Check("uppercase of Unicode text", "[æble é]", upper, "ÆBLE é|");
+  Check("uppercase of Unicode text", "[æble é]", upper, "ÆBLE É|");
+  Check("uppercase that lengthens the text", "[größe] x", upper, "GRÖSSE| x");
   Check("capitalize", "a [mcdonald's o'neil] b", capitalize, "a Mcdonald's O'neil| b");
   Check("capitalize a document", "HELLO w|ORLD\nsecond", [](TEditMemo& e) { ConvertDocument(e, CapitalizeText); },
         "Hello W|orld\nSecond");
@@ -201,6 +213,7 @@ protected:
       {QStringLiteral("dup"), {}, QStringLiteral("first")},
       {QStringLiteral("dup"), {}, QStringLiteral("second")},
       {QStringLiteral("plain"), {}, QStringLiteral("\r\nno caret")},
+      {QStringLiteral("while"), {}, QStringLiteral("while (|) {\r\n\r\n}")},
   };
 };
 
@@ -211,12 +224,14 @@ TEST_F(TemplateTest, CtrlJExpandsTheWordLeftOfTheCaret) {
     const char* after;
   };
   const Case cases[] = {
-      {"the only name beginning so", "<?php fore|", "<?php foreach (| as $v) {\n      \t\n      }"},
+      {"the only name beginning so", "<?php fore|", "<?php foreach (| as $v) {\n\t\n}"},
       {"an equal name wins", "for|", "for (|;;) {\n}"},
       {"two names begin so", "x fo|", "x fo|"},
       {"a tag template", "x = <ta|", "x = <table>|</table>"},
-      {"a full stop ends the word", "obj.forea|", "obj.foreach (| as $v) {\n    \t\n    }"},
-      {"indent to the word's column", "    if|", "    if (|) {\n    }"},
+      {"a full stop ends the word", "obj.forea|", "obj.foreach (| as $v) {\n\t\n}"},
+      {"the line's own indentation", "    if|", "    if (|) {\n    }"},
+      {"tabs stay tabs, the body one step in", "\t\twhile|", "\t\twhile (|) {\n\t\t\t\n\t\t}"},
+      {"the line's indentation, not the word's column", "\tx = if|", "\tx = if (|) {\n\t}"},
       {"the later of equal names", "dup|", "second|"},
       {"no bar: caret after the text", "plain|", "no caret|"},
       {"unknown word", "zzz|", "zzz|"},

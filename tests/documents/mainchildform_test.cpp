@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -316,6 +318,59 @@ TEST_F(ChildFormTest, AnOutsideChangeIsOfferedOnceAndReloadKeepsTheText) {
   EXPECT_EQ(questions.size(), 2);
 }
 
+// The reload changes only the lines that differ: a bookmark stays with its
+// line's text, an edited line keeps its own, and one Undo brings back what
+// was shown before.
+TEST_F(ChildFormTest, ReloadKeepsMarksOnTheirLinesAndIsOneUndoStep) {
+  struct Case {
+    const char* name;
+    QByteArray before, after;
+    std::vector<int> marked;  // bookmark n on line marked[n]
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"lines added above", "a\nb\nc\nd\n", "a\nx\ny\nb\nc\nd\n", {3, 4, 1}, {5, 6, 1}},
+      {"lines removed above", "a\nb\nc\nd\n", "a\nd\n", {4, 1}, {2, 1}},
+      {"an edited line keeps its mark", "a\nb\nc\n", "a\nb changed\nc\nnew end\n", {2, 3}, {2, 3}},
+      {"changes in two places", "1\n2\n3\n4\n5\n6\n", "0\n1\n2\n3x\n4\n6\n", {2, 4, 6}, {3, 5, 6}},
+      {"breaks changed from CR LF to LF", "a\r\nb\r\nc\r\n", "a\nb\nc\nd\n", {2, 3}, {2, 3}},
+      {"last line loses its break", "a\nb\n", "a\nb", {2}, {2}},
+  };
+  host.settings.detectOutsideChanges = true;
+  answer = QMessageBox::Yes;
+  int seconds = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = file("reload.txt", c.before);
+    auto form = open(path);
+    TEditMemo* editor = form->EditMemo();
+    for (size_t n = 0; n < c.marked.size(); ++n)
+      editor->setBookmark(int(n), {1, c.marked[n]});
+    editor->addMark(c.marked.front(), kResultMarkImage);
+    const QString shown = editor->documentText();
+
+    writeFile(path, c.after);
+    touch(path, seconds += 5);
+    form->CheckFileChanged();
+    EXPECT_EQ(editor->documentText(), QString::fromUtf8(c.after));
+    EXPECT_FALSE(editor->isModified());
+    for (size_t n = 0; n < c.expected.size(); ++n) {
+      ASSERT_TRUE(editor->bookmark(int(n))) << n;
+      EXPECT_EQ(editor->bookmark(int(n))->line, c.expected[n]) << "bookmark " << n;
+    }
+    int resultLine = 0;
+    for (const TEditorMark& mark : editor->marks())
+      if (mark.imageIndex == kResultMarkImage)
+        resultLine = mark.line;
+    EXPECT_EQ(resultLine, c.expected.front());
+
+    ASSERT_TRUE(editor->canUndo());
+    editor->undo();
+    EXPECT_EQ(editor->documentText(), shown);
+    EXPECT_TRUE(editor->isModified());
+  }
+}
+
 // A save never writes over a file that another program changed since it
 // was read without asking first, whatever the activation check is set to.
 TEST_F(ChildFormTest, SavingOverAFileChangedOutsideAsksFirst) {
@@ -392,6 +447,56 @@ TEST_F(ChildFormTest, ARemoteDocumentIsNeverComparedWithALocalFileOfTheSamePath)
   EXPECT_FALSE(form.actSave());  // no upload: stays modified, the local file untouched
   EXPECT_TRUE(form.EditMemo()->isModified());
   EXPECT_EQ(readFile(path), QByteArray("local"));
+}
+
+// Save As onto a file another document has open is refused once, with the
+// dialog still open, without first asking whether to replace it; a free
+// existing file is asked about once.
+TEST_F(ChildFormTest, SaveAsRefusesATargetInUseWithoutAskingToReplaceIt) {
+  const QString other = file("other.php", "theirs");
+  const QString free = file("free.php", "old");
+  host.openElsewhere << QFileInfo(other).canonicalFilePath();
+  auto form = open(file("mine.php", "mine"));
+  TSaveAsDialog dialog(form.get(), dir.path(), QStringLiteral("PHP (*.php)"));
+  dialog.refusal = [&](const QString& target) { return form->SaveAsRefusal(target); };
+
+  dialog.selectFile(other);
+  dialog.accept();
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors.first().endsWith(other + " is already in use.")) << errors.first().toStdString();
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+  answer = QMessageBox::No;
+  dialog.selectFile(free);
+  dialog.accept();
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  answer = QMessageBox::Yes;
+  dialog.accept();
+  EXPECT_EQ(questions.size(), 2);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.selectedFiles().value(0), free);
+  EXPECT_EQ(errors.size(), 1);
+}
+
+// The web items of the highlighter menu name the versions of the settings,
+// and follow them when the settings change.
+TEST_F(ChildFormTest, HighlighterMenuNamesTheLanguageVersions) {
+  TMainChildForm form(host);
+  form.actUpdate();
+  auto captions = [&] {
+    QStringList texts;
+    for (QAction* action : form.findChild<QMenu*>(QStringLiteral("PopupEditorHighlighters"))->actions())
+      texts << action->text();
+    return texts.mid(0, 5);
+  };
+  EXPECT_EQ(captions(), (QStringList{"Intelligent Highlighting (PHP 5, HTML 4.01 Transitional, CSS 2 && JavaScript)",
+                                     "PHP 5", "HTML (HTML 4.01 Transitional)", "CSS 2", "XML"}));
+  host.settings.phpVersion = QStringLiteral("PHP 4");
+  host.settings.htmlVersion = QStringLiteral("XHTML 1.0 Strict");
+  form.actUpdate();
+  EXPECT_EQ(captions().mid(1, 2), (QStringList{"PHP 4", "HTML (XHTML 1.0 Strict)"}));
 }
 
 TEST_F(ChildFormTest, EveryItemGetsItsLexerAndInterpreterConfigurationGetsIni) {

@@ -702,6 +702,28 @@ TEST(SearchRegistration, CommandsMenusToolbarAndPanel) {
   EXPECT_EQ(services.preferencePages, QStringList{"search"});
 }
 
+// Tab in the replace dialog goes from "Search for" to "Replace with", as the
+// fields stand, before the options below them.
+TEST(SearchDialogs, TabGoesFromSearchForToReplaceWith) {
+  TTextReplaceDialog dialog;
+  auto* search = dialog.findChild<QComboBox*>(QStringLiteral("cbSearchText"));
+  auto* replace = dialog.findChild<QComboBox*>(QStringLiteral("cbReplaceText"));
+  ASSERT_TRUE(search && replace);
+  dialog.show();
+  dialog.activateWindow();
+  search->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(search->hasFocus());
+  auto press = [](int key) {
+    QKeyEvent event(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &event);
+  };
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(replace->hasFocus());
+  press(Qt::Key_Backtab);
+  EXPECT_TRUE(search->hasFocus());
+}
+
 // With the shell's tables in place, only handlers, contents and the panel's
 // factory are added.
 TEST(SearchRegistration, LeavesTheShellsTablesAsTheyAre) {

@@ -1029,8 +1029,12 @@ TMainChildForm *TMainForm::FindDocument(const TDocumentLocation &location) const
 bool TMainForm::FindOpenDocument(const TDocumentLocation &location)
 {
     TMainChildForm *form = FindDocument(location);
-    if (form)
+    if (form) {
         ActivateDocument(form);
+        // Opened again: the file may have changed since, as on activation.
+        if (!RunGuarded(QStringLiteral("CheckFileChanged"), [form] { form->CheckFileChanged(); }))
+            m_failedSteps.append(QStringLiteral("CheckFileChanged"));
+    }
     return form;
 }
 

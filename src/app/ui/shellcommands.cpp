@@ -169,8 +169,11 @@ void TShellCommands::BindCommands()
                 form->SetWithBom(r->Command(QStringLiteral("FileEncodingBOM")).IsChecked());
         })
         .SetUpdate([s](TCommand &command) {
+            // ANSI text has no byte-order mark to write.
             TMainChildForm *form = s->ActiveDocument();
-            command.SetChecked(form && form->WithBom());
+            const bool ansi = form && form->Encoding() == seAnsi;
+            command.SetVisible(!ansi);
+            command.SetChecked(form && !ansi && form->WithBom());
         });
     // Both are set on the first page of the preferences.
     for (const char *id : {"MenuItemFileConfigureFileFormat", "MenuItemFileConfigureFileEncoding"})

@@ -252,6 +252,8 @@ TTextReplaceDialog::TTextReplaceDialog(QWidget* parent) : TTextSearchDialog(pare
   cbReplaceText->setToolTip(QStringLiteral("With a regular expression, $1 puts in the first group's text."));
   row->addRow(QStringLiteral("&Replace with:"), cbReplaceText);
   m_replaceRow->setVisible(true);
+  // Made after the rest of the dialog, the box would come last on Tab.
+  setTabOrder(cbSearchText, cbReplaceText);
 }
 
 QString TTextReplaceDialog::replaceText() const { return cbReplaceText->currentText(); }

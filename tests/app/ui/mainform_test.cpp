@@ -990,6 +990,34 @@ TEST_F(DocumentTest, ActivationOffersToReloadAFileChangedOutside)
     form.close();
 }
 
+// Opening a file that is already open, after another program changed it,
+// checks it as activation does instead of showing the stale text.
+TEST_F(DocumentTest, OpeningAChangedFileAgainOffersToReloadIt)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "<?php old");
+    const QString b = WriteFile(files.filePath("b.php"), "<?php b");
+    TMainForm form(nullptr, {});
+    form.show();
+    form.EditSettings().setChecked(kx::SettingId::chk_automatic_detect_document_changes_Checked, true);
+    form.actSetChanges();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    ASSERT_TRUE(form.OpenDocument(b, ".php", false));
+
+    WriteFile(a, "<?php new");
+    {
+        QFile file(a);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime);
+    }
+    answer = QMessageBox::Yes;
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(form.ActiveChild()->FileName(), a);
+    EXPECT_EQ(form.ActiveChild()->EditMemo()->text(), "<?php new");
+    EXPECT_EQ(form.MdiArea()->subWindowList().size(), 2);
+    form.close();
+}
+
 // Every stored file the start reads and cannot read is said once, in the
 // one start-up report: not only in the log, and not in a box of its own
 // that stops the start before the window shows.

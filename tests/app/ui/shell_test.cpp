@@ -481,6 +481,24 @@ TEST_F(ShellTest, BookmarkMenusShowTheSetBookmarks)
     }
 }
 
+// ANSI text is written without a byte-order mark: the item is not offered.
+TEST_F(ShellTest, SaveWithBomIsOfferedOnlyForUnicodeEncodings)
+{
+    TMainChildForm *plain = Open("plain.txt", "abc\n");
+    ASSERT_EQ(plain->Encoding(), seAnsi);
+    QMenu *encodings = registry->BuiltMenus("MenuItemFileFileEncoding").value(0);
+    ASSERT_TRUE(encodings);
+    emit encodings->aboutToShow();
+    EXPECT_FALSE(Command("FileEncodingBOM").IsVisible());
+    EXPECT_TRUE(Command("FileEncodingAnsi").IsChecked());
+
+    TMainChildForm *unicode = Open("unicode.txt", "caf\xC3\xA9\n");
+    ASSERT_EQ(unicode->Encoding(), seUTF8);
+    emit encodings->aboutToShow();
+    EXPECT_TRUE(Command("FileEncodingBOM").IsVisible());
+    EXPECT_FALSE(Command("FileEncodingBOM").IsChecked());
+}
+
 TEST_F(ShellTest, SingleQuoteConversionsInsertTheEscapesAsTyped)
 {
     TMainChildForm *doc = Open("q.php", "a\n\nb");
