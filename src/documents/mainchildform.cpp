@@ -106,10 +106,10 @@ bool isReadOnlyFile(const QString& path) {
 TDocumentDialogs& TMainChildForm::Dialogs() {
   static TDocumentDialogs dialogs{
       [](QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons) {
-        return PlainMessageBox(parent, QMessageBox::Question, QStringLiteral("Confirm"), text, buttons);
+        return PlainMessageBox(parent, QMessageBox::Question, text, buttons);
       },
       [](QWidget* parent, const QString& text) {
-        PlainMessageBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+        PlainMessageBox(parent, QMessageBox::Critical, text);
       },
       [](QWidget* parent, const QString& folder, const QString& fileName, const QString& filter,
          const QString& defaultExt) {

@@ -298,19 +298,12 @@ void addPhp(Table& t) {
       {"btn_convert_dq", "Double quotes \"\"", "\"", "\";", nullptr, nullptr},
       {"btn_convert_dq_lf_line", "Double quotes and linefeed \"...\\n\"; -- line", "\"", "\\n\"", "\"", "\\n\";"},
       {"btn_convert_dq_lf", "Double quotes and linefeed \"...\\n\";", "\"", "\\n\";", nullptr, nullptr},
-      {"btn_convert_sq_lf_line", "Single quotes and linefeed '...\\n'; -- line", "'", "\\n';", "'", "\\n';"},
-      {"btn_convert_sq_lf", "Single quotes and linefeed '...\\n';", "'", "\\n';", nullptr, nullptr},
       {"btn_convert_dq_cr_line", "Double quotes and carriage return \"...\\r\"; -- line", "\"", "\\r\"", "\"",
        "\\r\";"},
       {"btn_convert_dq_cr", "Double quotes and carriage return \"...\\r\";", "\"", "\\r\";", nullptr, nullptr},
-      {"btn_convert_sq_cr_line", "Single quotes and carriage return '...\\r' -- line", "'", "\\r';", "'", "\\r';"},
-      {"btn_convert_sq_cr", "Single quotes and carriage return '...\\r';", "'", "\\r';", nullptr, nullptr},
       {"btn_convert_dq_tab_line", "Double quotes and horizontal tab \"...\\t\"; -- line", "\"", "\\t\"", "\"",
        "\\t\";"},
       {"btn_convert_dq_tab", "Double quotes and horizontal tab \"...\\t\";", "\"", "\\t\";", nullptr, nullptr},
-      {"btn_convert_sq_tab_line", "Single quotes and horizontal tab '...\\t'; -- line", "'", "\\t';", "'",
-       "\\t';"},
-      {"btn_convert_sq_tab", "Single quotes and horizontal tab '...\\t';", "'", "\\t';", nullptr, nullptr},
   };
   for (const Conversion& c : conversions) {
     if (c.prefix)
@@ -712,9 +705,11 @@ const QList<TInsertLayout>& InsertLayout() {
     QStringList convertMenu;
     for (const TInsertCommand& c : InsertCommands())
       if (c.id.startsWith(u"btn_convert_")) convertMenu << c.id;
+    // The single-quote twins of the escape conversions are the shell's and
+    // follow these in the same menu.
     menu("MenuItemPHPConvert", withSeparatorsAfter(convertMenu, {"btn_convert_print_sq", "btn_convert_echo_sq",
-                                                                 "btn_convert_dq", "btn_convert_sq_lf",
-                                                                 "btn_convert_sq_cr"}));
+                                                                 "btn_convert_dq", "btn_convert_dq_lf",
+                                                                 "btn_convert_dq_cr", "btn_convert_dq_tab"}));
     menu("TBXSubmenuItem29", split(">Menu_PHPDoc"));
     menu("Menu_PHPDoc", numbered("btn_phpdoc_", 1, 28) << "-" << ">btn_phpdoc_inline");
     menu("btn_phpdoc_inline", numbered("btn_phpdoc_", 29, 35));

@@ -345,7 +345,7 @@ TInsertPrompts& InsertPrompts() {
       [] { return ScreenColorPickAvailable(); },
       [](std::function<void(std::optional<QColor>)> done) { StartScreenColorPick(std::move(done)); },
       [](QWidget* parent, const QString& text) {
-        PlainMessageBox(parent, QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+        PlainMessageBox(parent, QMessageBox::Critical, text, QMessageBox::Ok);
       },
   };
   return prompts;

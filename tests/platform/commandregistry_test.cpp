@@ -163,6 +163,60 @@ TEST(CommandRegistry, MenusAndToolbarWidgetsFollowTheirScope)
     delete bar;
 }
 
+// A menu whose items are all disabled offers nothing and is disabled too;
+// one that fills itself as it drops down, or whose item an update hook may
+// still enable, is not.
+TEST(CommandRegistry, AMenuWhoseItemsAreAllDisabledIsDisabled)
+{
+    TCommandRegistry registry;
+    for (const char *id : {"aSvnAdd", "aSvnCommit"}) {
+        registry.Command(id).SetScope(TCommandScope::Document).SetHandler([] {});
+        registry.AddMenuItem("btnSVN", id, 10);
+    }
+    registry.Menu("btnSub");
+    registry.Command("aInner").SetScope(TCommandScope::Document).SetHandler([] {});
+    registry.AddMenuItem("btnSub", "aInner", 10);
+    registry.AddSubMenu("btnOuter", "btnSub", 10);
+    registry.Command("aHooked").SetHandler([] {}).SetUpdate([](TCommand &) {});
+    registry.Command("aHooked").SetEnabled(false);
+    registry.AddMenuItem("btnHooked", "aHooked", 10);
+    registry.Menu("btnRecent").popupHooks.push_back([](QMenu &) {});
+    registry.Command("aClear").SetScope(TCommandScope::Document).SetHandler([] {});
+    registry.AddMenuItem("btnRecent", "aClear", 10);
+
+    std::vector<std::unique_ptr<QMenu>> menus;
+    auto build = [&](const char *id) {
+        menus.emplace_back(registry.BuildMenu(id, nullptr));
+        return menus.back()->menuAction();
+    };
+    QAction *svn = build("btnSVN");
+    QAction *outer = build("btnOuter");
+    QAction *hooked = build("btnHooked");
+    QAction *recent = build("btnRecent");
+    EXPECT_FALSE(svn->isEnabled());
+    EXPECT_FALSE(outer->isEnabled());  // its only sub-menu offers nothing
+    EXPECT_TRUE(hooked->isEnabled());
+    EXPECT_TRUE(recent->isEnabled());
+
+    registry.ApplyContext({1});
+    EXPECT_TRUE(svn->isEnabled());
+    EXPECT_TRUE(outer->isEnabled());
+    // The subsystem's own state counts as well, item by item.
+    registry.Command("aSvnAdd").SetEnabled(false);
+    EXPECT_TRUE(svn->isEnabled());
+    registry.Command("aSvnCommit").SetEnabled(false);
+    EXPECT_FALSE(svn->isEnabled());
+    registry.Command("aSvnCommit").SetEnabled(true);
+    EXPECT_TRUE(svn->isEnabled());
+    // Hidden items offer nothing either; a menu with nothing shown keeps its scope.
+    registry.Command("aSvnCommit").SetVisible(false);
+    EXPECT_TRUE(svn->isEnabled());
+    registry.Command("aSvnAdd").SetVisible(false);
+    EXPECT_TRUE(svn->isEnabled());
+    registry.Command("aSvnAdd").SetVisible(true);
+    EXPECT_FALSE(svn->isEnabled());
+}
+
 TEST(CommandRegistry, ToolbarDropDownButtonRunsItsCommandOrOpensItsMenu)
 {
     TCommandRegistry registry;

@@ -383,9 +383,8 @@ TEST(EditProjectDialog, OkStateAndEmptyFilterQuestion)
     dialog.findChild<QLineEdit *>(QStringLiteral("eRoot"))->setText(dir.path());
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
     int asked = 0;
-    ProjectsUiHooks().askYesNoCancel = [&](QWidget *, const QString &title, const QString &) {
+    ProjectsUiHooks().askYesNoCancel = [&](QWidget *, const QString &) {
         ++asked;
-        EXPECT_EQ(title, QStringLiteral("Warning"));
         return asked == 1 ? int(QMessageBox::Cancel) : int(QMessageBox::Yes);
     };
     EXPECT_FALSE(dialog.TryAccept()); // Cancel: stays open

@@ -1,10 +1,13 @@
 #include "app/associations/associationsdialog.h"
 
+#include "platform/widgets/messagebox.h"
 #include "platform/commands/commandregistry.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,16 +17,42 @@ TfrmFileAssociation::TfrmFileAssociation(TFileAssociations associations, QWidget
 {
     setObjectName(QStringLiteral("frmFileAssociation"));
     setWindowTitle(QStringLiteral("File Associations"));
-    auto *grid = new QGridLayout;
-    int index = 0;
+    // The desktop opens files by type, not by extension: extensions of one
+    // type can only be associated together, so their boxes share a row and
+    // move together.
+    QStringList types;
+    QHash<QString, QList<QCheckBox *>> byType;
     for (const TAssociationExtension &entry : kAssociationExtensions) {
         const QString extension = QLatin1String(entry.extension);
         auto *box = new QCheckBox(extension, this);
         box->setObjectName(QLatin1String(entry.control));
         box->setChecked(m_associations.IsAssociated(extension));
         m_boxes.insert(extension, box);
-        grid->addWidget(box, index / 3, index % 3);
-        ++index;
+        const QString type = m_associations.MimeTypeOf(extension);
+        if (!byType.contains(type))
+            types << type;
+        byType[type] << box;
+    }
+    auto *grid = new QGridLayout;
+    auto *shared = new QVBoxLayout;
+    int single = 0;
+    for (const QString &type : std::as_const(types)) {
+        const QList<QCheckBox *> boxes = byType.value(type);
+        if (boxes.size() == 1) {
+            grid->addWidget(boxes.first(), single / 3, single % 3);
+            ++single;
+            continue;
+        }
+        auto *row = new QHBoxLayout;
+        for (QCheckBox *box : boxes) {
+            row->addWidget(box);
+            connect(box, &QCheckBox::toggled, this, [boxes](bool on) {
+                for (QCheckBox *other : boxes)
+                    other->setChecked(on);  // no signal once all agree
+            });
+        }
+        row->addStretch(1);
+        shared->addLayout(row);
     }
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
@@ -34,15 +63,23 @@ TfrmFileAssociation::TfrmFileAssociation(TFileAssociations associations, QWidget
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    if (!shared->isEmpty()) {
+        auto *why = new QLabel(QStringLiteral("The extensions of each row below are one file type on this desktop; "
+                                              "they are associated together."),
+                               this);
+        why->setObjectName(QStringLiteral("lblSharedTypes"));
+        why->setWordWrap(true);
+        layout->addSpacing(6);
+        layout->addWidget(why);
+    }
+    layout->addLayout(shared);
     layout->addWidget(buttons);
 }
 
 std::function<void(QWidget *, const QString &)> &TfrmFileAssociation::ShowError()
 {
     static std::function<void(QWidget *, const QString &)> show = [](QWidget *parent, const QString &text) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("File Associations"), text, QMessageBox::Ok, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        PlainMessageBox(parent, QMessageBox::Critical, text);
     };
     return show;
 }

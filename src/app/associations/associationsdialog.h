@@ -1,7 +1,8 @@
 #pragma once
 // Tools > "File Associations...": one check box per extension, checked when
-// this program opens files of that type; "Apply" writes the choice and
-// closes, "Close" and Esc close without writing.
+// this program opens files of that type; extensions the desktop counts as
+// one type share a row and are ticked together. "Apply" writes the choice
+// and closes, "Close" and Esc close without writing.
 
 #include "app/associations/fileassociations.h"
 

@@ -1,5 +1,6 @@
 #include "app/layouts/desktop.h"
 
+#include "platform/widgets/messagebox.h"
 #include "app/layouts/customizer.h"
 #include "documents/mainservices.h"
 #include "platform/commands/commandregistry.h"
@@ -74,9 +75,7 @@ const TThemeItem *ThemeOfItem(const QString &item)
 
 void Box(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(icon, QStringLiteral("Kestrix"), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    PlainMessageBox(parent, icon, text);
 }
 
 } // namespace
@@ -90,10 +89,8 @@ TDesktop::Messages &TDesktop::Dialogs()
             return ok ? std::optional<QString>(answer) : std::nullopt;
         },
         [](QWidget *parent, const QString &text) {
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrix"), text, QMessageBox::Yes | QMessageBox::No,
-                            parent);
-            box.setTextFormat(Qt::PlainText);
-            return box.exec() == QMessageBox::Yes;
+            return PlainMessageBox(parent, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No) ==
+                   QMessageBox::Yes;
         },
         [](QWidget *parent, const QString &text) { Box(parent, QMessageBox::Information, text); },
         [](QWidget *parent, const QString &text) { Box(parent, QMessageBox::Critical, text); },

@@ -64,6 +64,20 @@ QString Css(QRgb rgb)
     return QColor(rgb).name();
 }
 
+// Disabled text: halfway between the text and what it stands on, so it
+// reads as greyed out on a light theme and on a dark one alike.
+QRgb Faded(QRgb text, QRgb background)
+{
+    const auto mid = [](int a, int b) { return (a + b) / 2; };
+    return qRgb(mid(qRed(text), qRed(background)), mid(qGreen(text), qGreen(background)),
+                mid(qBlue(text), qBlue(background)));
+}
+
+QRgb BarMiddle(const TLook &look)
+{
+    return Faded(look.barTop, look.barBottom);
+}
+
 QPalette PaletteOf(const TLook &look)
 {
     QPalette palette;
@@ -79,9 +93,9 @@ QPalette PaletteOf(const TLook &look)
     palette.setColor(QPalette::ToolTipBase, QColor(look.menu));
     palette.setColor(QPalette::ToolTipText, QColor(look.text));
     palette.setColor(QPalette::PlaceholderText, QColor(look.checkedText));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(look.checkedText));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(look.checkedText));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(look.checkedText));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(Faded(look.text, look.base)));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(Faded(look.text, look.window)));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(Faded(look.text, look.button)));
     return palette;
 }
 
@@ -89,19 +103,24 @@ QString ChromeSheet(const TLook &look)
 {
     const QString bar = QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
                             .arg(Css(look.barTop), Css(look.barBottom));
+    // Every rule that colours text has its disabled twin after it: a colour
+    // set for an item holds in every state unless a state says otherwise.
     return QStringLiteral(
                "QMenuBar { background: %1; color: %3; }"
                " QMenuBar::item:selected { background: %4; color: %5; }"
+               " QMenuBar::item:disabled { color: %7; }"
                " QToolBar { background: %1; border: none; spacing: 2px; }"
                " QToolBar QToolButton { color: %3; }"
+               " QToolBar QToolButton:disabled { color: %7; }"
                " QMenu { background: %2; color: %3; border: 1px solid %6; }"
                " QMenu::item:selected { background: %4; color: %5; }"
-               " QMenu::item:disabled { color: %6; }"
+               " QMenu::item:disabled { color: %8; }"
                " QMenu::separator { height: 1px; background: %6; margin: 2px 4px; }"
                " QStatusBar { background: %1; color: %3; }"
-               " QStatusBar QLabel { color: %3; }")
+               " QStatusBar QLabel { color: %3; }"
+               " QStatusBar QLabel:disabled { color: %7; }")
         .arg(bar, Css(look.menu), Css(look.barText), Css(look.highlight), Css(look.highlightText),
-             Css(look.checkedText));
+             Css(look.checkedText), Css(Faded(look.barText, BarMiddle(look))), Css(Faded(look.text, look.menu)));
 }
 
 } // namespace

@@ -83,7 +83,8 @@ Tdlg_preferences::Tdlg_preferences(IPreferencesHost &host, QWidget *parent)
 {
     setObjectName(QStringLiteral("dlg_preferences"));
     setWindowTitle(QStringLiteral("Preferences"));
-    resize(940, 660);
+    // Wide enough for the longest default of an edit (the web file types).
+    resize(1100, 700);
 
     TreeViewPreferenceSelect = new QTreeWidget(this);
     TreeViewPreferenceSelect->setObjectName(QStringLiteral("TreeViewPreferenceSelect"));

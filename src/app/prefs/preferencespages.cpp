@@ -43,14 +43,15 @@ public:
 
     void Page(int number)
     {
+        FinishPage();
         QWidget *content = d.Page(number);
         m_outer = new QVBoxLayout(content);
         m_outer->setContentsMargins(8, 8, 8, 8);
-        auto *columns = new QHBoxLayout;
-        m_outer->addLayout(columns);
+        m_columnsRow = new QHBoxLayout;
+        m_outer->addLayout(m_columnsRow);
         for (auto *&column : m_columns) {
             column = new QVBoxLayout;
-            columns->addLayout(column, 1);
+            m_columnsRow->addLayout(column, 1);
         }
         m_column = 0;
         m_group = nullptr;
@@ -64,10 +65,25 @@ public:
         m_group = nullptr;
         m_form = nullptr;
     }
+    // A page with nothing in its second column gives the first all the
+    // width (its edits would be cut at half of it otherwise).
+    void FinishPage()
+    {
+        if (!m_columnsRow)
+            return;
+        for (int i = 0; i < 2; ++i) {
+            bool holdsWidgets = false;
+            for (int item = 0; item < m_columns[i]->count(); ++item)
+                holdsWidgets = holdsWidgets || m_columns[i]->itemAt(item)->widget();
+            if (!holdsWidgets)
+                m_columnsRow->setStretch(i, 0);
+        }
+        m_columnsRow = nullptr;
+    }
     QGroupBox *Group(const QString &title)
     {
         m_group = new QGroupBox(title);
-        m_form = new QFormLayout(m_group);
+        m_form = NewForm(m_group);
         m_columns[m_column]->addWidget(m_group);
         m_radios = nullptr;
         return m_group;
@@ -163,14 +179,16 @@ public:
             Form()->addRow(label, widget);
     }
     void Row(QLayout *layout) { Form()->addRow(layout); }
-    // Clickable words; each click hands its word on.
+    // Clickable words; each click hands its word on. They wrap, so a long
+    // row of them never widens the page.
     QLabel *Words(const QStringList &words, const std::function<void(const QString &)> &clicked)
     {
         QStringList links;
         for (const QString &word : words)
             links << QStringLiteral("<a href=\"%1\">%1</a>").arg(word.toHtmlEscaped());
-        auto *label = new QLabel(links.join(QStringLiteral("&nbsp;&nbsp;")));
+        auto *label = new QLabel(links.join(QStringLiteral("&nbsp; ")));
         label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
         QObject::connect(label, &QLabel::linkActivated, &d, [clicked](const QString &word) { clicked(word); });
         Form()->addRow(label);
         return label;
@@ -190,11 +208,18 @@ private:
     {
         if (!m_form) {
             auto *holder = new QWidget;
-            m_form = new QFormLayout(holder);
+            m_form = NewForm(holder);
             m_form->setContentsMargins(0, 0, 0, 0);
             m_columns[m_column]->addWidget(holder);
         }
         return m_form;
+    }
+    // Edits take the width their group has, in every style.
+    static QFormLayout *NewForm(QWidget *parent)
+    {
+        auto *form = new QFormLayout(parent);
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        return form;
     }
     void Bind(const char *name, QWidget *widget)
     {
@@ -221,6 +246,7 @@ private:
 
     Tdlg_preferences &d;
     QVBoxLayout *m_outer = nullptr;
+    QHBoxLayout *m_columnsRow = nullptr;
     QVBoxLayout *m_columns[2] = {};
     int m_column = 0;
     QGroupBox *m_group = nullptr;
@@ -235,6 +261,7 @@ void Tdlg_preferences::BuildPages()
     BuildEditorPages(b);
     BuildDebugPages(b);
     BuildIntegrationPages(b);
+    b.FinishPage();
 }
 
 void Tdlg_preferences::BuildGeneralPages(Builder &b)
@@ -468,15 +495,15 @@ void Tdlg_preferences::BuildEditorPages(Builder &b)
     b.Column(1);
     b.Stretch();
 
+    // The list takes the whole page.
     b.Page(kAutoCompletePage);
-    b.Group(QStringLiteral("Auto completions (Ctrl+J)"));
-    m_autoCompleteHolder = new QWidget;
+    auto *completions = new QGroupBox(QStringLiteral("Auto completions (Ctrl+J)"));
+    m_autoCompleteHolder = new QWidget(completions);
     m_autoCompleteHolder->setObjectName(QStringLiteral("AutoCompleteHolder"));
-    m_autoCompleteHolder->setMinimumHeight(380);
+    m_autoCompleteHolder->setMinimumHeight(300);
     new QVBoxLayout(m_autoCompleteHolder);
-    b.Row(QString(), m_autoCompleteHolder);
-    b.Column(1);
-    b.Stretch();
+    (new QVBoxLayout(completions))->addWidget(m_autoCompleteHolder);
+    b.Below(completions, 1);
 
     b.Page(kAutoCorrectPage);
     b.Group(QStringLiteral("Auto corrections"));
@@ -485,13 +512,14 @@ void Tdlg_preferences::BuildEditorPages(Builder &b)
     b.Check("chkEditorAutoCorrectMaintainCase", QStringLiteral("Maintain case"));
     b.Check("chkEditorAutoCorrectCorrectOnMouseDown", QStringLiteral("Correct on mouse click"));
     b.Column(1);
-    b.Group(QStringLiteral("Typed text and correction"));
-    m_autoCorrectHolder = new QWidget;
-    m_autoCorrectHolder->setObjectName(QStringLiteral("AutoCorrectHolder"));
-    m_autoCorrectHolder->setMinimumHeight(380);
-    new QVBoxLayout(m_autoCorrectHolder);
-    b.Row(QString(), m_autoCorrectHolder);
     b.Stretch();
+    auto *corrections = new QGroupBox(QStringLiteral("Typed text and correction"));
+    m_autoCorrectHolder = new QWidget(corrections);
+    m_autoCorrectHolder->setObjectName(QStringLiteral("AutoCorrectHolder"));
+    m_autoCorrectHolder->setMinimumHeight(300);
+    new QVBoxLayout(m_autoCorrectHolder);
+    (new QVBoxLayout(corrections))->addWidget(m_autoCorrectHolder);
+    b.Below(corrections, 1);
 
     b.Page(23);
     b.Group(QStringLiteral("Matching brackets and tags"));

@@ -13,19 +13,18 @@ TPreferencePrompts &PreferencePrompts()
 {
     static TPreferencePrompts prompts{
         [](QWidget *parent, TPreferencePrompts::Kind kind, const QString &text) {
-            QMessageBox box(kind == TPreferencePrompts::Kind::Warning       ? QMessageBox::Warning
-                            : kind == TPreferencePrompts::Kind::Information ? QMessageBox::Information
-                                                                            : QMessageBox::Question,
-                            QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No, parent);
-            return box.exec() == QMessageBox::Yes;
+            const QMessageBox::Icon icon = kind == TPreferencePrompts::Kind::Warning       ? QMessageBox::Warning
+                                           : kind == TPreferencePrompts::Kind::Information ? QMessageBox::Information
+                                                                                           : QMessageBox::Question;
+            return PlainMessageBox(parent, icon, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         },
         [](QWidget *parent, const QString &text) {
-            return PlainMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), text,
+            return PlainMessageBox(parent, QMessageBox::Warning, text,
                                    QMessageBox::Ok | QMessageBox::Cancel)
                    == QMessageBox::Ok;
         },
-        [](QWidget *parent, const QString &title, const QString &text) {
-            PlainMessageBox(parent, QMessageBox::Critical, title, text);
+        [](QWidget *parent, const QString &, const QString &text) {
+            PlainMessageBox(parent, QMessageBox::Critical, text);
         },
         [](QWidget *parent, const QString &title, const QString &label,
            const QString &value) -> std::optional<QString> {

@@ -1,5 +1,6 @@
 #include "app/ui/filecommands.h"
 
+#include "platform/widgets/messagebox.h"
 #include "app/print/printcommands.h"
 #include "app/ui/mainform.h"
 #include "app/ui/startpage.h"
@@ -24,11 +25,9 @@
 
 namespace {
 
-void Box(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
+void Box(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    PlainMessageBox(parent, icon, text);
 }
 
 // The kinds of new documents: the commands of the File menu's "New"
@@ -102,16 +101,14 @@ TFileCommands::Questions &TFileCommands::Dialogs()
             return ok ? std::optional<QString>(answer) : std::nullopt;
         },
         [](QWidget *parent, const QString &text) {
-            QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                            QMessageBox::Yes | QMessageBox::No, parent);
-            box.setTextFormat(Qt::PlainText);
-            return box.exec() == QMessageBox::Yes;
+            return PlainMessageBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+                   QMessageBox::Yes;
         },
         [](QWidget *parent, const QString &text) {
-            Box(parent, QMessageBox::Warning, QStringLiteral("Warning"), text);
+            Box(parent, QMessageBox::Warning, text);
         },
-        [](QWidget *parent, const QString &caption, const QString &text) {
-            Box(parent, QMessageBox::Critical, caption, text);
+        [](QWidget *parent, const QString &, const QString &text) {
+            Box(parent, QMessageBox::Critical, text);
         },
     };
     return questions;

@@ -7,6 +7,7 @@
 #include "app/ui/mainform.h"
 #include "app/ui/splash.h"
 #include "platform/singleinstance.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QMessageBox>
 
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
                                  .arg(arguments.join(QStringLiteral(", ")));
         LogError(QStringLiteral("instance guard"), text);
         QApplication app(argc, argv);
-        QMessageBox::warning(nullptr, QStringLiteral("Kestrix 2007 Professional"), text);
+        PlainMessageBox(nullptr, QMessageBox::Warning, text);
         return 1;
     }
 

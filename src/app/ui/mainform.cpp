@@ -1,5 +1,6 @@
 #include "app/ui/mainform.h"
 
+#include "platform/widgets/messagebox.h"
 #include "services/appfolders.h"
 #include "services/errorlog.h"
 #include "services/mainroutines.h"
@@ -421,8 +422,7 @@ void TMainForm::ShowStartupReport()
     if (pending.isEmpty())
         return;
     // Said once, without stopping the start.
-    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), pending.join(QStringLiteral("\n\n")),
-                                QMessageBox::Ok, this);
+    QMessageBox *box = NewMessageBox(QMessageBox::Warning, pending.join(QStringLiteral("\n\n")), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -493,6 +493,10 @@ void TMainForm::WriteSettingsAtEnd()
 
 void TMainForm::StorageRestorePlacement()
 {
+    // The recent project's row, the file browser (filter, folder, list), the
+    // tool-panel tabs and trees, the format boxes and the todo preview set
+    // themselves up from the settings in their own subsystems; only the steps
+    // the main window owns run here.
     Step("LastProjectIdx", [this] {
         FLastProjectIndex = m_settingsFile->snapshot().lastProjectIndex();
         if (m_projects)
@@ -503,21 +507,15 @@ void TMainForm::StorageRestorePlacement()
         if (Settings().checked(u"chkAppUpdate"))
             m_shellCommands->StartUpdateCheck(true);
     });
-    Step("actFindRecentProject", [] {});
     Step("SetCodePage", [this] { SetCodePageAtStartup(); });
     Step("actSetTheme", [this] { m_desktop->actSetTheme(); });
-    Step("file browser filter", [] {});
     Step("menu animation", [this] { m_desktop->ApplyMenuAnimation(); });
-    Step("tool panel tabs", [] {});
     Step("EnsureDataFolders", [this] { EnsureDataFolders(); });
     Step("actRemoveLeftCopies", [this] { m_registry->Trigger(QStringLiteral("actRemoveLeftCopies")); });
     Step("panels and tab layout", [this] { ApplyTabLayout(); });
     Step("LoadUserDataFiles", [this] { LoadUserDataFiles(); });
     Step("actLoadAutoComplete", [this] { actLoadAutoComplete(); });
     Step("AutoCorrect.dat", [this] { actLoadAutoCorrect(); });
-    Step("FontBox", [] {});
-    Step("template trees", [] {});
-    Step("PanelToolbox layout", [] {});
     Step("list sort", [] { SharedListSortState() = TListSortState(); });
     Step("actLoadMRU", [this] { LoadRecentTree(); });
     Step("help, database and library panels", [this] {
@@ -541,7 +539,6 @@ void TMainForm::StorageRestorePlacement()
     });
     // What the subsystems keep of the settings follows the restored ones.
     Step("settings watchers", [this] { NotifySettingsWatchers(); });
-    Step("actTodoPreview", [] {});
     Step("actLoadSyntax", [this] {
         // Missing colour files are written from the defaults, then all are read.
         if (m_userFolder.isEmpty())
@@ -555,9 +552,7 @@ void TMainForm::StorageRestorePlacement()
         }
     });
     Step("TimerOnUpstart", [this] { TimerOnUpstart->start(); });
-    Step("file browser", [] {});
     Step("FStartupDone", [this] { FStartupDone = true; });
-    Step("actLoadFileList", [] {});
 }
 
 void TMainForm::FormShow()

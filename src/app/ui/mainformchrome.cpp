@@ -181,7 +181,9 @@ void TMainForm::ApplyDocumentStatusToCommands(const TDocumentStatus &status)
     m_registry->Command(QStringLiteral("aSave")).SetEnabled(status.modified);
     m_registry->Command(QStringLiteral("aUndo")).SetEnabled(status.canUndo);
     m_registry->Command(QStringLiteral("aRedo")).SetEnabled(status.canRedo);
-    for (const char *id : {"aCut", "aCopy", "aIndent", "aUnindent"})
+    // Indent and Unindent work on the caret's line as well: they follow the
+    // document count only.
+    for (const char *id : {"aCut", "aCopy"})
         m_registry->Command(QLatin1String(id)).SetEnabled(status.selAvail);
     if (m_registry->Context().selection != status.selAvail)
         UpdateCommandContext();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -170,7 +171,12 @@ void TShellChrome::BuildPanels()
 
         connect(panel, &QDockWidget::topLevelChanged, this, [this] { actPanelRestore(); });
         connect(panel, &QDockWidget::dockLocationChanged, this, [this, panel] { PanelDockChanged(panel); });
-        connect(panel, &QDockWidget::visibilityChanged, this, [this] { m_panelRestoreTimer->start(); });
+        connect(panel, &QDockWidget::visibilityChanged, this, [this, panel](bool visible) {
+            m_panelRestoreTimer->start();
+            // Once the main window has laid the panel out.
+            if (visible)
+                QTimer::singleShot(0, panel, [this, panel] { GiveUsableShare(panel); });
+        });
         connect(panel, &TDockPanel::closedByButton, this, [this, id = decl->id] {
             if (const TPanelDecl *declared = m_registry.FindPanel(id); declared && declared->closedByButton)
                 m_registry.Guarded(id, declared->closedByButton);
@@ -297,6 +303,49 @@ void TShellChrome::actSetPanelState()
         else
             panel->SetButtons(true, true);
     }
+}
+
+void TShellChrome::GiveUsableShare(TDockPanel *panel)
+{
+    if (!panel->isVisible() || panel->isFloating() || panel->IsMinimized() || m_closing())
+        return;
+    const Qt::DockWidgetArea area = m_window.dockWidgetArea(panel);
+    if (area == Qt::NoDockWidgetArea || !m_window.tabifiedDockWidgets(panel).isEmpty())
+        return;
+    if (QLayout *layout = m_window.layout())
+        layout->activate();
+    // Panels at the bottom stand side by side, on the sides one above the
+    // other; the neighbours are those in the same row (or column).
+    const Qt::Orientation along =
+        area == Qt::BottomDockWidgetArea || area == Qt::TopDockWidgetArea ? Qt::Horizontal : Qt::Vertical;
+    const auto extent = [along](const QWidget *w) { return along == Qt::Horizontal ? w->width() : w->height(); };
+    const QRect own = panel->geometry();
+    QList<QDockWidget *> row{panel};
+    for (TDockPanel *other : std::as_const(m_panelOrder)) {
+        if (other == panel || !other->isVisible() || other->isFloating() || other->IsMinimized() ||
+            m_window.dockWidgetArea(other) != area)
+            continue;
+        const QRect g = other->geometry();
+        const bool sameRow = along == Qt::Horizontal ? g.top() < own.bottom() && own.top() < g.bottom()
+                                                     : g.left() < own.right() && own.left() < g.right();
+        if (sameRow && m_window.tabifiedDockWidgets(other).isEmpty())
+            row << other;
+    }
+    if (row.size() < 2)
+        return;
+    int total = 0;
+    for (const QDockWidget *dock : std::as_const(row))
+        total += extent(dock);
+    const int fair = total / int(row.size());
+    // Smaller than half its share is a strip, not a size the user chose.
+    if (extent(panel) * 2 >= fair)
+        return;
+    // The others give up room in proportion to what they have.
+    const int rest = total - extent(panel);
+    QList<int> sizes{fair};
+    for (qsizetype i = 1; i < row.size(); ++i)
+        sizes << (rest > 0 ? qMax(1, int(qint64(extent(row[i])) * (total - fair) / rest)) : fair);
+    m_window.resizeDocks(row, sizes, along);
 }
 
 void TShellChrome::actPanelRestore()

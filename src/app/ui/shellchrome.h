@@ -53,6 +53,10 @@ public:
     // Un-minimises and un-maximises the panels, then starts the restore timer.
     void actPanelRestore();
     QTimer *PanelRestoreTimer() const { return m_panelRestoreTimer; }
+    // A panel just shown beside others of its side gets an even share of
+    // that side when the main window left it a strip (Qt keeps the size a
+    // hidden dock had, which may be next to nothing).
+    void GiveUsableShare(TDockPanel *panel);
 
 private:
     void BuildToolbars();

@@ -21,9 +21,7 @@ namespace {
 
 void Box(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(icon, QString::fromLatin1(kProgramTitle), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    PlainMessageBox(parent, icon, text);
 }
 
 TEditMemo *ActiveEditor(IMainServices &services)
@@ -40,10 +38,8 @@ TShellCommands::Messages &TShellCommands::Dialogs()
         [](QWidget *parent, const QString &text) { Box(parent, QMessageBox::Information, text); },
         [](QWidget *parent, const QString &text) { Box(parent, QMessageBox::Warning, text); },
         [](QWidget *parent, const QString &text) {
-            QMessageBox box(QMessageBox::Information, QString::fromLatin1(kProgramTitle), text,
-                            QMessageBox::Yes | QMessageBox::No, parent);
-            box.setTextFormat(Qt::PlainText);
-            return box.exec() == QMessageBox::Yes;
+            return PlainMessageBox(parent, QMessageBox::Information, text, QMessageBox::Yes | QMessageBox::No) ==
+                   QMessageBox::Yes;
         },
         [](QWidget *parent) {
             Tdlg_newfile dialog(parent);

@@ -2,6 +2,7 @@
 
 #include "app/ui/shellutils.h"
 
+#include <QFontMetrics>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -113,20 +114,22 @@ struct TCredit
 {
     const char *component;
     const char *author;
-    const char *licence;
+    const char *licence;      // the short name the column shows
+    const char *licenceName;  // in full, as the row's hint
     const char *website;
 };
 
-// What the program is built with and ships against.
+// What the program is built with and links.
 const TCredit kCredits[] = {
-    {"Qt 6", "The Qt Company and contributors", "GNU Lesser General Public License v3 (LGPL-3.0)",
-     "https://www.qt.io/"},
-    {"QScintilla", "Riverbank Computing Limited", "GNU General Public License v3 (GPL-3.0)",
+    {"Qt 6", "The Qt Company", "LGPL-3.0", "GNU Lesser General Public License v3", "https://www.qt.io/"},
+    {"QScintilla", "Riverbank Computing", "GPL-3.0", "GNU General Public License v3",
      "https://www.riverbankcomputing.com/software/qscintilla/"},
-    {"Scintilla", "Neil Hodgson", "Scintilla License (HPND)", "https://www.scintilla.org/"},
-    {"QtKeychain", "Frank Osterfeld and contributors", "BSD 3-Clause License",
+    {"Scintilla", "Neil Hodgson", "HPND", "Scintilla License (Historical Permission Notice and Disclaimer)",
+     "https://www.scintilla.org/"},
+    {"QtKeychain", "Frank Osterfeld", "BSD-3-Clause", "BSD 3-Clause License",
      "https://github.com/frankosterfeld/qtkeychain"},
-    {"ICU", "Unicode, Inc. and others", "Unicode License (ICU)", "https://icu.unicode.org/"},
+    {"ICU", "Unicode, Inc.", "Unicode", "Unicode License (ICU)", "https://icu.unicode.org/"},
+    {"chmlib", "Jed Wing", "LGPL-2.1", "GNU Lesser General Public License v2.1", "http://www.jedrea.com/chmlib/"},
 };
 
 QLabel *Link(const QString &caption, const char *address, QWidget *parent)
@@ -204,7 +207,19 @@ Tdlg_about::Tdlg_about(QWidget *parent) : QDialog(parent, Qt::Tool), copyrights(
                                          QString::fromUtf8(credit.licence), QString::fromUtf8(credit.website)});
         for (int i = 0; i < 4; ++i)
             row->setToolTip(i, row->text(i));
+        row->setToolTip(2, QString::fromUtf8(credit.licenceName));
         copyrights->addTopLevelItem(row);
+    }
+    // Every column but the addresses shows its texts whole; the addresses
+    // take what is left.
+    const QFontMetrics metrics = copyrights->fontMetrics();
+    for (int i = 0; i < 3; ++i) {
+        int width = widths[i];
+        for (const TCredit &credit : kCredits) {
+            const char *const texts[] = {credit.component, credit.author, credit.licence};
+            width = qMax(width, metrics.horizontalAdvance(QString::fromUtf8(texts[i])) + 16);
+        }
+        copyrights->setColumnWidth(i, width);
     }
     connect(copyrights, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedCredit(); });
     creditsLayout->addWidget(copyrights, 1);

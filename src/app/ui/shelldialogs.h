@@ -2,6 +2,8 @@
 // The New File dialog and the About box, and the header band every dialog of
 // the program carries.
 
+#include "platform/widgets/messagebox.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -16,8 +18,8 @@ inline const char *const kProduct = "https://www.brentholm.example/kestrix/";
 inline const char *const kForum = "https://www.brentholm.example/forum/";
 } // namespace kx::maker
 
-// The program's name and version as the About box and messages show them.
-inline const char *const kProgramTitle = "Kestrix 2007 Professional";
+// The program's version as the About box and messages show it (its name,
+// kProgramTitle, is the message boxes' caption).
 inline const char *const kProgramVersion = "5.5.2";
 
 // A band 65 pixels high, black to dark grey, with the white title, and the

@@ -40,7 +40,7 @@ void TSplash::drawContents(QPainter *painter)
 
 void TSplash::ShowStartupException(const QString &message)
 {
-    PlainMessageBox(nullptr, QMessageBox::Critical, QStringLiteral("Kestrix 2007 Professional"),
+    PlainMessageBox(nullptr, QMessageBox::Critical,
                     QStringLiteral("ERROR: ") + message,
                     QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
 }

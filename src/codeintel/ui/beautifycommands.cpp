@@ -36,7 +36,7 @@ void ShowError(const TBeautifyHooks &hooks, TEditMemo &editor)
     if (hooks.ShowError)
         hooks.ShowError(editor.widget(), kFailed);
     else
-        PlainMessageBox(editor.widget(), QMessageBox::Critical, QString(), kFailed, QMessageBox::Ok);
+        PlainMessageBox(editor.widget(), QMessageBox::Critical, kFailed, QMessageBox::Ok);
 }
 
 void ClearMarks(const TBeautifyHooks &hooks, TEditMemo &editor)

@@ -399,7 +399,7 @@ void TGlobalCodeFilterForm::ClearHistory()
         QStringLiteral("You are about to reset the search history for declarations, do you wish to continue?");
     const QMessageBox::StandardButton answer =
         hooks.ask ? hooks.ask(this, question)
-                  : PlainMessageBox(this, QMessageBox::Question, windowTitle(), question,
+                  : PlainMessageBox(this, QMessageBox::Question, question,
                                     QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

@@ -20,7 +20,7 @@ namespace {
 
 bool AskYesNo(QWidget *parent, const QString &question)
 {
-    return PlainMessageBox(parent, QMessageBox::Warning, QString(), question,
+    return PlainMessageBox(parent, QMessageBox::Warning, question,
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }

@@ -8,14 +8,14 @@
 TSearchPrompts& TSearchPrompts::instance() {
   static TSearchPrompts prompts{
       [](QWidget* parent, const QString& text) {
-        return PlainMessageBox(parent, QMessageBox::Question, QStringLiteral("Confirm"), text,
+        return PlainMessageBox(parent, QMessageBox::Question, text,
                                QMessageBox::Yes | QMessageBox::No);
       },
       [](QWidget* parent, const QString& text, bool warning) {
         if (warning)
-          PlainMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), text);
+          PlainMessageBox(parent, QMessageBox::Warning, text);
         else
-          PlainMessageBox(parent, QMessageBox::Information, QStringLiteral("Information"), text);
+          PlainMessageBox(parent, QMessageBox::Information, text);
       },
       [](QDialog& dialog) { return dialog.exec(); },
       [](QWidget* parent, const QString& caption, const QString& prompt,

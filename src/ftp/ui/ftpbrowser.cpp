@@ -174,7 +174,7 @@ TQVVisualFTP::TQVVisualFTP(QWidget *parent)
         return QFileDialog::getSaveFileName(this, QString(), remoteName, filter);
     };
     AskOverwrite = [this](const QString &message) {
-        return PlainMessageBox(this, QMessageBox::Warning, QApplication::applicationName(), message,
+        return PlainMessageBox(this, QMessageBox::Warning, message,
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll |
                                QMessageBox::YesToAll);
     };

@@ -123,7 +123,6 @@ TFtpCommands::TFtpCommands(TCommandRegistry &registry, IMainServices &services, 
     connect(tKeepFTPalive, &QTimer::timeout, this, &TFtpCommands::tKeepFTPaliveTimer);
 
     QWidget *window = services.MainWindow();
-    const QString title = services.ApplicationTitle();
     ShowSiteManager = [this]() -> std::optional<FtpSite> {
         Tdlg_ftp_overview dialog(m_services.UserDataFolder(), m_services.SettingText(QStringLiteral("PasswordCipherKey")),
                                  kx::CodePage::fromSetting(m_services.SettingText(QStringLiteral("edtCodePages"))),
@@ -159,19 +158,19 @@ TFtpCommands::TFtpCommands(TCommandRegistry &registry, IMainServices &services, 
             return std::nullopt;
         return PermissionModeText(dialog.Bits());
     };
-    ErrorBox = [window, title](const QString &message) {
-        PlainMessageBox(window, QMessageBox::Critical, title, message);
+    ErrorBox = [window](const QString &message) {
+        PlainMessageBox(window, QMessageBox::Critical, message);
     };
-    WarningYesNo = [window, title](const QString &message) {
-        return PlainMessageBox(window, QMessageBox::Warning, title, message,
+    WarningYesNo = [window](const QString &message) {
+        return PlainMessageBox(window, QMessageBox::Warning, message,
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    InformationBox = [window, title](const QString &message) {
-        PlainMessageBox(window, QMessageBox::Information, title, message);
+    InformationBox = [window](const QString &message) {
+        PlainMessageBox(window, QMessageBox::Information, message);
     };
-    AskCertificate = [window, title](const FtpCertificateQuestion &question) {
+    AskCertificate = [window](const FtpCertificateQuestion &question) {
         const QString why = question.errors.isEmpty() ? QString() : question.errors.first().errorString();
-        return PlainMessageBox(window, QMessageBox::Warning, title,
+        return PlainMessageBox(window, QMessageBox::Warning,
                                QStringLiteral("The certificate of %1:%2 is not trusted: %3\r\n\r\nIssued to: %4\r\n"
                                               "SHA-256 fingerprint: %5\r\n\r\nConnect and remember this certificate "
                                               "for this server?")

@@ -24,11 +24,11 @@ void UseMessageBoxes(TOptionsBehaviour &options, QWidget *parent)
 {
     QPointer<QWidget> owner(parent);
     options.ConfirmationBox = [owner](const QString &message) {
-        return PlainMessageBox(owner, QMessageBox::Question, QApplication::applicationName(), message,
+        return PlainMessageBox(owner, QMessageBox::Question, message,
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     options.ErrorBox = [owner](const QString &message) {
-        PlainMessageBox(owner, QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok);
+        PlainMessageBox(owner, QMessageBox::Critical, message, QMessageBox::Ok);
     };
 }
 
@@ -119,7 +119,7 @@ Tdlg_ftp_edit::Tdlg_ftp_edit(QWidget *parent) : QDialog(parent)
     edt_name->setFocus();
     setMinimumWidth(360);
     ShowMessage = [this](const QString &message) {
-        PlainMessageBox(this, QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok);
+        PlainMessageBox(this, QMessageBox::Warning, message, QMessageBox::Ok);
     };
 }
 
@@ -238,7 +238,7 @@ Tdlg_ftp_overview::Tdlg_ftp_overview(const QString &userFolder, const QString &c
     };
     Confirm = [this](const QString &question) {
         QApplication::beep();
-        return PlainMessageBox(this, QMessageBox::Question, windowTitle(), question,
+        return PlainMessageBox(this, QMessageBox::Question, question,
                                QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
@@ -417,7 +417,7 @@ void Tdlg_ftp_overview::Save()
     }
     const kx::SaveResult saved = m_file.Save(sites, kept);
     if (!saved.ok) {
-        PlainMessageBox(this, QMessageBox::Warning, windowTitle(), saved.error, QMessageBox::Ok);
+        PlainMessageBox(this, QMessageBox::Warning, saved.error, QMessageBox::Ok);
         return;
     }
     FtpPasswords passwords(m_store);

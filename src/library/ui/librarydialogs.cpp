@@ -18,15 +18,15 @@ TLibraryDialogs MakeDefaults()
     TLibraryDialogs d;
     d.confirm = [](QWidget *parent, const QString &text) {
         QApplication::beep();
-        return PlainMessageBox(parent, QMessageBox::Question, QString(), text,
+        return PlainMessageBox(parent, QMessageBox::Question, text,
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
                QMessageBox::Yes;
     };
     d.warning = [](QWidget *parent, const QString &text) {
-        PlainMessageBox(parent, QMessageBox::Warning, QString(), text);
+        PlainMessageBox(parent, QMessageBox::Warning, text);
     };
     d.error = [](QWidget *parent, const QString &text) {
-        PlainMessageBox(parent, QMessageBox::Critical, QString(), text);
+        PlainMessageBox(parent, QMessageBox::Critical, text);
     };
     d.saveFileName = [](QWidget *parent, const QString &proposed, const QString &filter, const QString &suffix) {
         QFileDialog dialog(parent, QString(), proposed, filter);

@@ -156,7 +156,10 @@ bool TCommand::IsChecked() const
 
 void TCommand::SetVisible(bool visible)
 {
+    if (m_action->isVisible() == visible)
+        return;
     m_action->setVisible(visible);
+    m_registry.RefreshMenuStates();
 }
 
 bool TCommand::IsVisible() const
@@ -192,7 +195,12 @@ void TCommand::Update()
 
 void TCommand::Refresh()
 {
-    m_action->setEnabled(m_handler && m_scopeEnabled && m_ownEnabled);
+    const bool enabled = m_handler && m_scopeEnabled && m_ownEnabled;
+    m_action->setEnabled(enabled);
+    if (enabled == m_effectiveEnabled)
+        return;
+    m_effectiveEnabled = enabled;
+    m_registry.RefreshMenuStates();
 }
 
 void TCommand::Run()
@@ -605,6 +613,7 @@ QMenu *TCommandRegistry::BuildMenu(const QString &id, QWidget *parent)
     data.built.append(menu);
     FillMenu(menu, id);
     ApplyMenuState(menu, data.decl);
+    menu->menuAction()->setEnabled(MenuEnabled(id));
     connect(menu, &QMenu::aboutToShow, this, [this, menu, id] { MenuAboutToShow(menu, id); });
     return menu;
 }
@@ -662,7 +671,71 @@ void TCommandRegistry::ApplyMenuState(QMenu *menu, const TMenuDecl &decl)
 {
     menu->setTitle(decl.caption);
     menu->menuAction()->setVisible(!decl.hidden);
-    menu->menuAction()->setEnabled(ScopeAllows(decl.scope, m_context));
+}
+
+bool TCommandRegistry::MenuEnabled(const QString &id) const
+{
+    QSet<QString> seen;
+    return MenuEnabled(id, seen);
+}
+
+bool TCommandRegistry::MenuEnabled(const QString &id, QSet<QString> &seen) const
+{
+    const MenuData *data = m_menuIndex.value(id);
+    if (!data)
+        return true;
+    if (!ScopeAllows(data->decl.scope, m_context))
+        return false;
+    // A list filled as it drops down may have something to offer yet; so
+    // may a menu placed inside itself.
+    if (!data->decl.popupHooks.empty() || seen.contains(id))
+        return true;
+    seen.insert(id);
+    bool anyShown = false;
+    for (const TEntry &entry : data->entries) {
+        if (entry.kind == TEntry::Kind::Separator || !IsShown(id, entry))
+            continue;
+        switch (entry.kind) {
+        case TEntry::Kind::Command: {
+            const TCommand *command = Find(entry.id);
+            if (!command || !command->IsVisible())
+                break;
+            anyShown = true;
+            // An update hook may still enable it as the menu drops down.
+            if (command->IsEnabled() || (command->m_update && command->m_handler && command->m_scopeEnabled))
+                return true;
+            break;
+        }
+        case TEntry::Kind::SubMenu:
+            anyShown = true;
+            if (MenuEnabled(entry.id, seen))
+                return true;
+            break;
+        case TEntry::Kind::Widget:
+            return true;
+        case TEntry::Kind::Separator:
+            break;
+        }
+    }
+    return !anyShown;
+}
+
+void TCommandRegistry::RefreshMenuStates()
+{
+    if (m_menuStatesHeld)
+        return;
+    for (const auto &data : m_menus) {
+        bool any = false;
+        for (const QPointer<QMenu> &menu : data->built)
+            any = any || menu;
+        if (!any)
+            continue;
+        const bool enabled = MenuEnabled(data->decl.id);
+        for (const QPointer<QMenu> &menu : data->built) {
+            if (menu)
+                menu->menuAction()->setEnabled(enabled);
+        }
+    }
 }
 
 QToolBar *TCommandRegistry::BuildToolbar(const QString &id, QWidget *parent)
@@ -957,6 +1030,8 @@ void TCommandRegistry::Refill(const QSet<QString> &containers)
             FillMenu(menu, id, &subMenus);
         }
     }
+    // What a menu shows decides whether it offers anything.
+    RefreshMenuStates();
 
     // Toolbars together: a box moved from one to another is the same box.
     QList<std::pair<QString, QToolBar *>> bars;
@@ -989,18 +1064,14 @@ void TCommandRegistry::Refill(const QSet<QString> &containers)
 void TCommandRegistry::ApplyContext(const TCommandContext &context)
 {
     m_context = context;
+    // The menus follow once, after all their commands.
+    m_menuStatesHeld = true;
     for (const auto &command : m_commands) {
         command->m_scopeEnabled = ScopeAllows(command->m_scope, context);
         command->Refresh();
     }
-    for (const auto &data : m_menus) {
-        if (data->decl.scope == TCommandScope::Global)
-            continue;
-        for (const QPointer<QMenu> &menu : data->built) {
-            if (menu)
-                menu->menuAction()->setEnabled(ScopeAllows(data->decl.scope, context));
-        }
-    }
+    m_menuStatesHeld = false;
+    RefreshMenuStates();
     for (const auto &[scope, widget] : std::as_const(m_scopedWidgets)) {
         if (widget)
             widget->setEnabled(ScopeAllows(scope, context));

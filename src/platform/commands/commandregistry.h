@@ -139,6 +139,7 @@ private:
     bool m_hiddenByDefault = false;
     bool m_ownEnabled = true;
     bool m_scopeEnabled = true;
+    bool m_effectiveEnabled = true;  // what the menus last heard
     Handler m_handler;
     UpdateHook m_update;
 };
@@ -316,6 +317,12 @@ public:
 
     // Enables every command, menu and toolbar widget by its scope.
     void ApplyContext(const TCommandContext &context);
+    // A menu is enabled when its scope allows it and it offers something:
+    // one of its shown items is enabled (or may be, by its update hook), or
+    // it fills itself as it drops down. A menu whose items are all disabled
+    // is disabled. Runs by itself whenever a command's state changes.
+    bool MenuEnabled(const QString &id) const;
+    void RefreshMenuStates();
     const TCommandContext &Context() const { return m_context; }
 
     // Keys. The user's choice for a command (customizer); ApplyShortcuts puts
@@ -347,6 +354,7 @@ private:
     QStringList ToolbarItemIds(const QString &toolbar) const;
     void SetToolbarItems(const QString &toolbar, const QStringList &items);
     void MenuAboutToShow(QMenu *menu, const QString &id);
+    bool MenuEnabled(const QString &id, QSet<QString> &seen) const;
     void ApplyMenuState(QMenu *menu, const TMenuDecl &decl);
 
     std::vector<std::unique_ptr<TCommand>> m_commands;
@@ -371,4 +379,5 @@ private:
     QStringList m_conflicts;
     std::function<void(const QString &, const QString &)> m_reporter;
     int m_seq = 0;
+    bool m_menuStatesHeld = false;
 };

@@ -83,11 +83,11 @@ QString ChooseFolder(QWidget *parent, const QString &title, const QString &start
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
-int AskYesNoCancel(QWidget *parent, const QString &title, const QString &text)
+int AskYesNoCancel(QWidget *parent, const QString &text)
 {
     if (ProjectsUiHooks().askYesNoCancel)
-        return ProjectsUiHooks().askYesNoCancel(parent, title, text);
-    return PlainMessageBox(parent, QMessageBox::Warning, title, text,
+        return ProjectsUiHooks().askYesNoCancel(parent, text);
+    return PlainMessageBox(parent, QMessageBox::Warning, text,
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
@@ -460,8 +460,7 @@ bool TfrmProjectEdit::TryAccept()
     if (!CanAcceptProjectEdit(m_data))
         return false;
     if (m_data.AllGroupsEmpty()) {
-        switch (AskYesNoCancel(this, QStringLiteral("Warning"),
-                               QStringLiteral("Empty filters are not recommended. Do you want to use default filter set?"))) {
+        switch (AskYesNoCancel(this, QStringLiteral("Empty filters are not recommended. Do you want to use default filter set?"))) {
         case QMessageBox::Yes:
             SetDefaults();
             break;

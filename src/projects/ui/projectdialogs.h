@@ -28,7 +28,7 @@ struct TProjectsUiHooks {
     // A line of text (nullopt-like: ok false on Cancel).
     std::function<QString(QWidget *parent, const QString &title, const QString &label, bool *ok)> inputText;
     // Yes, No or Cancel.
-    std::function<int(QWidget *parent, const QString &title, const QString &text)> askYesNoCancel;
+    std::function<int(QWidget *parent, const QString &text)> askYesNoCancel;
     std::function<void(QWidget *parent, const QString &text)> error;
     // In place of the modal dialogs: the Edit project dialog (true for OK)
     // and the quick-open list (the chosen index, -1 for none).

@@ -128,7 +128,7 @@ TOutsideDialogs& OutsideDialogs() {
   static TOutsideDialogs dialogs{
       [](QDialog& dialog) { return dialog.exec(); },
       [](QWidget* parent, const QString& text) {
-        return PlainMessageBox(parent, QMessageBox::Question, QStringLiteral("Confirm"), text,
+        return PlainMessageBox(parent, QMessageBox::Question, text,
                                QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
       },

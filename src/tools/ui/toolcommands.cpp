@@ -52,10 +52,10 @@ QString DesktopOpenFailedText(const QString& target) {
 TToolDialogs& TToolCommands::Dialogs() {
   static TToolDialogs dialogs{
       [](QWidget* parent, const QString& text) {
-        PlainMessageBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+        PlainMessageBox(parent, QMessageBox::Critical, text);
       },
       [](QWidget* parent, const QString& text) {
-        PlainMessageBox(parent, QMessageBox::Information, QStringLiteral("Information"), text);
+        PlainMessageBox(parent, QMessageBox::Information, text);
       },
       [](QWidget* parent, const QString& caption, const QString& prompt,
          const QString& text) -> std::optional<QString> {

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -221,6 +222,40 @@ TEST_F(AssociationsTest, AssociateReopenAndWithdraw)
     EXPECT_EQ(withdrawn, kForeign);
     EXPECT_FALSE(QFile::exists(associations.DesktopEntryPath()));
     EXPECT_FALSE(QFile::exists(associations.MimePackagePath()));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// The desktop knows .php and .php3 as one type: their boxes share a row and
+// move together, so unticking one of them alone cannot be silently undone
+// by another that keeps the type associated.
+TEST_F(AssociationsTest, ExtensionsOfOneTypeShareARowAndMoveTogether)
+{
+    const TFileAssociations associations(TAssociationPlaces::Current());
+    ASSERT_EQ(associations.MimeTypeOf(QStringLiteral(".php3")), associations.MimeTypeOf(QStringLiteral(".php")));
+    {
+        TfrmFileAssociation dialog(associations);
+        dialog.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("lblSharedTypes")));
+        EXPECT_EQ(dialog.Box(QStringLiteral(".php"))->y(), dialog.Box(QStringLiteral(".php3"))->y());
+        dialog.Box(QStringLiteral(".php"))->setChecked(true);
+        EXPECT_TRUE(dialog.Box(QStringLiteral(".php3"))->isChecked());
+        EXPECT_TRUE(dialog.Box(QStringLiteral(".php5"))->isChecked());
+        EXPECT_TRUE(dialog.btnApplyClick().isEmpty());
+    }
+    {
+        TfrmFileAssociation dialog(associations);
+        ASSERT_TRUE(dialog.Box(QStringLiteral(".php3"))->isChecked());
+        dialog.Box(QStringLiteral(".php3"))->setChecked(false);
+        EXPECT_FALSE(dialog.Box(QStringLiteral(".php"))->isChecked());
+        EXPECT_TRUE(dialog.btnApplyClick().isEmpty());
+    }
+    TfrmFileAssociation reopened(associations);
+    EXPECT_FALSE(reopened.Box(QStringLiteral(".php3"))->isChecked());
+    EXPECT_FALSE(reopened.Box(QStringLiteral(".php"))->isChecked());
+    // An extension with a type of its own stands alone.
+    reopened.Box(QStringLiteral(".inc"))->setChecked(true);
+    EXPECT_FALSE(reopened.Box(QStringLiteral(".tpl"))->isChecked());
     EXPECT_TRUE(errors.isEmpty());
 }
 

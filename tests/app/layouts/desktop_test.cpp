@@ -3,6 +3,7 @@
 #include "app/layouts/customizer.h"
 #include "app/layouts/desktop.h"
 #include "app/layouts/layoutstore.h"
+#include "app/layouts/themes.h"
 #include "app/ui/mainform.h"
 #include "app/ui/shellchrome.h"
 #include "documents/editmemo.h"
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -473,6 +476,42 @@ TEST_F(DesktopTest, ThemesByNameWithTheVisualStyle)
     DropDown("MenuItemViewGUI");
     EXPECT_TRUE(registry->Command(QStringLiteral("Theme18")).IsChecked());
     EXPECT_FALSE(registry->Command(QStringLiteral("Theme9")).IsChecked());
+}
+
+// A disabled menu title or text button must not look like an enabled one:
+// the same caption, enabled and disabled, drawn side by side in each theme.
+TEST(Themes, DisabledItemsLookDisabledInEveryTheme)
+{
+    QMainWindow window;
+    window.resize(600, 200);
+    QMenuBar *bar = window.menuBar();
+    QMenu *on = bar->addMenu(QStringLiteral("&Edit"));
+    on->addAction(QStringLiteral("x"));
+    QMenu *off = bar->addMenu(QStringLiteral("&Edit"));
+    off->addAction(QStringLiteral("x"));
+    off->menuAction()->setEnabled(false);
+    QToolBar *tools = window.addToolBar(QStringLiteral("Window"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QAction *onButton = tools->addAction(QStringLiteral("Tile"));
+    QAction *offButton = tools->addAction(QStringLiteral("Tile"));
+    offButton->setEnabled(false);
+    window.show();
+
+    TThemeEngine themes(window);
+    for (const TThemeItem &theme : kThemeItems) {
+        for (const bool visualStyles : {false, true}) {
+            themes.SetVisualStyles(visualStyles);
+            themes.SetTheme(QLatin1String(theme.name));
+            QCoreApplication::processEvents();
+            const QImage barShot = bar->grab().toImage();
+            const QImage enabledTitle = barShot.copy(bar->actionGeometry(on->menuAction()));
+            const QImage disabledTitle = barShot.copy(bar->actionGeometry(off->menuAction()));
+            EXPECT_NE(enabledTitle, disabledTitle) << theme.name << " menu title, visual styles " << visualStyles;
+            const QImage enabledButton = tools->widgetForAction(onButton)->grab().toImage();
+            const QImage disabledButton = tools->widgetForAction(offButton)->grab().toImage();
+            EXPECT_NE(enabledButton, disabledButton) << theme.name << " button, visual styles " << visualStyles;
+        }
+    }
 }
 
 TEST_F(DesktopTest, MenuAnimationAndTransparency)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -174,6 +178,37 @@ TEST_F(PreferencesDialogTest, OpensAtTheLastRequestedPageOrGeneral)
 // Every setting of the dialog's groups has its control. The others (from
 // the themes on, in the settings' order) belong to menus, panels and other
 // dialogs; the author's identity is edited here too.
+// At its default size every page fits the dialog: nothing scrolls, an edit
+// shows its whole default text, and a list page gives its list the page.
+TEST_F(PreferencesDialogTest, EveryPageFitsTheDialogAtItsDefaultSize)
+{
+    Tdlg_preferences dialog(host);
+    dialog.show();
+    auto *pages = dialog.findChild<QStackedWidget *>(QStringLiteral("TabControl"));
+    ASSERT_TRUE(pages);
+    for (const QString &name : dialog.PageNames()) {
+        dialog.SelectPage(name);
+        QCoreApplication::processEvents();
+        auto *scroll = qobject_cast<QScrollArea *>(pages->currentWidget());
+        ASSERT_TRUE(scroll) << name.toStdString();
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << name.toStdString() << " scrolls sideways";
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << name.toStdString() << " scrolls down";
+        for (QLineEdit *edit : scroll->widget()->findChildren<QLineEdit *>()) {
+            if (!edit->isVisible() || edit->text().isEmpty() || qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) ||
+                qobject_cast<QComboBox *>(edit->parentWidget()))
+                continue;
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 12, edit->width())
+                << name.toStdString() << ": " << edit->objectName().toStdString() << " cuts its text";
+        }
+    }
+    dialog.SelectPage(QStringLiteral("Auto Completions"));
+    QCoreApplication::processEvents();
+    QWidget *list = dialog.findChild<QWidget *>(QStringLiteral("AutoCompleteHolder"));
+    ASSERT_TRUE(list);
+    EXPECT_GE(list->height() * 3, pages->height() * 2);
+    EXPECT_GE(list->width() * 4, pages->width() * 3);
+}
+
 TEST_F(PreferencesDialogTest, EverySettingOfItsPagesHasAControl)
 {
     Tdlg_preferences dialog(host);

@@ -399,6 +399,48 @@ TEST_F(ShellTest, MaximisingAPanelKeepsTheWidthOfItsSide)
     EXPECT_EQ(ftp->width(), width);
 }
 
+// A panel shown beside others of its side gets a usable share of it, not
+// the strip the main window kept for it while it was hidden.
+TEST_F(ShellTest, APanelShownBesideOthersGetsAShareOfItsSide)
+{
+    form->resize(1400, 900);
+    QCoreApplication::processEvents();
+    TShellChrome &chrome = form->Chrome();
+    const struct
+    {
+        const char *command;
+        const char *panel;
+    } steps[] = {
+        {"aDockTodo", "PanelToDo"},       {"aDockBug", "PanelBug"},
+        {"aDockDebug", "PanelDebug"},     {"aDockProjectOverview", "PanelProjectOverview"},
+        {"aDockFTP", "PanelFTP"},
+    };
+    for (const auto &step : steps) {
+        ASSERT_TRUE(Command(step.command).Trigger()) << step.command;
+        TDockPanel *shown = chrome.Panel(step.panel);
+        const Qt::DockWidgetArea area = form->dockWidgetArea(shown);
+        const bool bottom = area == Qt::BottomDockWidgetArea;
+        auto extent = [bottom](const QWidget *w) { return bottom ? w->width() : w->height(); };
+        auto share = [&] {
+            int total = 0, count = 0;
+            for (TDockPanel *panel : chrome.Panels()) {
+                if (panel->isVisible() && !panel->isFloating() && form->dockWidgetArea(panel) == area) {
+                    total += extent(panel);
+                    ++count;
+                }
+            }
+            return std::pair{total, count};
+        };
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const auto [total, count] = share();
+                return count > 0 && extent(shown) * 2 * count >= total;
+            },
+            2000))
+            << step.panel << ": " << extent(shown) << " of " << share().first << " for " << share().second;
+    }
+}
+
 // A panel hidden while it holds the focus leaves the active document as it is
 // (Qt would pass the focus on along the chain, to another document's editor).
 TEST_F(ShellTest, HidingAFocusedPanelKeepsTheActiveDocument)
@@ -512,6 +554,47 @@ TEST_F(ShellTest, SingleQuoteConversionsInsertTheEscapesAsTyped)
     Command("TBXItem88").Trigger();  // linefeed, wrap
     EXPECT_EQ(memo->text(), "'\\n';a\r\n\r\nb");
     EXPECT_EQ(memo->caretIndex(), 1);
+}
+
+// Items declared by two subsystems for one place would show twice.
+TEST_F(ShellTest, NoMenuListsAnItemTwice)
+{
+    std::function<void(QMenu *, const QString &)> walk = [&](QMenu *menu, const QString &path) {
+        QStringList seen;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            EXPECT_FALSE(seen.contains(action->text())) << (path + " > " + action->text()).toStdString();
+            seen << action->text();
+            if (action->menu())
+                walk(action->menu(), path + " > " + action->text());
+        }
+    };
+    for (QAction *top : form->menuBar()->actions()) {
+        if (top->menu())
+            walk(top->menu(), top->text());
+    }
+    QMenu *convert = registry->BuiltMenus("MenuItemPHPConvert").value(0);
+    ASSERT_TRUE(convert);
+    EXPECT_EQ(Captions(convert->actions(), true).filter("Single quotes and").size(), 6);
+}
+
+// Indent and Unindent act on the caret's line without a selection, so a
+// document is all they need.
+TEST_F(ShellTest, IndentAndUnindentNeedOnlyADocument)
+{
+    EXPECT_FALSE(Command("aIndent").IsEnabled());
+    TMainChildForm *doc = Open("i.php", "<?php\necho 1;\n");
+    TEditMemo *memo = doc->EditMemo();
+    memo->setCaretXY({1, 2});
+    ASSERT_FALSE(memo->selAvail());
+    EXPECT_TRUE(Command("aIndent").IsEnabled());
+    EXPECT_TRUE(Command("aUnindent").IsEnabled());
+    ASSERT_TRUE(Command("aIndent").Trigger());
+    EXPECT_TRUE(memo->lineText(2).startsWith(QLatin1String(" ")) || memo->lineText(2).startsWith(QLatin1String("\t")))
+        << memo->lineText(2).toStdString();
+    ASSERT_TRUE(Command("aUnindent").Trigger());
+    EXPECT_EQ(memo->lineText(2), "echo 1;");
 }
 
 TEST_F(ShellTest, BeautifierCommandsFormatOpenDocumentsWithTheSettings)
@@ -629,8 +712,24 @@ TEST(ShellDialogs, AboutListsTheRealComponentsAndOpensNothingWithoutASelection)
     for (int i = 0; i < about.Credits()->topLevelItemCount(); ++i)
         components << about.Credits()->topLevelItem(i)->text(0);
     EXPECT_TRUE(components.contains("Qt 6") && components.contains("QScintilla") && components.contains("QtKeychain"));
-    EXPECT_EQ(about.Credits()->topLevelItem(components.indexOf("QScintilla"))->text(2),
-              "GNU General Public License v3 (GPL-3.0)");
+    EXPECT_EQ(about.Credits()->topLevelItem(components.indexOf("QScintilla"))->text(2), "GPL-3.0");
+    EXPECT_EQ(about.Credits()->topLevelItem(components.indexOf("QScintilla"))->toolTip(2),
+              "GNU General Public License v3");
+    // The help viewer reads compiled help files with chmlib.
+    ASSERT_TRUE(components.contains("chmlib"));
+    EXPECT_EQ(about.Credits()->topLevelItem(components.indexOf("chmlib"))->text(2), "LGPL-2.1");
+    // Names, authors and licences are shown whole, not cut.
+    about.show();
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < about.Credits()->topLevelItemCount(); ++row) {
+            const QString text = about.Credits()->topLevelItem(row)->text(column);
+            EXPECT_LE(about.Credits()->fontMetrics().horizontalAdvance(text), about.Credits()->columnWidth(column))
+                << text.toStdString();
+        }
+    }
+    // The addresses still have room beside them.
+    const int used = about.Credits()->columnWidth(0) + about.Credits()->columnWidth(1) + about.Credits()->columnWidth(2);
+    EXPECT_LT(used + 100, about.Credits()->viewport()->width());
     EXPECT_FALSE(about.OpenSelectedCredit());
     EXPECT_TRUE(about.findChild<QLabel *>("lbl_licence")->text().contains("GNU General Public License"));
 }

@@ -58,14 +58,14 @@ TTaskDialogs &TTaskLists::Dialogs()
         TTaskDialogs d;
         d.ask = [](QWidget *parent, const QString &text) {
             QApplication::beep();
-            return PlainMessageBox(parent, QMessageBox::Question, QApplication::applicationName(), text,
+            return PlainMessageBox(parent, QMessageBox::Question, text,
                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         };
         d.warn = [](QWidget *parent, const QString &text) {
-            PlainMessageBox(parent, QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok);
+            PlainMessageBox(parent, QMessageBox::Warning, text, QMessageBox::Ok);
         };
         d.error = [](QWidget *parent, const QString &text) {
-            PlainMessageBox(parent, QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok);
+            PlainMessageBox(parent, QMessageBox::Critical, text, QMessageBox::Ok);
         };
         d.saveFile = [](QWidget *parent, const QString &proposed, const QString &filter, const QString &ext) {
             QFileDialog dialog(parent);
