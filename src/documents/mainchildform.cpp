@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QThread>
@@ -101,6 +102,57 @@ bool isReadOnlyFile(const QString& path) {
   return info.exists() && (!info.isWritable() || !(info.permissions() & kAnyWrite));
 }
 
+// Qt's file dialog reads a typed name with double quotes in it as a list of
+// quoted names ("a" "b") and would save under a piece of it, without a word.
+// Such a name is taken as it was typed; a name wrapped in one pair of quotes
+// is left to Qt, which drops the quotes.
+class TSaveAsDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  QString ChosenFile() const {
+    if (!m_typedFile.isEmpty())
+      return m_typedFile;
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+  }
+
+  void accept() override {
+    m_typedFile.clear();
+    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text().trimmed() : QString();
+    const bool wrapped = typed.size() > 2 && typed.count(u'"') == 2 && typed.startsWith(u'"') && typed.endsWith(u'"');
+    if (!typed.contains(u'"') || wrapped) {
+      QFileDialog::accept();
+      return;
+    }
+    QString path = QDir(directory()).absoluteFilePath(typed);
+    if (QFileInfo(typed).suffix().isEmpty() && !defaultSuffix().isEmpty())
+      path += QStringLiteral(".") + defaultSuffix();
+    const QFileInfo target(path);
+    if (!target.dir().exists()) {
+      PlainMessageBox(this, QMessageBox::Warning, windowTitle(),
+                      QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.path())));
+      return;
+    }
+    if (target.isDir()) {
+      PlainMessageBox(this, QMessageBox::Warning, windowTitle(),
+                      QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(target.filePath())));
+      return;
+    }
+    if (target.exists() &&
+        PlainMessageBox(this, QMessageBox::Warning, windowTitle(),
+                        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(target.fileName()),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+      return;
+    m_typedFile = target.absoluteFilePath();
+    done(QDialog::Accepted);
+  }
+
+ private:
+  QString m_typedFile;
+};
+
 }  // namespace
 
 TDocumentDialogs& TMainChildForm::Dialogs() {
@@ -113,13 +165,11 @@ TDocumentDialogs& TMainChildForm::Dialogs() {
       },
       [](QWidget* parent, const QString& folder, const QString& fileName, const QString& filter,
          const QString& defaultExt) {
-        QFileDialog dialog(parent, QStringLiteral("Save As"), folder, filter + QStringLiteral(";;All Files (*)"));
+        TSaveAsDialog dialog(parent, QStringLiteral("Save As"), folder, filter + QStringLiteral(";;All Files (*)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(defaultExt);
         dialog.selectFile(fileName);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().first()
-                   : QString();
+        return dialog.exec() == QDialog::Accepted ? dialog.ChosenFile() : QString();
       }};
   return dialogs;
 }
