@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QThread>
@@ -118,9 +119,7 @@ TDocumentDialogs& TMainChildForm::Dialogs() {
           dialog.refusal = [form](const QString& target) { return form->SaveAsRefusal(target); };
         dialog.setDefaultSuffix(defaultExt);
         dialog.selectFile(fileName);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().first()
-                   : QString();
+        return dialog.exec() == QDialog::Accepted ? dialog.ChosenFile() : QString();
       }};
   return dialogs;
 }
@@ -134,9 +133,47 @@ TSaveAsDialog::TSaveAsDialog(QWidget* parent, const QString& folder, const QStri
   setOption(QFileDialog::DontUseNativeDialog);
 }
 
-void TSaveAsDialog::accept() {
+QString TSaveAsDialog::ChosenFile() const {
+  if (!m_typedFile.isEmpty())
+    return m_typedFile;
   const QStringList files = selectedFiles();
-  const QString target = files.value(0);
+  return files.isEmpty() ? QString() : files.first();
+}
+
+// Qt's file dialog reads a typed name with double quotes in it as a list of
+// quoted names ("a" "b") and would save under a piece of it, without a word.
+// Such a name is taken as it was typed; a name wrapped in one pair of quotes
+// is left to Qt, which drops the quotes.
+QString TSaveAsDialog::TypedNameWithQuotes() const {
+  const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const QString typed = edit ? edit->text().trimmed() : QString();
+  const bool wrapped =
+      typed.size() > 2 && typed.count(u'"') == 2 && typed.startsWith(u'"') && typed.endsWith(u'"');
+  if (!typed.contains(u'"') || wrapped)
+    return {};
+  QString path = QDir(directory()).absoluteFilePath(typed);
+  if (QFileInfo(typed).suffix().isEmpty() && !defaultSuffix().isEmpty())
+    path += QStringLiteral(".") + defaultSuffix();
+  return path;
+}
+
+void TSaveAsDialog::accept() {
+  m_typedFile.clear();
+  const QString typed = TypedNameWithQuotes();
+  const QString target = typed.isEmpty() ? selectedFiles().value(0) : typed;
+  if (!typed.isEmpty()) {
+    const QFileInfo info(typed);
+    if (!info.dir().exists()) {
+      TMainChildForm::Dialogs().error(
+          this, QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(info.path())));
+      return;
+    }
+    if (info.isDir()) {
+      TMainChildForm::Dialogs().error(
+          this, QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(info.filePath())));
+      return;
+    }
+  }
   if (!target.isEmpty() && !QFileInfo(target).isDir()) {
     const QString refused = refusal ? refusal(target) : QString();
     if (!refused.isEmpty()) {
@@ -150,7 +187,12 @@ void TSaveAsDialog::accept() {
                                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
       return;
   }
-  QFileDialog::accept();
+  if (typed.isEmpty()) {
+    QFileDialog::accept();
+    return;
+  }
+  m_typedFile = QFileInfo(typed).absoluteFilePath();
+  done(QDialog::Accepted);
 }
 
 TDocumentPreviewHooks& TMainChildForm::PreviewHooks() {

@@ -118,9 +118,16 @@ class TSaveAsDialog : public QFileDialog {
 public:
   TSaveAsDialog(QWidget* parent, const QString& folder, const QString& filter);
   std::function<QString(const QString& target)> refusal;
+  // The file chosen: a typed name holding double quotes as typed, else
+  // the dialog's selection.
+  QString ChosenFile() const;
 
 public slots:
   void accept() override;
+
+private:
+  QString TypedNameWithQuotes() const;
+  QString m_typedFile;
 };
 
 class TMainChildForm : public QWidget {

@@ -133,6 +133,10 @@ public:
   // The preferences dialog at a page ("editor", "php manual", "debug",
   // "integration", "web search"...).
   virtual void ShowPreferences(const QString& page) = 0;
+  // The same as a step of a window that goes on with the answer: returns
+  // once the dialog is closed, and an Apply from it leaves the open
+  // documents as they are.
+  virtual void ShowPreferencesAndWait(const QString& page) = 0;
 
   // Dock panels and tool-panel pages by id (panels "PanelFTP",
   // "PanelDebug"...; pages "PageCodeExplorer", "PageCodeLib"...). A panel

@@ -2,9 +2,9 @@
 
 #include "documents/highlighters.h"
 #include "documents/mainchildform.h"
+#include "platform/widgets/colourdialog.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,7 +87,7 @@ qint32 storedColour(const QColor& colour) {
 TSyntaxColoursPage::TSyntaxColoursPage(THighlighterSet& highlighters, QString userFolder, QWidget* parent)
     : QWidget(parent), m_highlighters(highlighters), m_userFolder(std::move(userFolder)) {
   pickColour = [](QWidget* parentWidget, const QColor& initial) {
-    return QColorDialog::getColor(initial, parentWidget);
+    return ChooseColour(initial, parentWidget);
   };
   reportError = [](QWidget* parentWidget, const QString& text) { TMainChildForm::Dialogs().error(parentWidget, text); };
   lbHighlighters = new QListWidget(this);

@@ -8,9 +8,9 @@
 #include "insert/insertdialogs.h"
 #include "insert/inserttexts.h"
 #include "platform/commands/commandregistry.h"
+#include "platform/widgets/colourdialog.h"
 #include "platform/widgets/messagebox.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -341,7 +341,7 @@ TInsertPrompts& InsertPrompts() {
             parent, QStringLiteral("Open"), QString(),
             QStringLiteral("HTML Files (*.html *.htm *.xhtml *.shtml *.shtm *.php);;All Files (*)"));
       },
-      [](QWidget* parent, const QColor& initial) { return QColorDialog::getColor(initial, parent); },
+      [](QWidget* parent, const QColor& initial) { return ChooseColour(initial, parent); },
       [] { return ScreenColorPickAvailable(); },
       [](std::function<void(std::optional<QColor>)> done) { StartScreenColorPick(std::move(done)); },
       [](QWidget* parent, const QString& text) {

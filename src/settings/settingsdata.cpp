@@ -1,6 +1,9 @@
 #include "settings/settingsdata.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QtGlobal>
 
 #include <utility>
 
@@ -197,6 +200,43 @@ std::optional<SettingId> FindSetting(QStringView name)
     return static_cast<SettingId>(it.value());
 }
 
+namespace {
+
+QMutex &unknownNamesLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QStringList &unknownNames()
+{
+    static QStringList names;
+    return names;
+}
+
+} // namespace
+
+std::optional<SettingId> SettingByName(QStringView name)
+{
+    const std::optional<SettingId> id = FindSetting(name);
+    if (!id) {
+        {
+            const QMutexLocker locker(&unknownNamesLock());
+            if (!unknownNames().contains(name))
+                unknownNames().append(name.toString());
+        }
+        qCritical("No setting is named \"%s\"", qUtf8Printable(name.toString()));
+        Q_ASSERT_X(false, "SettingByName", "a setting name that is not in the settings table");
+    }
+    return id;
+}
+
+QStringList UnknownSettingNamesRead()
+{
+    const QMutexLocker locker(&unknownNamesLock());
+    return unknownNames();
+}
+
 std::span<const ManualLanguage> PhpManualLanguages() { return kManualLanguages; }
 
 int PhpManualLanguageIndex(QStringView code)
@@ -370,13 +410,13 @@ bool SettingsData::setItemText(SettingId id, QStringView item)
 
 bool SettingsData::checked(QStringView name) const
 {
-    const auto id = FindSetting(name);
+    const auto id = SettingByName(name);
     return id && Setting(*id).kind == SettingKind::Bool && checked(*id);
 }
 
 int SettingsData::number(QStringView name) const
 {
-    const auto id = FindSetting(name);
+    const auto id = SettingByName(name);
     if (!id || (Setting(*id).kind != SettingKind::Int && Setting(*id).kind != SettingKind::Index))
         return 0;
     return number(*id);
@@ -384,7 +424,7 @@ int SettingsData::number(QStringView name) const
 
 QString SettingsData::text(QStringView name) const
 {
-    const auto id = FindSetting(name);
+    const auto id = SettingByName(name);
     if (!id || Setting(*id).kind != SettingKind::Text)
         return {};
     return text(*id);

@@ -115,6 +115,12 @@ std::span<const SettingInfo> AllSettings();
 // Finds a setting by "control", "control.Property" or "control_Property".
 // A bare control name that has several properties matches none.
 std::optional<SettingId> FindSetting(QStringView name);
+// The same for the program's own reads by name, where the name is written in
+// the code: a name the table lacks is a programming error. It is logged, kept
+// for UnknownSettingNamesRead (tests check that list stays empty), and stops
+// a debug build.
+std::optional<SettingId> SettingByName(QStringView name);
+QStringList UnknownSettingNamesRead();
 
 // The manual language table: drop-down items and the code kept in selPHPLanguage.
 struct ManualLanguage {
@@ -152,7 +158,7 @@ public:
     // completion timer list holds "5500" twice: this picks the first.
     bool setItemText(SettingId id, QStringView item);
 
-    // Same by name (see FindSetting); unknown names or kinds read as empty.
+    // Same by name (see SettingByName); unknown names or kinds read as empty.
     bool checked(QStringView name) const;
     int number(QStringView name) const;
     QString text(QStringView name) const;

@@ -146,6 +146,7 @@ public:
         return shellOpenResult;
     }
     void ShowPreferences(const QString &page) override { preferencePages << page; }
+    void ShowPreferencesAndWait(const QString &page) override { preferencePages << page; }
     void ShowPanel(const QString &id) override
     {
         PanelContent(id);

@@ -13,6 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <QPushButton>
+#include <QMessageBox>
+#include <QLineEdit>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProcess>
@@ -24,6 +29,8 @@
 namespace {
 
 const auto* const kApp = kxtest::AddQtApplication();
+// The dialogs as the program has them; the window tests replace them.
+const TDocumentDialogs kProgramDialogs = TMainChildForm::Dialogs();
 
 // The main window as far as a document window needs it, recording what it is told.
 class FakeHost : public IDocumentHost {
@@ -91,6 +98,7 @@ protected:
     TMainChildForm::Dialogs().saveFileName = [this](QWidget*, const QString&, const QString&, const QString&,
                                                     const QString&) { return saveAsTarget; };
   }
+  void TearDown() override { TMainChildForm::Dialogs() = kProgramDialogs; }
 
   // A window holding the file, as the main window's open makes it.
   std::unique_ptr<TMainChildForm> open(const QString& path) {
@@ -690,4 +698,51 @@ TEST(DocumentLocation, LiesUnderCanonicalFoldersOnly) {
   EXPECT_FALSE(LocalPathLiesUnder(y, {dir.filePath("p/a")}));
   EXPECT_FALSE(LocalPathLiesUnder(x, {dir.filePath("P/a")}));
   EXPECT_FALSE(LocalPathLiesUnder(TDocumentLocation::untitled(1), {dir.path()}));
+}
+
+// The Save As dialog saves under the name as it was typed, double quotes and
+// all; Qt alone would take the piece between the quotes. A name in one pair
+// of quotes loses them, and an existing file is replaced only when the user
+// says so.
+TEST(SaveAsDialog, SavesUnderTheTypedNameWithItsQuotes) {
+  QTemporaryDir dir;
+  writeFile(dir.filePath("taken\"name.php"), "old");
+  const struct {
+    const char* typed;
+    const char* saved;  // empty: nothing chosen
+    QMessageBox::StandardButton replace;
+  } cases[] = {
+      {"a\"b.php", "a\"b.php", QMessageBox::NoButton},
+      {"say \"hi\"", "say \"hi\".php", QMessageBox::NoButton},
+      {"\"plain.php\"", "plain.php", QMessageBox::NoButton},
+      {"taken\"name.php", "taken\"name.php", QMessageBox::Yes},
+      {"taken\"name.php", "", QMessageBox::No},
+  };
+  for (const auto& c : cases) {
+    QStringList questions;
+    QTimer answers;
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        questions << box->text();
+        box->button(c.replace == QMessageBox::NoButton ? QMessageBox::No : c.replace)->click();
+      } else if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        if (!dialog->property("kxTyped").toBool()) {
+          dialog->setProperty("kxTyped", true);
+          dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromUtf8(c.typed));
+          // Queued: a box the dialog opens must find this timer free to tick.
+          QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else {
+          dialog->reject();  // refused: the user gives up
+        }
+      }
+    });
+    answers.start(20);
+    const QString chosen = kProgramDialogs.saveFileName(nullptr, dir.path(), QStringLiteral("Untitled 1"),
+                                                        QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"));
+    answers.stop();
+    const QString expected = *c.saved ? dir.filePath(QString::fromUtf8(c.saved)) : QString();
+    EXPECT_EQ(chosen, expected) << c.typed;
+    EXPECT_EQ(questions.size(), c.replace == QMessageBox::NoButton ? 0 : 1) << c.typed;
+  }
+  EXPECT_EQ(readFile(dir.filePath("taken\"name.php")), "old");  // choosing writes nothing yet
 }

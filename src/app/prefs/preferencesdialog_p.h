@@ -17,7 +17,7 @@ inline const QString kManualDownloadPage = QStringLiteral("https://www.php.net/d
 // The setting of a control name the dialog knows to exist.
 inline kx::SettingId Id(const char *name)
 {
-    const std::optional<kx::SettingId> id = kx::FindSetting(QString::fromLatin1(name));
+    const std::optional<kx::SettingId> id = kx::SettingByName(QString::fromLatin1(name));
     Q_ASSERT_X(id, "preferences", name);
     return *id;
 }

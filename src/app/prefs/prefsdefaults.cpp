@@ -8,7 +8,7 @@ namespace {
 
 kx::SettingId Id(const char *name)
 {
-    return *kx::FindSetting(QString::fromLatin1(name));
+    return *kx::SettingByName(QString::fromLatin1(name));
 }
 
 // Machine-specific settings, the word wrap, the unicode switches and the

@@ -1,9 +1,9 @@
 #include "app/prefs/prefsprompts.h"
 
 #include "app/prefs/listpages.h"
+#include "platform/widgets/colourdialog.h"
 #include "platform/widgets/messagebox.h"
 
-#include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -39,7 +39,7 @@ TPreferencePrompts &PreferencePrompts()
             return QFileDialog::getExistingDirectory(parent, title, current);
         },
         [](QWidget *parent, const QColor &initial) -> std::optional<QColor> {
-            const QColor colour = QColorDialog::getColor(initial, parent);
+            const QColor colour = ChooseColour(initial, parent);
             return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
         },
         [](QWidget *parent, const QFont &initial) -> std::optional<QFont> {

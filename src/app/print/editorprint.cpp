@@ -102,6 +102,8 @@ QString TEditorPrint::ExpandMacros(const QString &text, int page) const
     expanded.replace(QStringLiteral("$TIME$"), locale.toString(m_jobTime.time(), QLocale::ShortFormat));
     expanded.replace(QStringLiteral("$PAGENUM$"), QString::number(page));
     expanded.replace(QStringLiteral("$PAGECOUNT$"), QString::number(m_pageCount));
+    if (page >= 1 && page <= m_pageFirstLines.size())
+        expanded.replace(QStringLiteral("$LINE$"), QString::number(m_pageFirstLines.at(page - 1)));
     return expanded;
 }
 
@@ -153,6 +155,7 @@ void TEditorPrint::DrawLines(QPainter &painter, const QList<THeaderFooterEntry> 
 int TEditorPrint::printRange(QsciScintillaBase *qsb, QPainter &painter, int from, int to)
 {
     m_pageCount = 0;
+    m_pageFirstLines.clear();
     if (!qsb)
         return 0;
     const long start = from > 0 ? qsb->SendScintilla(Base::SCI_POSITIONFROMLINE, from) : 0;
@@ -181,6 +184,8 @@ int TEditorPrint::printRange(QsciScintillaBase *qsb, QPainter &painter, int from
         position = next;
     }
     m_pageCount = int(starts.size());
+    for (const long position : std::as_const(starts))
+        m_pageFirstLines.append(int(qsb->SendScintilla(Base::SCI_LINEFROMPOSITION, (unsigned long)position)) + 1);
 
     const int first = fromPage() > 0 ? fromPage() : 1;
     const int last = toPage() > 0 ? std::min(toPage(), m_pageCount) : m_pageCount;

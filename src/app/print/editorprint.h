@@ -1,7 +1,8 @@
 #pragma once
 // The print component of the main window: a QScintilla printer that prints
 // a document's text as its editor coloured it, with header and footer lines
-// whose texts may hold the macros $DATE$, $TIME$, $PAGENUM$ and $PAGECOUNT$.
+// whose texts may hold the macros $DATE$, $TIME$, $PAGENUM$, $PAGECOUNT$ and
+// $LINE$ (the number of the page's first line, as the line numbers count).
 //
 // The text is copied into a print view of its own (text and style bytes),
 // so what is printed (all of it, or only a selection), its line numbers,
@@ -78,4 +79,5 @@ private:
     std::unique_ptr<QsciScintillaBase> m_view;
     QDateTime m_jobTime;
     int m_pageCount = 0;
+    QList<int> m_pageFirstLines;  // of each page, from 1
 };

@@ -102,7 +102,7 @@ void TPrintCommands::actPrintExecute()
         m_print->SetText(selectedOnly ? selected : all);
     };
     preview.settings = [this, fileName] {
-        m_services.ShowPreferences(QStringLiteral("print"));
+        m_services.ShowPreferencesAndWait(QStringLiteral("print"));
         ApplySettings(fileName);
     };
     preview.printerSetup = [&preview](QPrinter &printer) { return Dialogs().printerSetup(printer, &preview); };

@@ -6,7 +6,7 @@ namespace {
 
 int ItemNumber(const kx::SettingsData &s, QStringView name, int fallback)
 {
-    const std::optional<kx::SettingId> id = kx::FindSetting(name);
+    const std::optional<kx::SettingId> id = kx::SettingByName(name);
     bool ok = false;
     const int value = id ? s.itemText(*id).toInt(&ok) : 0;
     return ok ? value : fallback;

@@ -32,6 +32,7 @@
 #include "library/tasks/ui/tasklists.h"
 #include "platform/commands/commandregistry.h"
 #include "platform/singleinstance.h"
+#include "platform/widgets/colourdialog.h"
 #include "projects/ui/projectscenter.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ QString WhyNotAFile(const QString &path)
 
 quint32 SettingRgb(const kx::SettingsData &settings, QStringView name)
 {
-    const std::optional<kx::SettingId> id = kx::FindSetting(name);
+    const std::optional<kx::SettingId> id = kx::SettingByName(name);
     if (!id)
         return 0xFFFFFF;
     const std::optional<quint32> argb = colourValueToArgb(qint32(settings.color(*id).value));
@@ -99,7 +100,7 @@ quint32 SettingRgb(const kx::SettingsData &settings, QStringView name)
 
 QString SettingItemText(const kx::SettingsData &settings, QStringView name)
 {
-    const std::optional<kx::SettingId> id = kx::FindSetting(name);
+    const std::optional<kx::SettingId> id = kx::SettingByName(name);
     return id ? settings.itemText(*id) : QString();
 }
 
@@ -163,12 +164,12 @@ TDocumentSettings BuildDocumentSettings(const kx::SettingsData &s)
     d.edgeColor = SettingRgb(s, u"colEditorEdgeColor");
     d.gutterColor = SettingRgb(s, u"colEditorGutter");
     d.intelligentHighlighterColor = SettingRgb(s, u"colEditorIntelligentHighlighter");
-    if (const auto id = kx::FindSetting(u"FontDialog1_Font")) {
+    if (const auto id = kx::SettingByName(u"FontDialog1_Font")) {
         const kx::FontSetting font = s.font(*id);
         d.fontName = font.name;
         d.fontSize = font.size > 0 ? font.size : 10;
     }
-    if (const auto id = kx::FindSetting(u"FontDialogGutter_Font")) {
+    if (const auto id = kx::SettingByName(u"FontDialogGutter_Font")) {
         const kx::FontSetting font = s.font(*id);
         d.gutterFontName = font.name;
         d.gutterFontSize = font.size > 0 ? font.size : 8;
@@ -394,6 +395,7 @@ void TMainForm::FormCreate()
             const QFileInfo info(arg);
             pFiles.append(info.isRelative() ? info.absoluteFilePath() : arg);
         }
+        m_commandLineFiles = pFiles;
     });
     Step("TimerOpenParam", [this] { TimerOpenParam->start(); });
 }
@@ -585,6 +587,14 @@ void TMainForm::ApplyHighlighterOptions()
 void TMainForm::TimerOnUpstartTimer()
 {
     actSetUpstartExecute();
+    // The documents opened here go behind the file the user asked for (the
+    // one double-clicked in a file manager): that one stays in front.
+    for (auto path = m_commandLineFiles.crbegin(); path != m_commandLineFiles.crend(); ++path) {
+        if (TMainChildForm *form = FindDocument(TDocumentLocation::local(*path))) {
+            ActivateDocument(form);
+            break;
+        }
+    }
     m_startupOver = true;
 }
 
@@ -674,6 +684,8 @@ TMainChildForm *TMainForm::NewDocumentOfKind(TSyntaxItem item, TNewDocumentText 
         form->SetDefaultExt(QStringLiteral("html"));
         editor->setCaretXY({1, kHtmlTemplateCaretLine});
     }
+    // The template is where the document starts, not an edit to undo.
+    editor->clearUndo();
     editor->setModified(false);
     form->ApplyNewDocumentDefaults();
     editor->ensureCaretVisible();
@@ -1258,6 +1270,31 @@ void TMainForm::LoadUserDataFiles()
         return;
     for (const QString &error : m_userData->loadFirstShowFiles())
         ReportStartupError(error);
+    // The colour dialog's custom colours are the list in "colors.txt": read
+    // again before the dialog opens and written as soon as the dialog changed
+    // them, so the file and the dialog never disagree.
+    QPointer<TMainForm> self(this);
+    CustomColourStore() = {
+        [self] {
+            if (!self || !self->m_userData)
+                return kx::NoCustomColors();
+            const kx::LoadResult<bool> read = self->m_userData->load(kx::UserFile::Colors);
+            if (read.failed())
+                LogError(QStringLiteral("colors.txt"), read.error);
+            return self->m_userData->data().colors;
+        },
+        [self](const TCustomColourList &colours) {
+            if (!self || !self->m_userData)
+                return;
+            self->m_userData->data().colors = colours;
+            self->m_userData->markChanged(kx::UserFile::Colors);
+            const kx::SaveResult written = self->m_userData->save(kx::UserFile::Colors);
+            if (!written.ok) {
+                LogError(QStringLiteral("colors.txt"), written.error);
+                self->ShowStatusNotice(written.error);
+            }
+        },
+    };
     // The search history is the search commands' from here on.
     if (auto *search = findChild<TSearchCenter *>()) {
         search->SetSearchHistory(m_userData->data().searchHistory);

@@ -160,6 +160,7 @@ public:
     QString MakeTempFileName(const QString &extension) override;
     bool ShellOpen(const QString &target) override;
     void ShowPreferences(const QString &page) override;
+    void ShowPreferencesAndWait(const QString &page) override;
     void ShowPanel(const QString &id) override;
     void HidePanel(const QString &id) override;
     bool IsPanelVisible(const QString &id) const override;
@@ -172,8 +173,9 @@ public:
 
     // The preferences dialog at a page (as ShowPreferences names them);
     // `skipDocumentRefresh` leaves the open documents alone on Apply (the
-    // print preview). An open dialog is brought to front instead.
-    QDialog *OpenPreferences(const QString &page, bool skipDocumentRefresh = false);
+    // print preview); with `wait` it returns, with null, once the dialog
+    // was closed. An open dialog is brought to front instead.
+    QDialog *OpenPreferences(const QString &page, bool skipDocumentRefresh = false, bool wait = false);
     QDialog *PreferencesDialog() const { return m_preferencesDialog; }
     // The user's lists as the documents get them.
     const TCodeTemplateList &CodeTemplates() const { return m_codeTemplates; }
@@ -289,6 +291,7 @@ private:
     TSingleInstanceGuard *m_guard;
     QString m_caption;
     QStringList m_arguments;
+    QStringList m_commandLineFiles;  // absolute
 
     QStackedWidget *m_client = nullptr;
     TStartPage *OpstartPanel = nullptr;

@@ -114,8 +114,8 @@ void TMainForm::BindWindowCommands()
 {
     // The tab bar's look: "Default" white tabs, "Theme" the style's own.
     auto setPainter = [this](bool modern) {
-        EditSettings().setChecked(*kx::FindSetting(u"btn_filetab_default"), modern);
-        EditSettings().setChecked(*kx::FindSetting(u"btn_filetab_theme"), !modern);
+        EditSettings().setChecked(*kx::SettingByName(u"btn_filetab_default"), modern);
+        EditSettings().setChecked(*kx::SettingByName(u"btn_filetab_theme"), !modern);
         ApplyTabLayout();
     };
     m_registry->Command(QStringLiteral("btn_filetab_default"))
@@ -273,7 +273,7 @@ QString TMainForm::ApplicationTitle() const
 
 QVariant TMainForm::Setting(const QString &name) const
 {
-    const std::optional<kx::SettingId> id = kx::FindSetting(name);
+    const std::optional<kx::SettingId> id = kx::SettingByName(name);
     if (!id)
         return {};
     const kx::SettingsData &s = Settings();
@@ -304,7 +304,7 @@ QVariant TMainForm::Setting(const QString &name) const
 
 bool TMainForm::SetSetting(const QString &name, const QVariant &value)
 {
-    const std::optional<kx::SettingId> id = kx::FindSetting(name);
+    const std::optional<kx::SettingId> id = kx::SettingByName(name);
     if (!id || !value.isValid())
         return false;
     kx::SettingsData &s = EditSettings();
@@ -413,6 +413,11 @@ bool TMainForm::ShellOpen(const QString &target)
 void TMainForm::ShowPreferences(const QString &page)
 {
     OpenPreferences(page);
+}
+
+void TMainForm::ShowPreferencesAndWait(const QString &page)
+{
+    OpenPreferences(page, true, true);
 }
 
 void TMainForm::ShowPanel(const QString &id)

@@ -57,7 +57,7 @@ private:
     TMainForm &m;
 };
 
-QDialog *TMainForm::OpenPreferences(const QString &page, bool skipDocumentRefresh)
+QDialog *TMainForm::OpenPreferences(const QString &page, bool skipDocumentRefresh, bool wait)
 {
     if (m_preferencesDialog) {
         m_preferencesDialog->raise();
@@ -74,6 +74,10 @@ QDialog *TMainForm::OpenPreferences(const QString &page, bool skipDocumentRefres
     // Whether applied or not, the lexer ends up as the stored settings say.
     connect(dialog, &QDialog::finished, this, [this] { Step("ApplyHighlighterOptions", [this] { ApplyHighlighterOptions(); }); });
     m_preferencesDialog = dialog;
+    if (wait) {
+        dialog->exec();  // deletes the dialog as it closes
+        return nullptr;
+    }
     dialog->open();
     return dialog;
 }

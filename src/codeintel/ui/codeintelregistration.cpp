@@ -57,7 +57,7 @@ TCodeIntelligenceView *RegisterCodeIntelligence(TCommandRegistry &registry, IMai
         const TProjectInfo project = main->CurrentProject();
         return project.loaded ? project.title : QStringLiteral("No project loaded");
     };
-    view->AuthorName = [main] { return main->SettingText(QStringLiteral("edt_author_name")); };
+    view->AuthorName = [main] { return main->SettingText(QStringLiteral("edtAuthorName")); };
     view->SetLabels(services.StatusLabel(QStringLiteral("lblSyntaxError")),
                     services.StatusLabel(QStringLiteral("ParseStatusLabel")));
 

@@ -4,6 +4,7 @@
 
 #include "app/print/printcommands.h"
 #include "app/print/printpreview.h"
+#include "app/prefs/preferencesdialog.h"
 #include "settings/settingsdata.h"
 #include "app/ui/filecommands.h"
 #include "app/ui/mainform.h"
@@ -13,6 +14,9 @@
 #include "lexer/qsci/webLexQsciLexer.h"
 #include "platform/commands/commandregistry.h"
 
+#include <QCheckBox>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -26,6 +30,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -666,6 +671,64 @@ TEST_F(PrintTest, ASelectionPrintsOnlyTheSelectedText)
     EXPECT_TRUE(page.contains(QStringLiteral("1/1")));
 }
 
+// $LINE$, offered on the Print page, stands for the number of the page's
+// first line.
+TEST_F(PrintTest, TheLineMacroNamesThePagesFirstLine)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    OpenLines(90);
+    form->SetSetting(QStringLiteral("edtEditorPrintFooter"), QStringLiteral("from line $LINE$"));
+    inPreview = [&](Tdlg_printpreview &preview) {
+        ASSERT_EQ(preview.PageCount(), 2);
+        preview.PrintClicked();
+    };
+    ASSERT_TRUE(Trigger("aPrint"));
+    const QString first = PdfPage(pdf, 1);
+    const QString second = PdfPage(pdf, 2);
+    const QRegularExpression macro(QStringLiteral("from line (\\d+)"));
+    EXPECT_EQ(macro.match(first).captured(1), "1") << first.toStdString();
+    const QRegularExpressionMatch footer = macro.match(second);
+    ASSERT_TRUE(footer.hasMatch()) << second.toStdString();
+    const int line = footer.captured(1).toInt();
+    EXPECT_GT(line, 2);
+    const QString text = QStringLiteral("echo \"line %1\";");
+    EXPECT_TRUE(second.contains(text.arg(line)));
+    EXPECT_FALSE(second.contains(text.arg(line - 1)));
+    EXPECT_TRUE(first.contains(text.arg(line - 1)));
+}
+
+// "Settings..." waits for the answer: the preview shows the settings as the
+// user left them, and an Apply from there leaves the documents alone.
+TEST_F(PrintTest, SettingsWaitsForThePreferencesAndLeavesTheDocumentsAlone)
+{
+    TMainChildForm *document = OpenLines(3);
+    QsciScintilla *editor = document->EditMemo()->scintilla();
+    const QsciScintilla::WrapMode wrap = editor->wrapMode();
+    const bool wrapSetting = form->Settings().checked(u"chkEditorWordWrap");
+    bool dialogShown = false;
+    bool numbersWhileOpen = true;
+    inPreview = [&](Tdlg_printpreview &preview) {
+        QTimer::singleShot(0, &preview, [&] {
+            auto *dialog = qobject_cast<Tdlg_preferences *>(form->PreferencesDialog());
+            ASSERT_TRUE(dialog);
+            dialogShown = dialog->isVisible();
+            EXPECT_EQ(dialog->CurrentPage(), "Print");
+            numbersWhileOpen = form->PrintCommands().SynEditPrint1().lineNumbers;
+            dialog->findChild<QCheckBox *>(QStringLiteral("chkEditorPrintLineNumbers"))->setChecked(true);
+            dialog->findChild<QCheckBox *>(QStringLiteral("chkEditorWordWrap"))->setChecked(!wrapSetting);
+            EXPECT_TRUE(dialog->Apply());
+        });
+        preview.SettingsClicked();
+        EXPECT_TRUE(dialogShown);
+        EXPECT_FALSE(numbersWhileOpen);
+        EXPECT_TRUE(form->PrintCommands().SynEditPrint1().lineNumbers);
+    };
+    ASSERT_TRUE(Trigger("aPrint"));
+    EXPECT_EQ(form->Settings().checked(u"chkEditorWordWrap"), !wrapSetting);
+    EXPECT_EQ(editor->wrapMode(), wrap);
+}
+
 // The colouring of only the language at the caret is off while a job is
 // previewed, and afterwards what it was before: also when the user had it off.
 TEST_F(PrintTest, TheColouringSwitchIsBackAsItWas)
@@ -722,8 +785,9 @@ TEST_F(PrintTest, ThePreviewPagesByKeysAndZoomsByTheMouse)
         QTest::mouseClick(view, Qt::RightButton);
         EXPECT_EQ(preview.ZoomPercent(), 50);
 
-        // "Settings..." applies the print settings at once.
+        // "Settings..." applies the print settings once the dialog closed.
         form->SetSetting(QStringLiteral("chkEditorPrintLineNumbers"), true);
+        QTimer::singleShot(0, &preview, [&] { form->PreferencesDialog()->reject(); });
         preview.SettingsClicked();
         EXPECT_TRUE(form->PrintCommands().SynEditPrint1().lineNumbers);
         QTest::keyClick(&preview, Qt::Key_Escape);

@@ -27,6 +27,7 @@
 #include "documents/editmemo.h"
 #include "documents/mainchildform.h"
 #include "platform/singleinstance.h"
+#include "platform/widgets/colourdialog.h"
 #include "settings/secretstore.h"
 #include "ftp/ftpsites.h"
 #include "ftp/ftptestserver.h"
@@ -35,6 +36,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -177,6 +180,113 @@ TEST_F(MainFormTest, TheOpenedDocumentHasTheFocusAndTheCaption)
     EXPECT_EQ(form.focusWidget(), child->EditMemo()->scintilla());
     EXPECT_EQ(form.windowTitle(), "Kestrix 2007 Professional - [" + a + " *]");
     form.ActiveChild()->EditMemo()->setModified(false);
+    form.close();
+}
+
+// The file asked for on the command line is the active document, also when
+// the documents open at the last close are reopened (after it) at start.
+TEST_F(MainFormTest, TheCommandLineFileIsActiveAmongTheReopenedDocuments)
+{
+    const QString asked = WriteFile(files.filePath("asked.php"), "<?php");
+    const QString b = WriteFile(files.filePath("b.php"), "<?php");
+    const QString c = WriteFile(files.filePath("c.css"), "p{}");
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    WriteFile(userFolder + "LastOpenedFiles.txt", (b + "\r\n" + c + "\r\n").toUtf8());
+    TMainForm form(nullptr, {asked});
+    kx::SettingsData &settings = form.EditSettings();
+    settings.setChecked(*kx::FindSetting(u"rd_programstart_startpage"), false);
+    settings.setChecked(*kx::FindSetting(u"rd_programstart_openedfiles"), true);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.MdiArea()->subWindowList().size() == 3; }));
+    ASSERT_TRUE(form.ActiveChild());
+    EXPECT_EQ(form.ActiveChild()->FileName(), asked);
+    form.close();
+}
+
+// A new document starts from its template with nothing to undo.
+TEST_F(MainFormTest, ANewDocumentHasNothingToUndo)
+{
+    TMainForm form(nullptr, {});
+    form.EditSettings().setText(kx::SettingId::edtAuthorName_Text, "Ann Author");
+    form.show();
+    for (const char *command : {"aNewPHP", "aNewHTML"}) {
+        ASSERT_TRUE(form.Commands().Trigger(QString::fromLatin1(command)));
+        TMainChildForm *child = form.ActiveChild();
+        ASSERT_TRUE(child) << command;
+        TEditMemo *editor = child->EditMemo();
+        const QString text = editor->text();
+        ASSERT_FALSE(text.isEmpty()) << command;
+        EXPECT_FALSE(editor->canUndo()) << command;
+        editor->undo();
+        EXPECT_EQ(editor->text(), text) << command;
+        EXPECT_FALSE(editor->isModified()) << command;
+    }
+    form.close();
+}
+
+// The author of the Templates page reaches the phpDoc blocks, and no part
+// of the window reads a setting by a name the settings do not have.
+TEST_F(MainFormTest, TheAuthorNameReachesPhpDocBlocks)
+{
+    const QString path = WriteFile(files.filePath("cart.php"), "<?php\nclass Cart\n{\n}\n");
+    TMainForm form(nullptr, {path});
+    ASSERT_TRUE(form.SetSetting(QStringLiteral("edtAuthorName"), QStringLiteral("Ann Author")));
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.ActiveChild() != nullptr; }));
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(child);
+    child->EditMemo()->setCaretXY({1, 2});
+    // The command is there once the code manager has read the file.
+    ASSERT_TRUE(WaitFor([&] {
+        if (!child->EditMemo()->text().contains("/**"))
+            form.Commands().Trigger(QStringLiteral("aClassDocumentation"));
+        return child->EditMemo()->text().contains("/**");
+    }));
+    EXPECT_TRUE(child->EditMemo()->text().contains("@author Ann Author")) << child->EditMemo()->text().toStdString();
+    EXPECT_EQ(kx::UnknownSettingNamesRead(), QStringList());
+    child->EditMemo()->setModified(false);
+    form.close();
+}
+
+// The colour dialog's custom colours come from "colors.txt", not from what
+// Qt keeps of its own, and what the user adds goes back to the file (all 16).
+TEST_F(MainFormTest, TheColourDialogsCustomColoursAreThoseOfColorsTxt)
+{
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    WriteFile(userFolder + "colors.txt", "ColorA=0000FF\r\nColorC=FF0000\r\n");
+    TMainForm form(nullptr, {});
+    form.show();
+    QColorDialog::setCustomColor(0, Qt::green);  // as Qt's own file would have it
+    QColor shownA, shownC;
+    QTimer::singleShot(0, &form, [&] {
+        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        shownA = QColorDialog::customColor(0);
+        shownC = QColorDialog::customColor(2);
+        QColorDialog::setCustomColor(1, QColor(0x12, 0x34, 0x56));  // the user adds one
+        dialog->reject();
+    });
+    ChooseColour(Qt::black, &form);
+    EXPECT_EQ(shownA, QColor(Qt::red));
+    EXPECT_EQ(shownC, QColor(Qt::blue));
+    QFile file(userFolder + "colors.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines[0], "ColorA=0000FF");
+    EXPECT_EQ(lines[1], "ColorB=563412");
+    EXPECT_EQ(lines[2], "ColorC=FF0000");
+    EXPECT_EQ(lines[3], "ColorD=FFFFFF");
+    file.close();
+
+    // Changed outside, the file is what the dialog shows next.
+    WriteFile(userFolder + "colors.txt", "ColorA=00FF00\r\n");
+    QTimer::singleShot(0, &form, [&] {
+        shownA = QColorDialog::customColor(0);
+        QApplication::activeModalWidget()->close();
+    });
+    ChooseColour(Qt::black, &form);
+    EXPECT_EQ(shownA, QColor(Qt::green));
     form.close();
 }
 

@@ -88,7 +88,7 @@ TEST(TasksInTheMainWindow, TodoPageAndTheInlineTodoOfADocument)
     TMainForm form(nullptr, {});
     // The marker after "//" with the blank the comment has.
     form.SetSetting(QStringLiteral("edt_todo_php_prefix"), QStringLiteral(" TODO:"));
-    form.SetSetting(QStringLiteral("edt_author_name"), QStringLiteral("Ann"));
+    ASSERT_TRUE(form.SetSetting(QStringLiteral("edtAuthorName"), QStringLiteral("Ann")));
     form.resize(1200, 800);
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.StartupDone(); }, 5000));
@@ -115,6 +115,7 @@ TEST(TasksInTheMainWindow, TodoPageAndTheInlineTodoOfADocument)
         page->actTodoNew();
         const int row = lists->TodoModel().itemCount() - 1;
         TTodoItem todo = lists->TodoModel().item(row);
+        EXPECT_EQ(todo.resource, "Ann");  // the author of the Templates page
         todo.notes = QString::fromUtf8(item.notes);
         todo.priority = item.priority;
         todo.status = item.status;

@@ -50,7 +50,7 @@ protected:
         SharedListSortState() = TListSortState();
         services.settings = {{"tc_todo", 0},           {"tc_bug", 1},
                              {"btn_bug_dbclick_edit", true}, {"btn_bug_dbclick_open", false},
-                             {"btn_todo_preview", false}, {"edt_author_name", "Ann"},
+                             {"btn_todo_preview", false}, {"edtAuthorName", "Ann"},
                              {"PasswordCipherKey", "qzv947"}, {"edt_database", ""}};
         m_saved = TTaskLists::Dialogs();
         TTaskDialogs &d = TTaskLists::Dialogs();

@@ -112,7 +112,7 @@ QStringList TTaskLists::LoadUserFiles()
     // The model keeps the same store object; only its contents change.
     *m_todoStore = TTodoStore(folder);
     errors << m_todoStore->load();
-    const LoadResult<int> imported = m_todoStore->importOldList(m_services.SettingText(QStringLiteral("edt_author_name")));
+    const LoadResult<int> imported = m_todoStore->importOldList(m_services.SettingText(QStringLiteral("edtAuthorName")));
     if (imported.failed())
         errors << imported.error;
     m_todoModel->reload();

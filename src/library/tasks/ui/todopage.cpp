@@ -435,7 +435,7 @@ void TTodoPage::SelectItem(int itemRow)
 void TTodoPage::actTodoNew()
 {
     const TTodoItem item =
-        NewTodoItem(m_lists.ActiveDocumentSubject(), m_lists.Services().SettingText(QStringLiteral("edt_author_name")));
+        NewTodoItem(m_lists.ActiveDocumentSubject(), m_lists.Services().SettingText(QStringLiteral("edtAuthorName")));
     SelectItem(m_lists.TodoModel().addItem(item));
 }
 
