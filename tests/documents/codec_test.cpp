@@ -110,9 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"utf8_line_separator", "a\xE2\x80\xA8" "b\xE2\x80\xA8\r\nc", seUTF8, false, lbfUnicode, {}},
         RoundTrip{"utf8_mixed_with_nul", bytes("\xC3\xA9\0\r\nx\n"), seUTF8, false, lbfWindows,
                   kEAcute + QChar(0) + QStringLiteral("\r\nx\n")},
-        // The sequence must be followed by another byte of the block.
-        RoundTrip{"utf8_sequence_at_end", "abc\xC3\xA9", seAnsi, false, lbfWindows,
-                  QStringLiteral("abc\u00C3\u00A9")},
+        RoundTrip{"utf8_sequence_at_end", "abc\xC3\xA9", seUTF8, false, lbfWindows, QStringLiteral("abc\u00E9")},
+        // Every byte is examined: the first accented letter may come late,
+        // and so may the first byte that is not UTF-8.
+        RoundTrip{"utf8_first_beyond_16k", QByteArray(20000, 'a') + "\nF\xC3\xA9vrier\n", seUTF8, false, lbfUnix,
+                  QString(20000, QLatin1Char('a')) + QStringLiteral("\nF\u00E9vrier\n")},
+        RoundTrip{"utf8_broken_beyond_16k", "F\xC3\xA9vrier\n" + QByteArray(20000, 'a') + "\n\xE9t\xE9\n", seAnsi,
+                  false, lbfUnix, {}},
         // Valid at the start, broken later: read as ANSI, kept byte for byte.
         RoundTrip{"invalid_utf8_later", "\xC3\xA9 ok \xFF\xFE end", seAnsi, false, lbfWindows, {}},
         RoundTrip{"utf8_bom_then_invalid", "\xEF\xBB\xBF" "a\xFF", seAnsi, false, lbfWindows,
@@ -171,19 +175,6 @@ TEST(RoundTripTree, EveryFileOfAPackageComesBackByteForByte) {
   EXPECT_GT(files, 0);
   EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << files << " files, first: "
                                   << failures.join(QLatin1Char('\n')).toStdString();
-}
-
-TEST(Utf8Detection, OnlyTheFirstBlockIsExamined) {
-  QByteArray early(16000, 'a');
-  early += "\xC3\xA9x";
-  EXPECT_EQ(detectEncoding(early).encoding, seUTF8);
-
-  QByteArray late(kUtf8DetectionBlock, 'a');
-  late += "\xC3\xA9x";
-  const TIoResult<TDecodedText> decoded = decodeDocumentBytes(late, {});
-  ASSERT_TRUE(decoded.ok());
-  EXPECT_EQ(decoded.value.encoding, seAnsi);
-  EXPECT_TRUE(decoded.value.text.endsWith(QStringLiteral("\u00C3\u00A9x")));
 }
 
 TEST(AnsiCodePage, EveryByteOfWindows1252SurvivesTheRoundTrip) {
