@@ -153,6 +153,10 @@ TIoResult<TDecodedText> decodeDocumentBytesAs(QByteArrayView data, TSynEncoding 
     }
     case seUTF16LE:
     case seUTF16BE:
+      // Without a mark, UTF-16 text has zero bytes (every line break has
+      // one); 8-bit text read as UTF-16 would be nothing but CJK.
+      if (!out.withBom && !body.contains('\0'))
+        return R::failure(TIoStatus::DecodeError, QStringLiteral("The text is not UTF-16."));
       text = decodeUtf16(body, encoding == seUTF16BE);
       break;
     case seAnsi:

@@ -177,6 +177,40 @@ TEST(RoundTripTree, EveryFileOfAPackageComesBackByteForByte) {
                                   << failures.join(QLatin1Char('\n')).toStdString();
 }
 
+// Bytes read in the encoding the user chose: its own mark is taken off;
+// bytes that are no text in it are refused (the shown text is kept then).
+TEST(DecodeAs, TheChosenEncodingOrAnError) {
+  struct Case {
+    const char* name;
+    QByteArray data;
+    TSynEncoding encoding;
+    QString text;  // null: refused
+    bool withBom = false;
+  };
+  const Case cases[] = {
+      {"UTF-8 bytes as ANSI", "F\xC3\xA9v", seAnsi, QStringLiteral("F\u00C3\u00A9v")},
+      {"a UTF-8 mark is ANSI text", "\xEF\xBB\xBF" "a", seAnsi, QStringLiteral("\u00EF\u00BB\u00BFa")},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" "\xC3\xA9", seUTF8, QStringLiteral("\u00E9"), true},
+      {"Latin-1 is no UTF-8", "caf\xE9", seUTF8, {}},
+      {"UTF-16 LE without a mark", bytes("h\0i\0"), seUTF16LE, QStringLiteral("hi")},
+      {"UTF-16 BE with its mark", bytes("\xFE\xFF\0h"), seUTF16BE, QStringLiteral("h"), true},
+      {"8-bit text is no UTF-16", "abcd\r\n", seUTF16LE, {}},
+      {"odd length is no UTF-16", bytes("h\0i"), seUTF16LE, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TIoResult<TDecodedText> decoded = decodeDocumentBytesAs(c.data, c.encoding, {});
+    if (c.text.isNull()) {
+      EXPECT_EQ(decoded.status, TIoStatus::DecodeError);
+      continue;
+    }
+    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.value.text, c.text);
+    EXPECT_EQ(decoded.value.encoding, c.encoding);
+    EXPECT_EQ(decoded.value.withBom, c.withBom);
+  }
+}
+
 TEST(AnsiCodePage, EveryByteOfWindows1252SurvivesTheRoundTrip) {
   QByteArray all;
   for (int b = 0; b < 256; ++b)

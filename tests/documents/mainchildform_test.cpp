@@ -361,6 +361,14 @@ TEST_F(ChildFormTest, ChoosingAnEncodingReadsTheFileAgain) {
   EXPECT_TRUE(other->EditMemo()->isModified());
   ASSERT_TRUE(other->actSave());
   EXPECT_EQ(readFile(latin), QByteArray("caf\xC3\xA9\n"));
+  // Nor is 8-bit text UTF-16.
+  const QString ascii = file("ascii.txt", QByteArray("hi\r\n"));
+  auto third = open(ascii);
+  third->SetEncoding(seUTF16LE);
+  third->SetWithBom(true);
+  EXPECT_EQ(third->EditMemo()->lineText(1), QStringLiteral("hi"));
+  ASSERT_TRUE(third->actSave());
+  EXPECT_EQ(readFile(ascii), QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10));
   EXPECT_TRUE(errors.isEmpty());
 }
 
