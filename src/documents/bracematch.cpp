@@ -113,6 +113,7 @@ void TBraceMatcher::ApplySettings() {
   m_editor.defineIndicator(kUnmatchedIndicator, first, bad);
   m_editor.defineIndicator(kMatchedSecondIndicator, second.value_or(first), good);
   m_editor.defineIndicator(kUnmatchedSecondIndicator, second.value_or(first), bad);
+  m_editor.defineIndicator(kAutoClosedQuoteIndicator, Kind::Hidden, good);
   m_shownGeneration = ~quint64(0);
   UpdateHighlight();
 }
@@ -290,6 +291,13 @@ bool TBraceMatcher::TypesOver(QChar open, QChar close) {
   return code == tmrNone || code == tmrCloseMatched;
 }
 
+bool TBraceMatcher::TypesOverQuote(QChar quote) {
+  const QString line = m_editor.currentLineText();
+  const int at = m_editor.caretX() - 1;
+  return at < line.size() && line.at(at) == quote &&
+         m_editor.hasIndicatorAt(kAutoClosedQuoteIndicator, m_editor.caretXY());
+}
+
 bool TBraceMatcher::CanAutoCloseQuote() {
   TWebLexQsciLexer* lexer = Lexer();
   if (!lexer)
@@ -397,6 +405,12 @@ void TBraceMatcher::KeyPress(QChar& key) {
       return;
     }
   }
+  if ((k == u'"' || k == u'\'') && !m_editor.selAvail() && TypesOverQuote(key)) {
+    m_editor.clearIndicator(kAutoClosedQuoteIndicator, m_editor.caretXY(), 1);
+    m_editor.setCaretX(m_editor.caretX() + 1);
+    key = QChar();
+    return;
+  }
   QChar closer;
   if (k == u'{' && s.autoCloseBraces)
     closer = QLatin1Char('}');
@@ -414,4 +428,6 @@ void TBraceMatcher::KeyPress(QChar& key) {
   m_editor.addGroupBreak();
   m_editor.insertText(QString(closer));
   m_editor.setCaretIndex(m_editor.caretIndex() - 1);
+  if (closer == QLatin1Char('"') || closer == QLatin1Char('\''))
+    m_editor.fillIndicator(kAutoClosedQuoteIndicator, m_editor.caretXY(), 1);
 }

@@ -51,6 +51,8 @@ public:
   static constexpr int kUnmatchedIndicator = 21;
   static constexpr int kMatchedSecondIndicator = 22;
   static constexpr int kUnmatchedSecondIndicator = 23;
+  // Marks (unseen) the quotes typed in as closers: only those are typed over.
+  static constexpr int kAutoClosedQuoteIndicator = 24;
 
   // The editor's web lexer; null for the other highlighters.
   TWebLexQsciLexer* Lexer() const;
@@ -79,6 +81,9 @@ public:
   // partner, or (where the lexer sees no bracket: plain text, strings,
   // comments) the same character standing there.
   bool TypesOver(QChar open, QChar close);
+  // Whether typing the quote at the caret moves over it: it is the closer
+  // that typing its opening quote put there.
+  bool TypesOverQuote(QChar quote);
   // Inserts ">" and, after the name of an element with an end tag, the end
   // tag, the caret between the two.
   void AutoCloseTag();

@@ -1308,6 +1308,7 @@ void TEditMemo::defineIndicator(int indicator, TIndicatorKind kind, const QColor
     case TIndicatorKind::Underline: style = Base::INDIC_PLAIN; break;
     case TIndicatorKind::ThickUnderline: style = Base::INDIC_COMPOSITIONTHICK; break;
     case TIndicatorKind::Outline: style = Base::INDIC_BOX; break;
+    case TIndicatorKind::Hidden: style = Base::INDIC_HIDDEN; break;
   }
   sci(Base::SCI_INDICSETSTYLE, indicator, style);
   sci(Base::SCI_INDICSETFORE, indicator, bgr(colour));
@@ -1331,6 +1332,20 @@ void TEditMemo::fillIndicator(int indicator, TBufferCoord start, int length) {
 void TEditMemo::clearIndicator(int indicator) {
   sci(Base::SCI_SETINDICATORCURRENT, indicator);
   sci(Base::SCI_INDICATORCLEARRANGE, 0, sci(Base::SCI_GETLENGTH));
+}
+
+void TEditMemo::clearIndicator(int indicator, TBufferCoord start, int length) {
+  const long from = bytePosition(start);
+  const long to = positionFromIndex(rowColToCharIndex(start) + length);
+  if (to <= from)
+    return;
+  sci(Base::SCI_SETINDICATORCURRENT, indicator);
+  sci(Base::SCI_INDICATORCLEARRANGE, from, to - from);
+}
+
+bool TEditMemo::hasIndicatorAt(int indicator, TBufferCoord at) const {
+  const long position = bytePosition(at);
+  return position < sci(Base::SCI_GETLENGTH) && sci(Base::SCI_INDICATORVALUEAT, indicator, position) != 0;
 }
 
 QList<std::pair<TBufferCoord, int>> TEditMemo::indicatorRanges(int indicator) const {

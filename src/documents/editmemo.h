@@ -288,11 +288,16 @@ public:
 
   // Indicators: looks drawn over ranges of text, kept apart by number
   // (8-31), that follow edits.
-  enum class TIndicatorKind { Background, TextColour, Underline, ThickUnderline, Outline };
+  // Hidden draws nothing: it only marks text that follows the edits.
+  enum class TIndicatorKind { Background, TextColour, Underline, ThickUnderline, Outline, Hidden };
   void defineIndicator(int indicator, TIndicatorKind kind, const QColor& colour);
   // `length` characters from `start`, on its line or beyond.
   void fillIndicator(int indicator, TBufferCoord start, int length);
   void clearIndicator(int indicator);
+  // Clears `length` characters from `start` only.
+  void clearIndicator(int indicator, TBufferCoord start, int length);
+  // Whether the character at the position carries the indicator.
+  bool hasIndicatorAt(int indicator, TBufferCoord at) const;
   // The ranges of an indicator as (start, length in characters).
   QList<std::pair<TBufferCoord, int>> indicatorRanges(int indicator) const;
 

@@ -70,24 +70,18 @@ QString lineBreakText(TLineBreakFormat format) {
   return QStringLiteral("\r\n");
 }
 
-bool looksLikeUtf8(QByteArrayView data) {
-  const qsizetype n = qMin(data.size(), kUtf8DetectionBlock);
-  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-    return true;
-  for (qsizetype i = 0; i < n; ++i) {
-    if (p[i] < 0x80)
-      continue;
-    // The first non-ASCII byte decides.
-    const int len = utf8SequenceLength(p + i, n - i);
-    return len > 0 && i + len < n;
-  }
-  return false;
-}
+namespace {
 
-bool isWellFormedUtf8(QByteArrayView data) {
+struct TUtf8Scan {
+  bool wellFormed = true;
+  bool multiByte = false;  // holds at least one multi-byte sequence
+};
+
+// One pass over the whole data; it stops at the first malformed byte.
+TUtf8Scan scanUtf8(QByteArrayView data) {
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   const qsizetype n = data.size();
+  TUtf8Scan scan;
   qsizetype i = 0;
   while (i < n) {
     // Eight ASCII bytes at a time: most source text is nothing else.
@@ -104,12 +98,29 @@ bool isWellFormedUtf8(QByteArrayView data) {
       continue;
     }
     const int len = utf8SequenceLength(p + i, n - i);
-    if (len == 0)
-      return false;
+    if (len == 0) {
+      scan.wellFormed = false;
+      return scan;
+    }
+    scan.multiByte = true;
     i += len;
   }
-  return true;
+  return scan;
 }
+
+}  // namespace
+
+bool looksLikeUtf8(QByteArrayView data) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  if (data.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+    return scanUtf8(data.sliced(3)).wellFormed;
+  // Files often hold their first accented letter deep inside (a licence
+  // header, then code): every byte counts, not only a first block.
+  const TUtf8Scan scan = scanUtf8(data);
+  return scan.wellFormed && scan.multiByte;
+}
+
+bool isWellFormedUtf8(QByteArrayView data) { return scanUtf8(data).wellFormed; }
 
 TLineBreakFormat detectLineBreakFormat(QByteArrayView utf8) {
   static constexpr char kSeparator[] = "\xE2\x80\xA8";

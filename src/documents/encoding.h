@@ -28,19 +28,17 @@ inline constexpr char16_t kLineSeparator = u'\u2028';
 // CR LF right after it), 0 when there is none; i must be inside the text.
 qsizetype lineBreakLengthAt(QStringView text, qsizetype i);
 
-// Only the first block of a file is examined for UTF-8.
-inline constexpr qsizetype kUtf8DetectionBlock = 16384;
-
 QByteArray byteOrderMark(TSynEncoding encoding);  // empty for seAnsi
 QString lineBreakText(TLineBreakFormat format);
 
-// UTF-8 test on the first block: a UTF-8 mark, or a well-formed multi-byte
-// sequence before the first byte that cannot be part of one, followed by at
-// least one more byte of the block. ASCII bytes are skipped.
+// UTF-8 test on the whole data: well-formed throughout (after a UTF-8 mark)
+// and holding a mark or at least one multi-byte sequence. Pure ASCII is not
+// taken for UTF-8.
 bool looksLikeUtf8(QByteArrayView data);
 
 // The full detection of an automatically handled load: encoding and whether
-// the data starts with that encoding's byte-order mark.
+// the data starts with that encoding's byte-order mark. UTF-8 is answered
+// only for data that is well-formed UTF-8 throughout.
 struct TDetectedEncoding {
   TSynEncoding encoding = seAnsi;
   bool withBom = false;

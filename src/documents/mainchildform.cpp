@@ -54,6 +54,17 @@ void SetWrapMode(QsciScintilla* sci, QsciScintilla::WrapMode mode) {
 
 namespace {
 
+// As the File Encoding menu names them.
+QString encodingCaption(TSynEncoding encoding) {
+  switch (encoding) {
+    case seUTF8: return QStringLiteral("UTF-8");
+    case seUTF16LE: return QStringLiteral("UTF-16 LE");
+    case seUTF16BE: return QStringLiteral("UTF-16 BE");
+    case seAnsi: break;
+  }
+  return QStringLiteral("ANSI");
+}
+
 QColor rgbColor(quint32 rgb) {
   return QColor(QRgb(0xFF000000u | rgb));
 }
@@ -613,8 +624,51 @@ void TMainChildForm::LoadDocument(const TTextDocument& document) {
 void TMainChildForm::SetEncoding(TSynEncoding encoding) {
   if (encoding == m_document.encoding())
     return;
+  // A file shown in the wrong encoding is put right by reading its bytes
+  // again; re-encoding the shown text would save the misreading. Where the
+  // bytes are no text in the new encoding, the choice converts the text at
+  // the next save.
+  if (m_document.location().isLocal() && QFileInfo(FileName()).isFile() && Settings().codec.autoEncoding) {
+    bool reread = !m_editMemo->isModified();
+    if (!reread) {
+      const auto answer = Dialogs().ask(
+          this,
+          FileName() + QStringLiteral("\n\nRead the file again as %1? The changes that have not been saved are lost.\n"
+                                      "With No the text stays as it is and is saved as %1.")
+                           .arg(encodingCaption(encoding)),
+          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (answer == QMessageBox::Cancel)
+        return;
+      reread = answer == QMessageBox::Yes;
+    }
+    if (reread && RereadAs(encoding))
+      return;
+  }
   m_document.setEncoding(encoding);
   m_editMemo->setModified(true);
+}
+
+bool TMainChildForm::RereadAs(TSynEncoding encoding) {
+  const TIoResult<TTextDocument> loaded =
+      TTextDocument::loadAs(FileName(), encoding, Settings().codec, Settings().newDocument);
+  if (!loaded.ok())
+    return false;
+  const TBufferCoord caret = m_editMemo->caretXY();
+  const int top = m_editMemo->topLine();
+  QList<std::pair<int, TBufferCoord>> bookmarks;
+  for (int n = 0; n < 10; ++n)
+    if (const std::optional<TBufferCoord> at = m_editMemo->bookmark(n))
+      bookmarks.append({n, *at});
+  LoadDocument(loaded.value);
+  // The lines are the same lines read differently: the view and the
+  // bookmarks stay where they were.
+  const int lines = m_editMemo->lineCount();
+  for (const auto& [n, at] : bookmarks)
+    if (at.line <= lines)
+      m_editMemo->setBookmark(n, {1, at.line});
+  m_editMemo->setCaretXY({1, std::min(caret.line, lines)});
+  m_editMemo->setTopLine(top);
+  return true;
 }
 
 void TMainChildForm::SetWithBom(bool withBom) {

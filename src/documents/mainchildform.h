@@ -198,7 +198,13 @@ public:
   QString CurrentLexerLanguage() const;
 
   TSynEncoding Encoding() const { return m_document.encoding(); }
+  // The encoding the document is saved in. An unmodified local file is
+  // read again in it (a modified one after asking), so that a file that was
+  // shown in the wrong encoding is put right rather than saved wrong.
   void SetEncoding(TSynEncoding encoding);
+  // Reads the document's file again in the encoding; false when it cannot
+  // be read or its bytes are no text in that encoding (nothing changed then).
+  bool RereadAs(TSynEncoding encoding);
   bool WithBom() const { return m_document.withBom(); }
   void SetWithBom(bool withBom);
   void SetDefaultExt(const QString& ext) { FDefaultExt = ext; }

@@ -134,6 +134,42 @@ TIoResult<TDecodedText> decodeDocumentBytes(QByteArrayView data, const TCodecOpt
   return R::success(std::move(out));
 }
 
+TIoResult<TDecodedText> decodeDocumentBytesAs(QByteArrayView data, TSynEncoding encoding,
+                                              const TCodecOptions& options) {
+  using R = TIoResult<TDecodedText>;
+  TDecodedText out;
+  out.encoding = encoding;
+  const QByteArray mark = byteOrderMark(encoding);
+  out.withBom = !mark.isEmpty() && startsWith(data, mark);
+  const QByteArrayView body = out.withBom ? data.sliced(mark.size()) : data;
+  TIoResult<QString> text;
+  switch (encoding) {
+    case seUTF8: {
+      QString decoded;
+      if (!decodeUtf8(body, decoded))
+        return R::failure(TIoStatus::DecodeError, QStringLiteral("The text is not UTF-8."));
+      text = TIoResult<QString>::success(std::move(decoded));
+      break;
+    }
+    case seUTF16LE:
+    case seUTF16BE:
+      // Without a mark, UTF-16 text has zero bytes (every line break has
+      // one); 8-bit text read as UTF-16 would be nothing but CJK.
+      if (!out.withBom && !body.contains('\0'))
+        return R::failure(TIoStatus::DecodeError, QStringLiteral("The text is not UTF-16."));
+      text = decodeUtf16(body, encoding == seUTF16BE);
+      break;
+    case seAnsi:
+      text = decodeAnsi(data, options);
+      break;
+  }
+  if (!text.ok())
+    return R::failure(text.status, text.error);
+  out.text = std::move(text.value);
+  out.lineBreakFormat = detectLineBreakFormat(out.text);
+  return R::success(std::move(out));
+}
+
 TIoResult<QByteArray> encodeDocumentText(QStringView text, TSynEncoding encoding, bool withBom,
                                          const TCodecOptions& options) {
   using R = TIoResult<QByteArray>;
@@ -175,9 +211,17 @@ TTextDocument::TTextDocument(const TNewDocumentDefaults& defaults) {
   applyNewDocumentDefaults(defaults);
 }
 
-TIoResult<TTextDocument> TTextDocument::load(const QString& path, const TCodecOptions& options,
-                                             const TNewDocumentDefaults& defaults) {
-  using R = TIoResult<TTextDocument>;
+namespace {
+
+// A local file's bytes, with its time and size as they were before reading.
+struct TLocalFileBytes {
+  QByteArray data;
+  QDateTime time;
+  qint64 size = -1;
+};
+
+TIoResult<TLocalFileBytes> readLocalFile(const QString& path) {
+  using R = TIoResult<TLocalFileBytes>;
   const QFileInfo info(path);
   if (!info.exists())
     return R::failure(TIoStatus::NotFound, QStringLiteral("The file %1 does not exist.").arg(path));
@@ -190,16 +234,47 @@ TIoResult<TTextDocument> TTextDocument::load(const QString& path, const TCodecOp
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return R::failure(TIoStatus::ReadError, unreadable + QLatin1Char('\n') + file.errorString());
-  const QByteArray data = file.readAll();
+  TLocalFileBytes out;
+  // Taken before reading: a change made while reading is still noticed.
+  out.time = info.lastModified();
+  out.size = info.size();
+  out.data = file.readAll();
   if (file.error() != QFileDevice::NoError)
     return R::failure(TIoStatus::ReadError, unreadable + QLatin1Char('\n') + file.errorString());
-  TIoResult<TTextDocument> doc = fromBytes(data, TDocumentLocation::local(path), options, defaults);
+  return R::success(std::move(out));
+}
+
+}  // namespace
+
+TIoResult<TTextDocument> TTextDocument::load(const QString& path, const TCodecOptions& options,
+                                             const TNewDocumentDefaults& defaults) {
+  using R = TIoResult<TTextDocument>;
+  const TIoResult<TLocalFileBytes> file = readLocalFile(path);
+  if (!file.ok())
+    return R::failure(file.status, file.error);
+  TIoResult<TTextDocument> doc = fromBytes(file.value.data, TDocumentLocation::local(path), options, defaults);
   if (!doc.ok())
-    doc.error = unreadable + QLatin1Char('\n') + doc.error;
-  // Taken before reading: a change made while reading is still noticed.
-  doc.value.m_fileTime = info.lastModified();
-  doc.value.m_fileSize = info.size();
+    doc.error = QStringLiteral("The file %1 could not be read.").arg(path) + QLatin1Char('\n') + doc.error;
+  doc.value.m_fileTime = file.value.time;
+  doc.value.m_fileSize = file.value.size;
   return doc;
+}
+
+TIoResult<TTextDocument> TTextDocument::loadAs(const QString& path, TSynEncoding encoding,
+                                               const TCodecOptions& options, const TNewDocumentDefaults& defaults) {
+  using R = TIoResult<TTextDocument>;
+  const TIoResult<TLocalFileBytes> file = readLocalFile(path);
+  if (!file.ok())
+    return R::failure(file.status, file.error);
+  TIoResult<TDecodedText> decoded = decodeDocumentBytesAs(file.value.data, encoding, options);
+  if (!decoded.ok())
+    return R::failure(decoded.status, decoded.error);
+  TTextDocument doc(defaults);
+  doc.take(std::move(decoded.value));
+  doc.m_location = TDocumentLocation::local(path);
+  doc.m_fileTime = file.value.time;
+  doc.m_fileSize = file.value.size;
+  return R::success(std::move(doc));
 }
 
 namespace {
@@ -266,15 +341,12 @@ TIoResult<TTextDocument> TTextDocument::loadForEditor(const QString& path, const
   bool withBom = false;
   bool decoded = false;
   if (options.autoEncoding && detected.encoding == seUTF8) {
-    const QByteArrayView body = detected.withBom ? bytes.sliced(3) : bytes;
-    if (isWellFormedUtf8(body)) {
-      // The file's own bytes are the editor's: no copy.
-      utf8 = detected.withBom ? data.value.sliced(3) : data.value;
-      encoding = seUTF8;
-      withBom = detected.withBom;
-      decoded = true;
-    }
-    // Otherwise it looked like UTF-8 at the start only: "ANSI" below.
+    // The detection found the whole file well-formed: the file's own bytes
+    // are the editor's, without a copy.
+    utf8 = detected.withBom ? data.value.sliced(3) : data.value;
+    encoding = seUTF8;
+    withBom = detected.withBom;
+    decoded = true;
   } else if (detected.encoding == seUTF16LE || detected.encoding == seUTF16BE || (!options.autoEncoding && utf16Mark)) {
     TIoResult<TTextDocument> text = fromBytes(bytes, doc.m_location, options, defaults);
     if (!text.ok())

@@ -36,6 +36,12 @@ struct TDecodedText {
 TIoResult<TDecodedText> decodeDocumentBytes(QByteArrayView data, const TCodecOptions& options,
                                             const TNewDocumentDefaults& defaults = {});
 
+// Bytes of a file read in a given encoding (the user's choice, no
+// detection): that encoding's mark is taken off and reported. Bytes that
+// are not whole text in the encoding are an error.
+TIoResult<TDecodedText> decodeDocumentBytesAs(QByteArrayView data, TSynEncoding encoding,
+                                              const TCodecOptions& options);
+
 // Text to the bytes of a file. The text's own line breaks are written as
 // they are, except that U+2028 breaks become CR LF in "ANSI". With automatic
 // encoding handling off, "ANSI" without a mark is written whatever the
@@ -59,6 +65,9 @@ public:
   // exists but cannot be read is ReadError (never an empty document).
   static TIoResult<TTextDocument> load(const QString& path, const TCodecOptions& options,
                                        const TNewDocumentDefaults& defaults = {});
+  // The same, read in the given encoding instead of the detected one.
+  static TIoResult<TTextDocument> loadAs(const QString& path, TSynEncoding encoding, const TCodecOptions& options,
+                                         const TNewDocumentDefaults& defaults = {});
   // Told how many bytes of how many are read; returning false stops the load
   // (Cancelled).
   using TProgress = std::function<bool(qint64 done, qint64 total)>;

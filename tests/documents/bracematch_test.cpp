@@ -55,7 +55,16 @@ TEST_F(BraceTypingTest, KeysAndTheTextAfterEach) {
       {"Enter after a brace and a comment does not", TSyntaxItem::Multi, "<?php if ($a) { // c|",
        {{"\n", "<?php if ($a) { // c\n|"}}},
       {"plain text closes and types over by character", TSyntaxItem::None, "a|",
-       {{"(", "a(|)"}, {")", "a()|"}, {"\"", "a()\"|\""}}},
+       {{"(", "a(|)"}, {")", "a()|"}, {"\"", "a()\"|\""}, {"\"", "a()\"\"|"}}},
+      {"a typed string types over its closing quote", TSyntaxItem::Multi, "<?php $s = |",
+       {{"\"", "<?php $s = \"|\""}, {"abc", "<?php $s = \"abc|\""}, {"\"", "<?php $s = \"abc\"|"},
+        {";", "<?php $s = \"abc\";|"}}},
+      {"and so does a single-quoted one", TSyntaxItem::Multi, "<?php echo |",
+       {{"'", "<?php echo '|'"}, {"hi", "<?php echo 'hi|'"}, {"'", "<?php echo 'hi'|"}}},
+      {"a quote the user typed is not typed over", TSyntaxItem::Multi, "<?php $a = \"abc|\"; ?>",
+       {{"\"", "<?php $a = \"abc\"|\"; ?>"}}},
+      {"nor is the other quote", TSyntaxItem::Multi, "<?php $a = |",
+       {{"'", "<?php $a = '|'"}, {"\"", "<?php $a = '\"|'"}, {"'", "<?php $a = '\"'|"}}},
   };
   for (const TypingCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -110,9 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"utf8_line_separator", "a\xE2\x80\xA8" "b\xE2\x80\xA8\r\nc", seUTF8, false, lbfUnicode, {}},
         RoundTrip{"utf8_mixed_with_nul", bytes("\xC3\xA9\0\r\nx\n"), seUTF8, false, lbfWindows,
                   kEAcute + QChar(0) + QStringLiteral("\r\nx\n")},
-        // The sequence must be followed by another byte of the block.
-        RoundTrip{"utf8_sequence_at_end", "abc\xC3\xA9", seAnsi, false, lbfWindows,
-                  QStringLiteral("abc\u00C3\u00A9")},
+        RoundTrip{"utf8_sequence_at_end", "abc\xC3\xA9", seUTF8, false, lbfWindows, QStringLiteral("abc\u00E9")},
+        // Every byte is examined: the first accented letter may come late,
+        // and so may the first byte that is not UTF-8.
+        RoundTrip{"utf8_first_beyond_16k", QByteArray(20000, 'a') + "\nF\xC3\xA9vrier\n", seUTF8, false, lbfUnix,
+                  QString(20000, QLatin1Char('a')) + QStringLiteral("\nF\u00E9vrier\n")},
+        RoundTrip{"utf8_broken_beyond_16k", "F\xC3\xA9vrier\n" + QByteArray(20000, 'a') + "\n\xE9t\xE9\n", seAnsi,
+                  false, lbfUnix, {}},
         // Valid at the start, broken later: read as ANSI, kept byte for byte.
         RoundTrip{"invalid_utf8_later", "\xC3\xA9 ok \xFF\xFE end", seAnsi, false, lbfWindows, {}},
         RoundTrip{"utf8_bom_then_invalid", "\xEF\xBB\xBF" "a\xFF", seAnsi, false, lbfWindows,
@@ -173,17 +177,38 @@ TEST(RoundTripTree, EveryFileOfAPackageComesBackByteForByte) {
                                   << failures.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST(Utf8Detection, OnlyTheFirstBlockIsExamined) {
-  QByteArray early(16000, 'a');
-  early += "\xC3\xA9x";
-  EXPECT_EQ(detectEncoding(early).encoding, seUTF8);
-
-  QByteArray late(kUtf8DetectionBlock, 'a');
-  late += "\xC3\xA9x";
-  const TIoResult<TDecodedText> decoded = decodeDocumentBytes(late, {});
-  ASSERT_TRUE(decoded.ok());
-  EXPECT_EQ(decoded.value.encoding, seAnsi);
-  EXPECT_TRUE(decoded.value.text.endsWith(QStringLiteral("\u00C3\u00A9x")));
+// Bytes read in the encoding the user chose: its own mark is taken off;
+// bytes that are no text in it are refused (the shown text is kept then).
+TEST(DecodeAs, TheChosenEncodingOrAnError) {
+  struct Case {
+    const char* name;
+    QByteArray data;
+    TSynEncoding encoding;
+    QString text;  // null: refused
+    bool withBom = false;
+  };
+  const Case cases[] = {
+      {"UTF-8 bytes as ANSI", "F\xC3\xA9v", seAnsi, QStringLiteral("F\u00C3\u00A9v")},
+      {"a UTF-8 mark is ANSI text", "\xEF\xBB\xBF" "a", seAnsi, QStringLiteral("\u00EF\u00BB\u00BFa")},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" "\xC3\xA9", seUTF8, QStringLiteral("\u00E9"), true},
+      {"Latin-1 is no UTF-8", "caf\xE9", seUTF8, {}},
+      {"UTF-16 LE without a mark", bytes("h\0i\0"), seUTF16LE, QStringLiteral("hi")},
+      {"UTF-16 BE with its mark", bytes("\xFE\xFF\0h"), seUTF16BE, QStringLiteral("h"), true},
+      {"8-bit text is no UTF-16", "abcd\r\n", seUTF16LE, {}},
+      {"odd length is no UTF-16", bytes("h\0i"), seUTF16LE, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TIoResult<TDecodedText> decoded = decodeDocumentBytesAs(c.data, c.encoding, {});
+    if (c.text.isNull()) {
+      EXPECT_EQ(decoded.status, TIoStatus::DecodeError);
+      continue;
+    }
+    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.value.text, c.text);
+    EXPECT_EQ(decoded.value.encoding, c.encoding);
+    EXPECT_EQ(decoded.value.withBom, c.withBom);
+  }
 }
 
 TEST(AnsiCodePage, EveryByteOfWindows1252SurvivesTheRoundTrip) {

@@ -161,6 +161,20 @@ TEST_F(FindInFilesTest, ByteSearchGivesTheRowsOfTheDecodedText) {
   EXPECT_GT(rows, 40);
 }
 
+// A file is read as UTF-8 by all its bytes, not by its first block.
+TEST_F(FindInFilesTest, Utf8WhoseFirstAccentComesLateIsDecoded) {
+  QTemporaryDir late;
+  writeFile(late.path() + "/late.txt", QByteArray(20000, 'a') + "\nF\xC3\xA9vrier\n");
+  for (const auto& [text, row] : {std::pair{QStringLiteral("\u00E9v"), QStringLiteral("late.txt:2:2")},
+                                  std::pair{QStringLiteral("vrier"), QStringLiteral("late.txt:2:3")}}) {
+    SCOPED_TRACE(text.toStdString());
+    TFindInFilesQuery q = query(text);
+    q.folder = late.path();
+    q.maxFileSize = kFindInFilesMaxFileSize;
+    EXPECT_EQ(run(q), QStringList{row});
+  }
+}
+
 TEST_F(FindInFilesTest, SearchesThatCannotStartSayWhy) {
   TFindInFilesSummary summary;
   TFindInFilesQuery bad = query(QStringLiteral("(foo"));

@@ -379,6 +379,62 @@ TEST_F(ChildFormTest, ReloadKeepsMarksOnTheirLinesAndIsOneUndoStep) {
   }
 }
 
+// Choosing an encoding reads an unmodified file's bytes again in it, so the
+// save writes them back as they were; a modified one asks first; bytes that
+// are no text in the encoding are converted at the save.
+TEST_F(ChildFormTest, ChoosingAnEncodingReadsTheFileAgain) {
+  const QByteArray utf8("F\xC3\xA9vrier\r\nao\xC3\xBBt\r\n");
+  const QString path = file("months.txt", utf8);
+  auto form = std::make_unique<TMainChildForm>(host);
+  form->LoadDocument(TTextDocument::load(path, host.settings.codec, host.settings.newDocument).value);
+  form->SetEncoding(seAnsi);  // as if it had been misread
+  form->EditMemo()->setModified(false);
+  form->EditMemo()->setBookmark(3, {1, 2});
+
+  form->SetEncoding(seUTF8);
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_EQ(form->EditMemo()->lineText(1), QStringLiteral("F\u00E9vrier"));
+  EXPECT_FALSE(form->EditMemo()->isModified());
+  EXPECT_EQ(form->EditMemo()->bookmark(3), (TBufferCoord{1, 2}));
+  form->EditMemo()->setModified(true);
+  ASSERT_TRUE(form->actSave());
+  EXPECT_EQ(readFile(path), utf8);
+
+  form->SetEncoding(seAnsi);
+  EXPECT_EQ(form->EditMemo()->lineText(1), QStringLiteral("F\u00C3\u00A9vrier"));
+
+  // Modified: Cancel keeps everything, No keeps the text for a conversion.
+  form->EditMemo()->setCaretXY({1, 1});
+  form->EditMemo()->insertText(QStringLiteral("x"));
+  answer = QMessageBox::Cancel;
+  form->SetEncoding(seUTF8);
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_EQ(form->Encoding(), seAnsi);
+  answer = QMessageBox::Yes;
+  form->SetEncoding(seUTF8);
+  EXPECT_EQ(form->EditMemo()->lineText(1), QStringLiteral("F\u00E9vrier"));
+  EXPECT_FALSE(form->EditMemo()->isModified());
+
+  // Latin-1 bytes are no UTF-8: the shown text is saved as UTF-8.
+  const QString latin = file("latin.txt", QByteArray("caf\xE9\n"));
+  auto other = open(latin);
+  ASSERT_EQ(other->Encoding(), seAnsi);
+  other->SetEncoding(seUTF8);
+  EXPECT_EQ(other->EditMemo()->lineText(1), QStringLiteral("caf\u00E9"));
+  EXPECT_TRUE(other->EditMemo()->isModified());
+  ASSERT_TRUE(other->actSave());
+  EXPECT_EQ(readFile(latin), QByteArray("caf\xC3\xA9\n"));
+  // Nor is 8-bit text UTF-16.
+  const QString ascii = file("ascii.txt", QByteArray("hi\r\n"));
+  auto third = open(ascii);
+  third->SetEncoding(seUTF16LE);
+  third->SetWithBom(true);
+  EXPECT_EQ(third->EditMemo()->lineText(1), QStringLiteral("hi"));
+  ASSERT_TRUE(third->actSave());
+  EXPECT_EQ(readFile(ascii), QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10));
+  EXPECT_TRUE(errors.isEmpty());
+}
+
 // A save never writes over a file that another program changed since it
 // was read without asking first, whatever the activation check is set to.
 TEST_F(ChildFormTest, SavingOverAFileChangedOutsideAsksFirst) {

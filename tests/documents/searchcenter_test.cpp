@@ -26,6 +26,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTest>
 #include <Qsci/qsciscintilla.h>
 #include <QTreeView>
 
@@ -607,6 +608,70 @@ TEST_F(SearchCenterTest, SearchToolbar) {
   EXPECT_FALSE(box->isEnabled());
   EXPECT_FALSE(center->Action(QStringLiteral("aReplace"))->isEnabled());
   EXPECT_TRUE(center->Action(QStringLiteral("aSearchInFiles"))->isEnabled());
+}
+
+// Enter in the search box searches and leaves the focus there: a second
+// Enter finds the next hit instead of replacing this one in the editor.
+TEST_F(SearchCenterTest, EnterInTheSearchBoxKeepsTheFocusThere) {
+  QComboBox* box = center->SearchList();
+  document(QStringLiteral("foo bar foo"));
+  services.window.show();
+  services.window.activateWindow();
+  box->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return box->hasFocus(); }));
+  QTest::keyClicks(box, QStringLiteral("foo"));
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(editor()->selStart(), 0);
+  EXPECT_TRUE(box->hasFocus());
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(editor()->selStart(), 8);
+  EXPECT_TRUE(box->hasFocus());
+  EXPECT_EQ(editor()->text(), QStringLiteral("foo bar foo"));
+  services.window.hide();
+}
+
+// What is typed into a search or replace box is what is searched: the
+// history is offered, never filled in.
+TEST_F(SearchCenterTest, HistoryBoxesDoNotCompleteWhatIsTyped) {
+  const QStringList history{QStringLiteral("aa"), QStringLiteral("Abc")};
+  TTextReplaceDialog replace;
+  replace.setSearchHistory(history);
+  replace.setReplaceHistory(history);
+  replace.setAutoComplete(true);
+  Tdlg_find_in_files inFiles;
+  inFiles.setSearchHistory(history);
+  inFiles.setAutoComplete(true);
+  center->SetSearchHistory(history);
+  document(QStringLiteral("a aa"));
+  const std::pair<const char*, QComboBox*> boxes[] = {
+      {"replace dialog, search", replace.findChild<QComboBox*>(QStringLiteral("cbSearchText"))},
+      {"replace dialog, replacement", replace.findChild<QComboBox*>(QStringLiteral("cbReplaceText"))},
+      {"search in files", inFiles.findChild<QComboBox*>(QStringLiteral("cbSearchText"))},
+      {"toolbar", center->SearchList()},
+  };
+  for (const auto& [name, box] : boxes) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(box, nullptr);
+    box->setCurrentText(QString());
+    // Typed as the user types: into the focused box of the active window.
+    box->window()->show();
+    box->window()->activateWindow();
+    box->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return box->hasFocus(); }));
+    QTest::keyClicks(box, QStringLiteral("a"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("a"));
+  }
+  // Enter goes to the list the box offers, when one is open, as it does
+  // for the user; it searches what was typed.
+  QWidget* offered = QApplication::activePopupWidget();
+  ASSERT_NE(offered, nullptr);
+  QTest::keyClick(offered, Qt::Key_Return);
+  EXPECT_FALSE(offered->isVisible());
+  EXPECT_EQ(center->State().SearchText, QStringLiteral("a"));
+  EXPECT_EQ(editor()->selLength(), 1);
+  replace.hide();
+  inFiles.hide();
+  services.window.hide();
 }
 
 TEST_F(SearchCenterTest, FindInFilesListsHitsAndClosesAtOnce) {

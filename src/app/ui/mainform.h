@@ -244,6 +244,8 @@ private:
     void SetCodePageAtStartup();
     // The document settings from the settings and the user's lists.
     void LoadDocumentSettings();
+    // SetSetting without its effects on the open documents.
+    bool StoreSetting(const QString &name, const QVariant &value);
     void TimerOnUpstartTimer();
     void actSetUpstartExecute();
     void ApplicationEvents1Activate();

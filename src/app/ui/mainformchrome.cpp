@@ -24,9 +24,11 @@
 #include "app/ui/subsystems.h"
 #include "app/ui/treeroutines.h"
 #include "app/ui/webhighlighters.h"
+#include "documents/documentmarks.h"
 #include "documents/editmemo.h"
 #include "documents/highlighterchoice.h"
 #include "documents/insertchannel.h"
+#include "documents/mainchildform.h"
 #include "platform/commands/commandregistry.h"
 
 #include <QClipboard>
@@ -303,6 +305,21 @@ QVariant TMainForm::Setting(const QString &name) const
 }
 
 bool TMainForm::SetSetting(const QString &name, const QVariant &value)
+{
+    if (!StoreSetting(name, value))
+        return false;
+    // The documents read their copy of the settings: it follows at once.
+    LoadDocumentSettings();
+    // "Mark results" is also a check box of the search dialog; the result
+    // lines take or lose their colour with it.
+    if (name == QLatin1String("cbMark")) {
+        for (TMainChildForm *form : DocumentWindows())
+            form->Marks()->ApplySettings();
+    }
+    return true;
+}
+
+bool TMainForm::StoreSetting(const QString &name, const QVariant &value)
 {
     const std::optional<kx::SettingId> id = kx::SettingByName(name);
     if (!id || !value.isValid())

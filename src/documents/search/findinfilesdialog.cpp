@@ -139,12 +139,7 @@ void Tdlg_find_in_files::setSearchHistory(const QStringList& history) {
   cbSearchText->setCurrentText(text);
 }
 
-void Tdlg_find_in_files::setAutoComplete(bool on) {
-  if (!on)
-    cbSearchText->setCompleter(nullptr);
-  else if (!cbSearchText->completer())
-    cbSearchText->setCompleter(new QCompleter(cbSearchText->model(), cbSearchText));
-}
+void Tdlg_find_in_files::setAutoComplete(bool on) { setHistoryCompletion(cbSearchText, on); }
 
 QString Tdlg_find_in_files::folder() const { return cbDir->text(); }
 void Tdlg_find_in_files::setFolder(const QString& folder) { cbDir->setText(folder); }

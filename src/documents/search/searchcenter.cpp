@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -224,10 +225,9 @@ QWidget* TSearchCenter::CreateSearchList(QWidget* parent) {
   connect(edit, &QLineEdit::customContextMenuRequested, popup,
           [popup, edit](const QPoint& at) { popup->popup(edit->mapToGlobal(at)); });
   // Completion from the history follows "String Auto Complete".
-  connect(box, &QComboBox::editTextChanged, this, [this, box] {
-    if (!SettingChecked("chk_autocomplete"))
-      box->setCompleter(nullptr);
-  });
+  setHistoryCompletion(box, SettingChecked("chk_autocomplete"));
+  connect(box, &QComboBox::editTextChanged, this,
+          [this, box] { setHistoryCompletion(box, SettingChecked("chk_autocomplete")); });
   m_searchList = box;
   return box;
 }
@@ -689,7 +689,11 @@ void TSearchCenter::actSearchList() {
     form->EditMemo()->setCaretIndex(0);
     RunInEditor(form, request);
   }
-  FocusEditor(form);
+  // Typed in the box, the search leaves the focus there: Enter searches
+  // again, and a second Enter cannot replace the hit with a line break.
+  QWidget* focus = QApplication::focusWidget();
+  if (!m_searchList || !focus || (focus != m_searchList && !m_searchList->isAncestorOf(focus)))
+    FocusEditor(form);
 }
 
 void TSearchCenter::actSearchListHistory() {

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -60,18 +63,54 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& caption) {
   return button;
 }
 
-// Completion from the history follows a setting; without it the box only
-// offers the list.
-void setComboCompletion(QComboBox* combo, bool on) {
-  if (on && !combo->completer())
-    combo->setCompleter(new QCompleter(combo->model(), combo));
-  else if (!on)
-    combo->setCompleter(nullptr);
-  if (combo->completer())
-    combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
-}
+}  // namespace
+
+namespace {
+
+// Enter while the offered texts are shown, none of them picked, is Enter
+// in the box: it searches (or presses the dialog's button) with what was
+// typed instead of only closing the list.
+class TOfferedTextsKeys : public QObject {
+public:
+  TOfferedTextsKeys(QComboBox* combo, QAbstractItemView* popup) : QObject(popup), m_combo(combo), m_popup(popup) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress)
+      return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || m_popup->currentIndex().isValid())
+      return false;
+    m_popup->hide();
+    QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    QCoreApplication::sendEvent(m_combo, &again);
+    return watched == m_popup;
+  }
+
+private:
+  QComboBox* m_combo;
+  QAbstractItemView* m_popup;
+};
 
 }  // namespace
+
+void setHistoryCompletion(QComboBox* combo, bool on) {
+  if (!on) {
+    combo->setCompleter(nullptr);
+    return;
+  }
+  if (combo->completer() && combo->completer()->completionMode() == QCompleter::PopupCompletion)
+    return;
+  // An editable box completes inline by default, which turns "a" into an
+  // earlier "aa" as it is typed: the earlier texts are only offered.
+  auto* completer = new QCompleter(combo->model(), combo);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  completer->setCaseSensitivity(Qt::CaseSensitive);
+  combo->setCompleter(completer);
+  // Installed after the completer's own filter, so it sees the keys first.
+  QAbstractItemView* popup = completer->popup();
+  popup->installEventFilter(new TOfferedTextsKeys(combo, popup));
+}
 
 QWidget* createDialogHeader(QWidget* parent, const QString& title) {
   auto* band = new QWidget(parent);
@@ -205,7 +244,7 @@ QStringList TTextSearchDialog::searchHistory() const { return comboItems(cbSearc
 
 void TTextSearchDialog::setSearchHistory(const QStringList& history) { setComboItems(cbSearchText, history); }
 
-void TTextSearchDialog::setAutoComplete(bool on) { setComboCompletion(cbSearchText, on); }
+void TTextSearchDialog::setAutoComplete(bool on) { setHistoryCompletion(cbSearchText, on); }
 
 bool TTextSearchDialog::caseSensitive() const { return cbSearchCaseSensitive->isChecked(); }
 bool TTextSearchDialog::wholeWords() const { return cbSearchWholeWords->isChecked(); }
@@ -266,7 +305,7 @@ void TTextReplaceDialog::setReplaceHistory(const QStringList& history) { setComb
 
 void TTextReplaceDialog::setAutoComplete(bool on) {
   TTextSearchDialog::setAutoComplete(on);
-  setComboCompletion(cbReplaceText, on);
+  setHistoryCompletion(cbReplaceText, on);
 }
 
 void TTextReplaceDialog::closeQuery() {

@@ -11,6 +11,11 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
+// The search and replace boxes with "String Auto Complete" on offer the
+// earlier texts that begin with what is typed in a list; the typed text
+// itself is never completed. Off, they offer only their drop-down list.
+void setHistoryCompletion(QComboBox* combo, bool on);
+
 // The dark band with the white title at the top of every dialog.
 QWidget* createDialogHeader(QWidget* parent, const QString& title);
 

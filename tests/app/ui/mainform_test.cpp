@@ -726,6 +726,31 @@ TEST_F(DocumentTest, ChangedSettingsReachTheOpenDocuments)
     form.close();
 }
 
+// "Mark results" is ticked in the search dialog, not in the preferences:
+// the result lines take its colour at once.
+TEST_F(DocumentTest, MarkResultsColoursTheResultLinesAtOnce)
+{
+    const QString a = WriteFile(files.filePath("a.php"), "foo\nbar\nfoo\n");
+    TMainForm form(nullptr, {});
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    TEditMemo *editor = form.ActiveChild()->EditMemo();
+    ASSERT_TRUE(form.SetSetting(QStringLiteral("cbMark"), false));
+    editor->markResultLine(1);
+    EXPECT_EQ(editor->markLineColour(1), std::nullopt);
+
+    ASSERT_TRUE(form.SetSetting(QStringLiteral("cbMark"), true));
+    EXPECT_TRUE(form.DocumentSettings().markResults);
+    const QColor colour(QRgb(form.DocumentSettings().resultLineColor));
+    EXPECT_EQ(editor->markLineColour(1), colour);
+    editor->markResultLine(3);
+    EXPECT_EQ(editor->markLineColour(3), colour);
+
+    ASSERT_TRUE(form.SetSetting(QStringLiteral("cbMark"), false));
+    EXPECT_EQ(editor->markLineColour(3), std::nullopt);
+    form.close();
+}
+
 TEST_F(DocumentTest, ARefusedDocumentStopsTheMainWindowClose)
 {
     const QString a = WriteFile(files.filePath("a.php"), "<?php");
