@@ -17,6 +17,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KX_FIND_AVX2 1
+#endif
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -157,12 +161,9 @@ bool mayBeUtf16(QByteArrayView bytes) {
   return bytes.first(qMin<qsizetype>(4, bytes.size())).contains('\0');
 }
 
-// Every byte is a whole well-formed UTF-8 sequence (after a mark).
-bool isValidUtf8(QByteArrayView bytes) {
-  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-  const QString text = decoder.decode(bytes);  // the decoding runs when it becomes a string
-  return !decoder.hasError();
-}
+// Every byte is a whole well-formed UTF-8 sequence (after a mark): the
+// check of the documents' decoder, without decoding.
+bool isValidUtf8(QByteArrayView bytes) { return isWellFormedUtf8(bytes); }
 
 // A plain ASCII search text found in the file's bytes without decoding
 // them: the "ANSI" code pages are single-byte pages with ASCII below 0x80,
@@ -191,15 +192,25 @@ public:
     if (!options.caseSensitive) {
       for (char& c : m_needle)
         c = asciiLower(c);
-      collectFoldSources();
+      collectFoldSources(m_needle);
     }
-    // Candidates are found by the needle's least common byte.
-    for (qsizetype i = 1; i < m_needle.size(); ++i)
-      if (commonness(m_needle[i]) < commonness(m_needle[m_rare]))
-        m_rare = i;
-    const char rare = m_needle[m_rare];
-    m_rareLower = rare;
-    m_rareUpper = options.caseSensitive || rare < 'a' || rare > 'z' ? rare : char(rare - 32);
+    // Candidates are found by the needle's two least common bytes.
+    qsizetype rare = 0, second = m_needle.size() > 1 ? 1 : 0;
+    if (commonness(m_needle[second]) < commonness(m_needle[rare]))
+      std::swap(rare, second);
+    for (qsizetype i = 2; i < m_needle.size(); ++i) {
+      if (commonness(m_needle[i]) < commonness(m_needle[rare])) {
+        second = rare;
+        rare = i;
+      } else if (commonness(m_needle[i]) < commonness(m_needle[second])) {
+        second = i;
+      }
+    }
+    m_first = probe(qMin(rare, second));
+    m_second = probe(qMax(rare, second));
+#if defined(KX_FIND_AVX2)
+    m_avx2 = __builtin_cpu_supports("avx2");
+#endif
     m_active = true;
   }
 
@@ -236,8 +247,86 @@ public:
     return hits;
   }
 
+  // Lines must also hold these texts to be given by linesWithNeedle.
+  void alsoRequire(const QStringList& texts) {
+    if (!m_active)
+      return;
+    QByteArray letters;
+    for (const QString& text : texts) {
+      QByteArray bytes = text.toLatin1();
+      if (!m_options.caseSensitive)
+        for (char& c : bytes)
+          c = asciiLower(c);
+      letters += bytes;
+      m_alsoRequired.append(bytes);
+    }
+    if (!m_options.caseSensitive) {
+      m_foldSourcesUtf8.clear();
+      m_foldSourceBytes.fill(false);
+      collectFoldSources(m_needle + letters);
+    }
+  }
+
+  // The lines holding the needle, decoded, or nullopt when the file has to
+  // be decoded as a whole to tell (the same cases as above). Lines close to
+  // each other come as one block, the lines between them included.
+  struct TLines {
+    int firstLine = 1;
+    QString text;
+  };
+  std::optional<QList<TLines>> linesWithNeedle(QByteArrayView bytes) const {
+    if (!m_active || mayBeUtf16(bytes))
+      return std::nullopt;
+    if (!m_foldSourcesUtf8.isEmpty() && containsFoldSource(bytes))
+      return std::nullopt;
+    qsizetype at = find(bytes, 0);
+    if (at < 0)
+      return QList<TLines>();
+    TFileReading reading(bytes, m_codec);
+    const bool ascii = isAscii(bytes);
+    if (!ascii && (bytes.indexOf("\xE2\x80\xA8") >= 0 || (!reading.isUtf8() && m_ansiHasHoles && containsHole(bytes))))
+      return std::nullopt;
+    const bool utf8 = !ascii && reading.isUtf8();
+    QList<TLines> blocks;
+    TBytePositions positions(bytes, reading);
+    const char* const data = bytes.data();
+    qsizetype blockStart = -1, blockEnd = -1;
+    const auto addBlock = [&] {
+      qsizetype start = blockStart;
+      const int firstLine = positions.positionOf(start).line;
+      if (utf8 && start == 0 && bytes.startsWith("\xEF\xBB\xBF"))
+        start = 3;  // the mark is not text
+      const QByteArrayView block = bytes.sliced(start, blockEnd - start);
+      blocks.append({firstLine, ascii ? QString::fromLatin1(block) : utf8 ? QString::fromUtf8(block) : decodeAnsi(block)});
+    };
+    while (at >= 0) {
+      qsizetype start = at;
+      while (start > 0 && data[start - 1] != '\n' && data[start - 1] != '\r')
+        --start;
+      qsizetype end = at;
+      while (end < bytes.size() && data[end] != '\n' && data[end] != '\r')
+        ++end;
+      at = end < bytes.size() ? find(bytes, end) : -1;
+      if (!holdsAlsoRequired(bytes.sliced(start, end - start)))
+        continue;
+      if (blockStart >= 0 && start - blockEnd > kBlockGap) {
+        addBlock();
+        blockStart = -1;
+      }
+      if (blockStart < 0)
+        blockStart = start;
+      blockEnd = end;
+    }
+    if (blockStart >= 0)
+      addBlock();
+    return blocks;
+  }
+
 private:
   static constexpr char16_t kNoCharacter = 0xFFFF;
+  // Lines with the needle at most this many bytes apart are decoded and
+  // searched together: one search of a block costs less than one per line.
+  static constexpr qsizetype kBlockGap = 4096;
 
   // How a file's bytes are read as the documents read them: UTF-8 only when
   // detected and valid throughout, else "ANSI". Found out when first asked.
@@ -319,12 +408,12 @@ private:
   // The characters other than ASCII that fold to a letter of the needle
   // (the long s to 's', the Kelvin sign to 'k'...), as UTF-8 and as bytes
   // of the code page: only files holding one of them need decoding.
-  void collectFoldSources() {
+  void collectFoldSources(const QByteArray& letters) {
     for (char32_t u = 0x80; u <= 0xFFFF; ++u) {
       if (u >= 0xD800 && u <= 0xDFFF)
         continue;
       const char32_t folded = QChar::toCaseFolded(u);
-      if (folded >= 0x80 || !m_needle.contains(asciiLower(char(folded))))
+      if (folded >= 0x80 || !letters.contains(asciiLower(char(folded))))
         continue;
       m_foldSourcesUtf8.append(QString(QChar(u)).toUtf8());
       for (int b = 0x80; b < 256; ++b)
@@ -347,6 +436,24 @@ private:
     for (int b = 0; b < 256; ++b)
       holes[b] = m_ansi[b] == kNoCharacter;
     return containsByteOf(bytes, holes);
+  }
+
+  bool holdsAlsoRequired(QByteArrayView line) const {
+    for (const QByteArray& text : m_alsoRequired) {
+      const auto same = [this](char a, char b) { return (m_options.caseSensitive ? a : asciiLower(a)) == b; };
+      if (std::search(line.begin(), line.end(), text.begin(), text.end(), same) == line.end())
+        return false;
+    }
+    return true;
+  }
+
+  // Bytes without holes in the code page (checked before).
+  QString decodeAnsi(QByteArrayView bytes) const {
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (char c : bytes)
+      *out++ = m_ansi[(unsigned char)c];
+    return text;
   }
 
   static bool containsByteOf(QByteArrayView bytes, const std::array<bool, 256>& set) {
@@ -397,21 +504,33 @@ private:
   }
 
   // The first place at or after `from` where the needle starts: a scan for
-  // its least common byte (either case), checking the whole needle there.
+  // its least common byte and a second one at their distance (either case),
+  // checking the whole needle where both are found.
   qsizetype find(QByteArrayView bytes, qsizetype from) const {
     const qsizetype n = m_needle.size();
     const char* const base = bytes.data();
-    const qsizetype size = bytes.size();
-    // Positions of the rare byte that leave room for the whole needle.
-    qsizetype pos = from + m_rare;
-    const qsizetype lastPos = size - n + m_rare;
+    // Positions of the first byte that leave room for the whole needle.
+    qsizetype pos = from + m_first.index;
+    const qsizetype lastPos = bytes.size() - n + m_first.index;
+#if defined(KX_FIND_AVX2)
+    if (m_avx2) {
+      const qsizetype at = findAvx2(base, pos, lastPos);
+      if (at != kNotYet)
+        return at;
+    }
+#endif
 #ifdef __SSE2__
-    const __m128i lower = _mm_set1_epi8(m_rareLower), upper = _mm_set1_epi8(m_rareUpper);
+    const __m128i l1 = _mm_set1_epi8(m_first.lower), u1 = _mm_set1_epi8(m_first.upper);
+    const __m128i l2 = _mm_set1_epi8(m_second.lower), u2 = _mm_set1_epi8(m_second.upper);
+    const qsizetype distance = m_second.index - m_first.index;
     while (pos + 16 <= lastPos + 1) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
-      unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lower), _mm_cmpeq_epi8(v, upper))));
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos + distance));
+      unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(a, l1), _mm_cmpeq_epi8(a, u1)),
+          _mm_or_si128(_mm_cmpeq_epi8(b, l2), _mm_cmpeq_epi8(b, u2)))));
       while (mask) {
-        const qsizetype at = pos + std::countr_zero(mask) - m_rare;
+        const qsizetype at = pos + std::countr_zero(mask) - m_first.index;
         if (matchesAt(base + at))
           return at;
         mask &= mask - 1;
@@ -421,11 +540,37 @@ private:
 #endif
     for (; pos <= lastPos; ++pos) {
       const char c = base[pos];
-      if ((c == m_rareLower || c == m_rareUpper) && matchesAt(base + pos - m_rare))
-        return pos - m_rare;
+      if ((c == m_first.lower || c == m_first.upper) && matchesAt(base + pos - m_first.index))
+        return pos - m_first.index;
     }
     return -1;
   }
+
+#if defined(KX_FIND_AVX2)
+  static constexpr qsizetype kNotYet = -2;
+
+  // The same scan 32 bytes at a time, where the processor has it; the tail
+  // is left to the scan above (kNotYet), from `pos` on.
+  __attribute__((target("avx2"))) qsizetype findAvx2(const char* base, qsizetype& pos, qsizetype lastPos) const {
+    const __m256i l1 = _mm256_set1_epi8(m_first.lower), u1 = _mm256_set1_epi8(m_first.upper);
+    const __m256i l2 = _mm256_set1_epi8(m_second.lower), u2 = _mm256_set1_epi8(m_second.upper);
+    const qsizetype distance = m_second.index - m_first.index;
+    for (; pos + 32 <= lastPos + 1; pos += 32) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + pos));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + pos + distance));
+      unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(a, l1), _mm256_cmpeq_epi8(a, u1)),
+          _mm256_or_si256(_mm256_cmpeq_epi8(b, l2), _mm256_cmpeq_epi8(b, u2)))));
+      while (mask) {
+        const qsizetype at = pos + std::countr_zero(mask) - m_first.index;
+        if (matchesAt(base + at))
+          return at;
+        mask &= mask - 1;
+      }
+    }
+    return kNotYet;
+  }
+#endif
 
   TSearchOptions m_options;
   TCodecOptions m_codec;
@@ -434,33 +579,170 @@ private:
   bool m_ansiHasHoles = false;
   QList<QByteArray> m_foldSourcesUtf8;
   std::array<bool, 256> m_foldSourceBytes{};
+  QList<QByteArray> m_alsoRequired;  // lowered when the search ignores case
   bool m_hasFoldSourceBytes = false;
   QByteArray m_needle;  // lowered when the search ignores case
-  qsizetype m_rare = 0;
-  char m_rareLower = 0;
-  char m_rareUpper = 0;
+  // A byte of the needle looked for, in both cases.
+  struct TProbe {
+    qsizetype index = 0;
+    char lower = 0;
+    char upper = 0;
+  };
+  TProbe probe(qsizetype index) const {
+    const char c = m_needle[index];
+    return {index, c, m_options.caseSensitive || c < 'a' || c > 'z' ? c : char(c - 32)};
+  }
+  TProbe m_first;
+  TProbe m_second;
+  bool m_avx2 = false;
 };
 
 // Does the expression ask for a line break itself (a literal one, "\n",
 // "\r", "\R", "\v" or a code of CR or LF)? Only then may a hit run on
 // into the next line: "\s" or "[^x]" alone keep to one line, as in grep.
 bool regexAsksForLineBreak(QStringView pattern) {
+  static const char* const kBreakEscapes[] = {"n", "r", "R", "v", "x0a", "x0d", "x0A", "x0D", "x{a}", "x{d}",
+                                              "x{A}", "x{D}", "x{0a}", "x{0d}", "x{0A}", "x{0D}", "012", "015",
+                                              "cJ", "cM", "cj", "cm"};
+  bool negatedClass = false;  // a break named in "[^...]" is one the hit must not hold
+  bool inClass = false;
   for (qsizetype i = 0; i < pattern.size(); ++i) {
     const QChar c = pattern[i];
-    if (c == u'\n' || c == u'\r')
-      return true;
+    if (!inClass && c == u'[') {
+      inClass = true;
+      negatedClass = i + 1 < pattern.size() && pattern[i + 1] == u'^';
+      if (negatedClass)
+        ++i;
+      if (i + 1 < pattern.size() && pattern[i + 1] == u']')
+        ++i;  // a bracket right at the start is a member
+      continue;
+    }
+    if (inClass && c == u']') {
+      inClass = false;
+      continue;
+    }
+    if (c == u'\n' || c == u'\r') {
+      if (!negatedClass || !inClass)
+        return true;
+      continue;
+    }
     if (c != u'\\' || i + 1 >= pattern.size())
       continue;
     const QStringView rest = pattern.sliced(i + 1);
-    static const char* const kBreakEscapes[] = {"n", "r", "R", "v", "x0a", "x0d", "x0A", "x0D", "x{a}", "x{d}",
-                                                "x{A}", "x{D}", "x{0a}", "x{0d}", "x{0A}", "x{0D}", "012", "015",
-                                                "cJ", "cM", "cj", "cm"};
-    for (const char* escape : kBreakEscapes)
-      if (rest.startsWith(QLatin1String(escape)))
-        return true;
+    if (!(inClass && negatedClass))
+      for (const char* escape : kBreakEscapes)
+        if (rest.startsWith(QLatin1String(escape)))
+          return true;
     ++i;  // an escaped character, such as "\\n", is not a break
   }
   return false;
+}
+
+// Runs of plain ASCII characters that every hit of the expression
+// contains, longest first, or none when that is not certain: runs outside
+// groups and classes, in expressions without alternatives, option settings
+// or escapes whose meaning depends on what follows them. Lines without them
+// are not searched with the expression.
+QStringList requiredLiterals(QStringView pattern) {
+  QStringList runs;
+  QString run;
+  const auto endRun = [&] {
+    if (!run.isEmpty())
+      runs << run;
+    run.clear();
+  };
+  int depth = 0;
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i].unicode();
+    if (c >= 0x80)
+      return {};
+    if (depth > 0) {
+      if (c == u'\\')
+        ++i;
+      else if (c == u'(')
+        ++depth;
+      else if (c == u')')
+        --depth;
+      else if (c == u'[')
+        return {};  // a class inside a group: not worth following
+      continue;
+    }
+    switch (c) {
+      case u'|':
+        return {};
+      case u'(':
+        if (i + 1 < pattern.size() && (pattern[i + 1] == u'*' ||
+                                       (pattern[i + 1] == u'?' && i + 2 < pattern.size() &&
+                                        (pattern[i + 2].isLetter() || pattern[i + 2] == u'-' || pattern[i + 2] == u'^'))))
+          return {};  // verbs and option settings
+        endRun();
+        depth = 1;
+        continue;
+      case u'[': {
+        endRun();
+        // To the class's closing bracket; one right at its start is a member.
+        qsizetype j = i + 1;
+        if (j < pattern.size() && pattern[j] == u'^')
+          ++j;
+        if (j < pattern.size() && pattern[j] == u']')
+          ++j;
+        for (; j < pattern.size() && pattern[j] != u']'; ++j) {
+          if (pattern[j] == u'\\')
+            ++j;
+          else if (pattern[j] == u'[')
+            return {};  // POSIX classes
+        }
+        i = j;
+        continue;
+      }
+      case u'?':
+      case u'*':
+      case u'{':
+        // The character before is optional (or the quantifier follows a group or class).
+        if (!run.isEmpty())
+          run.chop(1);
+        endRun();
+        if (c == u'{')
+          while (i < pattern.size() && pattern[i] != u'}')
+            ++i;
+        continue;
+      case u'+':
+        endRun();
+        continue;
+      case u'.':
+      case u'^':
+      case u'$':
+      case u')':
+        endRun();
+        continue;
+      case u'\\': {
+        if (i + 1 >= pattern.size())
+          return {};
+        const QChar e = pattern[i + 1];
+        ++i;
+        if (e.unicode() >= 0x80)
+          return {};
+        if (e.isLetterOrNumber()) {
+          // Classes and assertions end a run; escapes taking arguments, back
+          // references and quoting are not followed.
+          if (QStringLiteral("sSwWdDhHvVbBAzZGKRX").contains(e)) {
+            endRun();
+            continue;
+          }
+          return {};
+        }
+        run += e;  // an escaped sign stands for itself
+        continue;
+      }
+      default:
+        if (c == u'\n' || c == u'\r' || c == u'#' || c < 0x20)
+          return {};
+        run += QChar(c);
+    }
+  }
+  endRun();
+  std::stable_sort(runs.begin(), runs.end(), [](const QString& x, const QString& y) { return x.size() > y.size(); });
+  return runs;
 }
 
 // Where the line holding position `at` ends: the first line break at or
@@ -478,8 +760,10 @@ qsizetype lineEndFrom(QStringView text, qsizetype at) {
 // between threads): the hits of one file, read and searched.
 class TFileSearch {
 public:
-  TFileSearch(const TFindInFilesQuery& query, const TAsciiByteSearch& byteSearch)
+  TFileSearch(const TFindInFilesQuery& query, const TAsciiByteSearch& byteSearch,
+              const TAsciiByteSearch& literalSearch)
       : m_query(query), m_searcher(query.text, query.options), m_byteSearch(byteSearch),
+        m_literalSearch(literalSearch),
         m_hitsMayCrossLines(query.options.regularExpression && regexAsksForLineBreak(query.text)) {}
 
   struct TOutcome {
@@ -519,6 +803,20 @@ public:
     if (std::optional<QList<TFileHit>> hits = m_byteSearch.search(bytes)) {
       out.hits = std::move(*hits);
       return out;
+    }
+    // A hit of the expression lies within one line holding its literal part:
+    // only those lines are decoded and searched.
+    if (!m_hitsMayCrossLines) {
+      if (std::optional<QList<TAsciiByteSearch::TLines>> blocks = m_literalSearch.linesWithNeedle(bytes)) {
+        for (const TAsciiByteSearch::TLines& block : *blocks) {
+          TLineCounter lines(block.text);
+          for (const TTextMatch& m : findLineHits(block.text)) {
+            const TTextPosition at = lines.positionOf(m.start);
+            out.hits.append({block.firstLine + at.line - 1, at.column, int(m.length)});
+          }
+        }
+        return out;
+      }
     }
     const TIoResult<QString> decoded = decodeForSearch(bytes, m_query.codec);
     if (!decoded.ok()) {
@@ -580,6 +878,7 @@ private:
   const TFindInFilesQuery& m_query;
   TTextSearcher m_searcher;
   const TAsciiByteSearch& m_byteSearch;
+  const TAsciiByteSearch& m_literalSearch;  // of the expression's literal part
   bool m_hitsMayCrossLines;
   mutable QByteArray m_buffer;  // the file being searched
 };
@@ -591,7 +890,11 @@ class TFileWalker {
 public:
   TFileWalker(const TFindInFilesQuery& query, const TFindInFilesSink& sink, const std::atomic_bool* cancel)
       : m_query(query), m_sink(sink), m_cancel(cancel), m_searcher(query.text, query.options),
-        m_byteSearch(query.text, query.options, query.codec) {
+        m_byteSearch(query.text, query.options, query.codec),
+        m_literalSearch(query.options.regularExpression ? requiredLiterals(query.text).value(0) : QString(),
+                        TSearchOptions{query.options.caseSensitive, false, false}, query.codec) {
+    if (query.options.regularExpression)
+      m_literalSearch.alsoRequire(requiredLiterals(query.text).mid(1));
     const QString mask = query.mask.trimmed();
     m_everyFile = mask.isEmpty() || mask == QLatin1String("*.*") || mask == QLatin1String("*");
     if (!m_everyFile)
@@ -629,7 +932,7 @@ private:
   };
 
   void startThreads() {
-    const int count = qBound(1, QThread::idealThreadCount(), 16);
+    const int count = qBound(1, QThread::idealThreadCount(), 8);
     m_maxPending = size_t(count) * 16;
     for (int i = 0; i < count; ++i)
       m_threads.emplace_back([this] { searchThread(); });
@@ -647,7 +950,7 @@ private:
   }
 
   void searchThread() {
-    const TFileSearch search(m_query, m_byteSearch);
+    const TFileSearch search(m_query, m_byteSearch, m_literalSearch);
     std::unique_lock lock(m_mutex);
     for (;;) {
       m_work.wait(lock, [this] { return m_closing || !m_todo.empty(); });
@@ -786,6 +1089,7 @@ private:
   const std::atomic_bool* m_cancel;
   TTextSearcher m_searcher;
   TAsciiByteSearch m_byteSearch;
+  TAsciiByteSearch m_literalSearch;
   bool m_everyFile = true;
   QRegularExpression m_mask;
   TFindInFilesSummary m_summary;
