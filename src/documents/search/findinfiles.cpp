@@ -29,18 +29,18 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
-#include <system_error>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
-#include <bit>
-#include <array>
-#include <cstring>
-#include <functional>
-#include <optional>
 
 namespace {
 
@@ -837,24 +837,43 @@ public:
 
 private:
   // Every hit of the expression as a search line by line finds it: the
-  // whole text is searched at once, and only a hit that runs over a line
-  // break is looked for again inside the line where it starts.
+  // whole text is searched at once, and a hit that runs over a line break
+  // is looked for again inside the line where it starts. From the first
+  // such hit on, the search goes line by line: an expression that keeps
+  // running into the following lines would otherwise be run to the end of
+  // the text from every line.
   QList<TTextMatch> findLineHits(QStringView text) const {
     QList<TTextMatch> hits;
     qsizetype pos = 0;
     bool allowEmpty = true;
+    bool lineByLine = false;
     while (pos <= text.size()) {
-      TTextMatch hit = m_searcher.findNext(text, pos, -1, allowEmpty);
-      if (!hit.found())
-        break;
-      const qsizetype lineEnd = lineEndFrom(text, hit.start);
-      if (hit.end() > lineEnd && !m_hitsMayCrossLines) {
-        hit = m_searcher.findNext(text, hit.start, lineEnd, allowEmpty || hit.start > pos);
+      TTextMatch hit;
+      if (lineByLine) {
+        const qsizetype lineEnd = lineEndFrom(text, pos);
+        hit = m_searcher.findNext(text, pos, lineEnd, allowEmpty);
         if (!hit.found()) {
-          // Nothing in the rest of this line: go on with the next one.
-          pos = lineEnd + qMax<qsizetype>(1, lineEnd < text.size() ? lineBreakLengthAt(text, lineEnd) : 1);
+          if (lineEnd >= text.size())
+            break;
+          pos = lineEnd + qMax<qsizetype>(1, lineBreakLengthAt(text, lineEnd));
           allowEmpty = true;
           continue;
+        }
+      } else {
+        hit = m_searcher.findNext(text, pos, -1, allowEmpty);
+        if (!hit.found())
+          break;
+        const qsizetype lineEnd = lineEndFrom(text, hit.start);
+        if (hit.end() > lineEnd && !m_hitsMayCrossLines) {
+          lineByLine = true;
+          hit = m_searcher.findNext(text, hit.start, lineEnd, allowEmpty || hit.start > pos);
+          if (!hit.found()) {
+            if (lineEnd >= text.size())
+              break;
+            pos = lineEnd + qMax<qsizetype>(1, lineBreakLengthAt(text, lineEnd));
+            allowEmpty = true;
+            continue;
+          }
         }
       }
       if (hit.length == 0) {
