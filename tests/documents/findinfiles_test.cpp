@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -141,8 +144,10 @@ TEST_F(FindInFilesTest, ByteSearchGivesTheRowsOfTheDecodedText) {
     mixed += QByteArray(i % 37, 'x') + (i % 3 == 0 ? "foo" : "") + (i % 5 == 0 ? "\r" : i % 2 ? "\r\n" : "\n");
   writeFile(t + "/mixed.txt", mixed);
   writeFile(t + "/words.txt", "\xC3\xA9" "foo foo_ $foo (foo)");
+  writeFile(t + "/longs.txt", "a\xC5\xBF foo as\n\xC2\xA7" "foo\xC2\xB0 \xC3\xA9" "foo");  // the long s folds to s
+  writeFile(t + "/binary.dat", QByteArray("\x89PNG\r\n\x1A\n\0\0\xFF\xE9", 12) + "foo AS\n");
   qsizetype rows = 0;
-  for (const char* text : {"foo", "FOO", "k", "o f"}) {
+  for (const char* text : {"foo", "FOO", "k", "o f", "as"}) {
     for (const TSearchOptions& o : {TSearchOptions{false, false, false}, TSearchOptions{true, false, false},
                                     TSearchOptions{false, true, false}}) {
       SCOPED_TRACE(std::string(text) + (o.caseSensitive ? " case" : "") + (o.wholeWords ? " words" : ""));
@@ -173,6 +178,63 @@ TEST_F(FindInFilesTest, Utf8WhoseFirstAccentComesLateIsDecoded) {
     q.maxFileSize = kFindInFilesMaxFileSize;
     EXPECT_EQ(run(q), QStringList{row});
   }
+}
+
+// Regular expressions work line by line, as grep's do: the rows (file and
+// line) must be grep's on a tree of lines that trip a search of the whole
+// text: blank lines before comments, classes that could swallow a break,
+// anchors, and expressions whose literal parts pick the lines to search.
+TEST_F(FindInFilesTest, RegularExpressionsGiveGrepsLines) {
+  const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+  if (grep.isEmpty())
+    GTEST_SKIP() << "grep is not installed";
+  QTemporaryDir tree;
+  const QString t = tree.path();
+  writeFile(t + "/comments.php", "<?php\n\n   // one\n\t\n  // two\n$a = 1; // three\n\n\n//four\n");
+  writeFile(t + "/classes.js", "a\nb x\nab\nfoo \n  \nvar s = 'a\n';\n}\n  }\nfunction get_x(\nfunction\n get_y(\n");
+  writeFile(t + "/lit/code.php", "$foo = new WP_Query();\nABC abbc ac\nxxy x{2}y\n(foo) foo\nFoo bar\nget_option('siteurl')\n");
+  // grep's classes are ASCII ones: \\w and \\S meet only ASCII here.
+  writeFile(t + "/lit/utf8.php", "// caf\xC3\xA9 x\n\xC3\xA9t\xC3\xA9 function   get_x( \xC3\xA9\n\n  // \xC3\xA9 x\n");
+  const char* const patterns[] = {"^\\s*//",     "a[^x]*b",         "\\s+$",           "^$",
+                                  "^\\s*\\}",   "function\\s+get_\\w+\\(", "ab?c",        "x{2}y",
+                                  "\\(foo\\)",  "[a]bc|zzz",       "(?i)FOO",         "\\$foo\\s*=\\s*new\\s+WP_",
+                                  "get_option\\(.siteurl", "\\w+\\s+b[^\\n]*", "//\\s*\\S+$"};
+  int compared = 0;
+  for (const char* pattern : patterns) {
+    for (const bool caseSensitive : {true, false}) {
+      SCOPED_TRACE(std::string(pattern) + (caseSensitive ? " case" : " no case"));
+      QProcess process;
+      process.setWorkingDirectory(t);
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // UTF-8 is text
+      process.setProcessEnvironment(environment);
+      process.start(grep, {caseSensitive ? QStringLiteral("-rnP") : QStringLiteral("-rniP"), QString::fromLatin1(pattern),
+                           QStringLiteral(".")});
+      ASSERT_TRUE(process.waitForFinished(10000));
+      QSet<QString> expected;
+      for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(':');
+        if (parts.size() >= 2)
+          expected << QString::fromUtf8(parts[0].mid(2) + ':' + parts[1]);
+      }
+      TFindInFilesQuery q = query(QString::fromLatin1(pattern));
+      q.folder = t;
+      q.options = {caseSensitive, false, true};
+      QSet<QString> found;
+      for (const QString& row : run(q))
+        found << row.section(u':', 0, 1);
+      EXPECT_EQ(found, expected);
+      compared += int(expected.size());
+    }
+  }
+  EXPECT_GT(compared, 60);
+
+  // A line break the expression asks for is found across lines, on the
+  // line where the hit starts.
+  TFindInFilesQuery q = query(QStringLiteral("function\\n\\s*get_"));
+  q.folder = t;
+  q.options.regularExpression = true;
+  EXPECT_EQ(run(q), QStringList{"classes.js:11:1"});
 }
 
 TEST_F(FindInFilesTest, SearchesThatCannotStartSayWhy) {

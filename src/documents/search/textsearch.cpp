@@ -55,12 +55,32 @@ bool regexAsksForLineBreak(const QString& pattern) {
   static const QRegularExpression everything(QStringLiteral("\\[(?:\\\\s\\\\S|\\\\S\\\\s|\\\\d\\\\D|\\\\D\\\\d|\\\\w\\\\W|\\\\W\\\\w)"));
   if (pattern.contains(dotAll) || pattern.contains(everything))
     return true;
+  bool inClass = false;
+  bool negatedClass = false;  // a break named in "[^...]" is one the hit must not hold
   for (qsizetype i = 0; i < pattern.size(); ++i) {
     const QChar c = pattern[i];
-    if (isLineBreakChar(c.unicode()))
+    if (!inClass && c == u'[') {
+      inClass = true;
+      negatedClass = i + 1 < pattern.size() && pattern[i + 1] == u'^';
+      if (negatedClass)
+        ++i;
+      if (i + 1 < pattern.size() && pattern[i + 1] == u']')
+        ++i;  // a bracket right at the start is a member
+      continue;
+    }
+    if (inClass && c == u']') {
+      inClass = false;
+      continue;
+    }
+    const bool excluded = inClass && negatedClass;
+    if (isLineBreakChar(c.unicode()) && !excluded)
       return true;
     if (c != u'\\' || i + 1 >= pattern.size())
       continue;
+    if (excluded) {
+      ++i;  // "[^\n]" keeps a hit off the break
+      continue;
+    }
     const QChar e = pattern[++i];
     if (e == u'n' || e == u'r' || e == u'R' || e == u'v')
       return true;
