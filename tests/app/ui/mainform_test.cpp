@@ -736,14 +736,14 @@ TEST_F(DocumentTest, MarkResultsColoursTheResultLinesAtOnce)
     ASSERT_TRUE(form.OpenDocument(a, ".php", false));
     TEditMemo *editor = form.ActiveChild()->EditMemo();
     ASSERT_TRUE(form.SetSetting(QStringLiteral("cbMark"), false));
-    editor->markResultLine(1);
+    editor->markResultLines({1});
     EXPECT_EQ(editor->markLineColour(1), std::nullopt);
 
     ASSERT_TRUE(form.SetSetting(QStringLiteral("cbMark"), true));
     EXPECT_TRUE(form.DocumentSettings().markResults);
     const QColor colour(QRgb(form.DocumentSettings().resultLineColor));
     EXPECT_EQ(editor->markLineColour(1), colour);
-    editor->markResultLine(3);
+    editor->markResultLines({3});
     EXPECT_EQ(editor->markLineColour(3), colour);
 
     ASSERT_TRUE(form.SetSetting(QStringLiteral("cbMark"), false));
