@@ -210,7 +210,7 @@ TEST(CommandRegistry, AMenuWhoseItemsAreAllDisabledIsDisabled)
     EXPECT_TRUE(svn->isEnabled());
     // Hidden items offer nothing either; a menu with nothing shown keeps its scope.
     registry.Command("aSvnCommit").SetVisible(false);
-    EXPECT_TRUE(svn->isEnabled());
+    EXPECT_FALSE(svn->isEnabled());  // what is left shown is disabled
     registry.Command("aSvnAdd").SetVisible(false);
     EXPECT_TRUE(svn->isEnabled());
     registry.Command("aSvnAdd").SetVisible(true);

@@ -86,7 +86,7 @@ TEST(MessageBoxes, EveryPartOfTheProgramTitlesItsBoxesWithTheProgramsTitle)
         {"code library", [&] { kx::library::LibraryDialogs().warning(nullptr, text); }},
         {"outside tools", [&] { TToolCommands::Dialogs().error(nullptr, text); }},
         {"subversion", [&] { OutsideDialogs().confirm(nullptr, text); }},
-        {"insert dialogs", [&] { InsertPrompts().error(nullptr, text); }},
+        {"insert dialogs", [&] { kx::InsertPrompts().error(nullptr, text); }},
         {"FTP sites", [&] { ftpOptions.ErrorBox(text); }},
     };
     for (const auto &row : rows) {
