@@ -7,6 +7,8 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -83,6 +85,18 @@ QString decodeGeneralisedUtf8(const unsigned char* p, long n) {
   return out;
 }
 
+// The control's own accessible interface counts the characters from the
+// start of the text to the caret each time the caret or selection moves: in
+// a large file every key paid for it. The document editor is described as
+// an editable text widget instead.
+const char kPlainAccessible[] = "kxPlainAccessible";
+
+QAccessibleInterface* editorAccessible(const QString&, QObject* object) {
+  if (object && object->isWidgetType() && object->property(kPlainAccessible).toBool())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+  return nullptr;
+}
+
 TEditorCommand commandOf(const QKeyEvent& e) {
   switch (e.key()) {
     case Qt::Key_Return:
@@ -101,12 +115,29 @@ TEditorCommand commandOf(const QKeyEvent& e) {
 }  // namespace
 
 TEditMemo::TEditMemo(QWidget* parent) : QObject(parent), m_sci(new QsciScintilla(parent)) {
+  // Asked before the control's own factory (installed with the first control).
+  static const bool plainAccessible = [] {
+    QAccessible::installFactory(editorAccessible);
+    return true;
+  }();
+  m_sci->setProperty(kPlainAccessible, plainAccessible);
   m_sci->setUtf8(true);
   sci(Base::SCI_ALLOCATELINECHARACTERINDEX, Base::SC_LINECHARACTERINDEX_UTF16);
   sci(Base::SCI_SETPASTECONVERTENDINGS, 1);
   sci(Base::SCI_SETEOLMODE, Base::SC_EOL_CRLF);
   m_sci->installEventFilter(this);
   m_sci->viewport()->installEventFilter(this);
+  // The control hears of changes before they happen and not after: its
+  // accessibility layer counts the characters from the start of the text up
+  // to every insertion or deletion it is told of, which in a large file made
+  // each key cost as much as reading the whole text. Everyone here follows
+  // the announcements instead (see onModified).
+  // The mask lets a change through on any bit it shares: the bits of who
+  // made it are left out too.
+  sci(Base::SCI_SETMODEVENTMASK,
+      Base::SC_MODEVENTMASKALL & ~(Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT | Base::SC_PERFORMED_USER |
+                                   Base::SC_PERFORMED_UNDO | Base::SC_PERFORMED_REDO | Base::SC_MULTISTEPUNDOREDO |
+                                   Base::SC_LASTSTEPINUNDOREDO | Base::SC_MULTILINEUNDOREDO | Base::SC_STARTACTION));
   connect(m_sci, &QObject::destroyed, this, [this] { m_sci = nullptr; });
   connect(m_sci, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int type, const char* text, int length, int linesAdded, int, int, int, int token,
@@ -131,7 +162,11 @@ TEditMemo::~TEditMemo() {
 QWidget* TEditMemo::widget() const { return m_sci; }
 
 long TEditMemo::sci(unsigned int msg, unsigned long wParam, long lParam) const {
-  return m_sci->SendScintilla(msg, wParam, lParam);
+  const long result = m_sci->SendScintilla(msg, wParam, lParam);
+  // A change announced during the call is done once the call returns.
+  if (m_changePending && m_notifying == 0)
+    const_cast<TEditMemo*>(this)->finishChange();
+  return result;
 }
 
 QString TEditMemo::bytesToText(const char* data, long length) const {
@@ -220,6 +255,7 @@ void TEditMemo::loadEditorBytes(const QByteArray& bytes, bool uniformBreaks) {
   m_loading = true;
   m_sci->SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
   m_loading = false;
+  finishChange();
   sci(Base::SCI_SETUNDOCOLLECTION, 1);
   sci(Base::SCI_EMPTYUNDOBUFFER);
   sci(Base::SCI_GOTOPOS, 0);
@@ -275,6 +311,7 @@ void TEditMemo::replaceRange(long start, long end, const QString& text) {
   const QByteArray bytes = toEditorBytes(toEditorBreaks(text));
   sci(Base::SCI_SETTARGETRANGE, start, end);
   m_sci->SendScintilla(Base::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+  finishChange();
 }
 
 void TEditMemo::onModified(int position, int type, const char* text, int length, int linesAdded, int token) {
@@ -310,27 +347,76 @@ void TEditMemo::onModified(int position, int type, const char* text, int length,
     }
     return;
   }
-  if (!(type & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)))
+  const bool insert = type & Base::SC_MOD_BEFOREINSERT;
+  if (!insert && !(type & Base::SC_MOD_BEFOREDELETE))
     return;
+  // The change before this one is done by now.
+  finishChange();
+  ++m_notifying;
   ++m_changeCount;
   // Line starts up to the changed line keep their index corrections.
-  m_extraValid = qMin(m_extraValid, int(sci(Base::SCI_LINEFROMPOSITION, position)) + 1);
-  if ((type & Base::SC_MOD_INSERTTEXT) && m_uniformBreaks && text && !m_loading) {
-    // Text that arrives with other breaks (a drop, a direct control call)
-    // makes the index walk every line.
-    const QByteArrayView inserted(text, length);
-    const int mode = eolMode();
-    if ((mode != Base::SC_EOL_CR && mode != Base::SC_EOL_CRLF && inserted.contains('\r')) ||
-        (mode != Base::SC_EOL_LF && mode != Base::SC_EOL_CRLF && inserted.contains('\n')) ||
-        (mode == Base::SC_EOL_CRLF && inserted.size() > 0 &&
-         !hasOnlyLineBreaks(QString::fromLatin1(inserted.data(), inserted.size()), lbfWindows)))
-      m_uniformBreaks = false;
+  const long line = sci(Base::SCI_LINEFROMPOSITION, position);
+  m_extraValid = qMin(m_extraValid, int(line) + 1);
+  if (insert && m_uniformBreaks && !m_loading) {
+    if (text)
+      checkInsertedBreaks(QByteArrayView(text, length));
+    else {
+      m_checkFrom = position;
+      m_checkLength = length;
+    }
   }
   // The marks of removed lines join the line that stays: its colour is
-  // decided again.
-  if (linesAdded < 0 && (!m_marks.isEmpty() || !m_lineMarkOrder.isEmpty()))
+  // decided again once they are gone.
+  if (!insert && (!m_marks.isEmpty() || !m_lineMarkOrder.isEmpty()) &&
+      (linesAdded < 0 || sci(Base::SCI_LINEFROMPOSITION, long(position) + length) != line))
+    m_marksPending = true;
+  --m_notifying;
+  if (m_quiet)
+    return;
+  m_changePending = true;
+  if (!m_finishQueued) {
+    m_finishQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          m_finishQueued = false;
+          finishChange();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+// Text that arrives with other breaks (a drop, a direct control call) makes
+// the index walk every line.
+void TEditMemo::checkInsertedBreaks(QByteArrayView inserted) {
+  const int mode = eolMode();
+  if ((mode != Base::SC_EOL_CR && mode != Base::SC_EOL_CRLF && inserted.contains('\r')) ||
+      (mode != Base::SC_EOL_LF && mode != Base::SC_EOL_CRLF && inserted.contains('\n')) ||
+      (mode == Base::SC_EOL_CRLF && inserted.size() > 0 &&
+       !hasOnlyLineBreaks(QString::fromLatin1(inserted.data(), inserted.size()), lbfWindows)))
+    m_uniformBreaks = false;
+}
+
+void TEditMemo::finishChange() {
+  if (!m_changePending && !m_marksPending)
+    return;
+  const bool changedText = m_changePending;
+  m_changePending = false;
+  if (m_checkFrom >= 0) {
+    const long from = m_checkFrom;
+    const long length = std::min<long>(m_checkLength, m_sci->SendScintilla(Base::SCI_GETLENGTH) - from);
+    m_checkFrom = -1;
+    if (length > 0 && m_uniformBreaks)
+      checkInsertedBreaks(QByteArrayView(
+          reinterpret_cast<const char*>(m_sci->SendScintilla(Base::SCI_GETRANGEPOINTER, from, length)), length));
+  }
+  if (changedText)
+    ++m_changeCount;  // no copy taken halfway through the change is kept
+  if (m_marksPending) {
+    m_marksPending = false;
     updateMarkLines();
-  if (!m_quiet)
+  }
+  if (changedText)
     emit changed();
 }
 
@@ -432,12 +518,13 @@ void TEditMemo::reportStretch(long first, long removedLength, long removedLines,
   // Everyone that follows the text (this facade, the lexer) hears of the
   // whole stretch: taken out, and put in again.
   m_quiet = true;
-  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_DELETETEXT | how, nullptr, int(removedLength),
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_BEFOREDELETE | how, nullptr, int(removedLength),
                            -int(removedLines), line, 0, 0, 0, 0);
-  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_INSERTTEXT | how, inserted.constData(), int(inserted.size()),
+  emit m_sci->SCN_MODIFIED(int(first), Base::SC_MOD_BEFOREINSERT | how, inserted.constData(), int(inserted.size()),
                            int(insertedLines), line, 0, 0, 0, 0);
   m_quiet = false;
-  emit changed();
+  m_changePending = true;
+  finishChange();
 }
 
 namespace {
@@ -1244,6 +1331,7 @@ bool TEditMemo::eventFilter(QObject* watched, QEvent* event) {
   m_forwardingKey = true;
   QCoreApplication::sendEvent(m_sci, changedKey ? &*changedKey : key);
   m_forwardingKey = false;
+  finishChange();
   runCommandHooks(true, command, ch);
   return true;
 }

@@ -351,6 +351,8 @@ private:
   mutable std::weak_ptr<const QByteArray> m_snapshot;
   mutable quint64 m_snapshotChangeCount = 0;
   void onModified(int position, int type, const char* text, int length, int linesAdded, int token);
+  // Reports a change heard of before it happened, once it has happened.
+  void finishChange();
   void restoreUndoSelection();
   int markerForImage(int imageIndex);
   void runCommandHooks(bool after, TEditorCommand command, QChar ch);
@@ -380,6 +382,18 @@ private:
   bool m_forwardingKey = false;
   bool m_loading = false;
   bool m_quiet = false;  // changes are reported once at the end
+  // A change has been announced by the control and is reported (changed(),
+  // the marks of removed lines) once it is done: at the next control call
+  // from here, the next change, the end of the key, or from the event loop.
+  bool m_changePending = false;
+  bool m_marksPending = false;
+  bool m_finishQueued = false;
+  int m_notifying = 0;
+  // Inserted text whose line breaks are checked once it is in: the control
+  // announces where and how much, not what.
+  long m_checkFrom = -1;
+  long m_checkLength = 0;
+  void checkInsertedBreaks(QByteArrayView inserted);
 
   struct MarkRecord {
     int column = 1;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -337,6 +340,69 @@ TEST_F(EditMemoTest, LoadingUtf8BytesEqualsLoadingTheText) {
     EXPECT_EQ(memo.rowColToCharIndex({1, 2}), index);
     EXPECT_FALSE(memo.isModified());
   }
+}
+
+// Every way of editing reports its change once, when the text already
+// holds it; the marks of removed lines are settled by then.
+TEST_F(EditMemoTest, ChangesAreReportedOnceTheyAreDone) {
+  window.show();
+  memo.loadDocumentText(QStringLiteral("one\r\ntwo\r\nthree"), lbfWindows);
+  int changes = 0;
+  QString seen;
+  QObject::connect(&memo, &TEditMemo::changed, [&] {
+    ++changes;
+    seen = memo.text();
+  });
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+    QString text;
+  } cases[] = {
+      {"typed", [&] { memo.setCaretXY({4, 1}); type(u'!'); }, QStringLiteral("one!\r\ntwo\r\nthree")},
+      {"backspace", [&] { press(Qt::Key_Backspace); }, QStringLiteral("one\r\ntwo\r\nthree")},
+      {"inserted", [&] { memo.insertText(QStringLiteral("x")); }, QStringLiteral("onex\r\ntwo\r\nthree")},
+      {"undone", [&] { memo.undo(); }, QStringLiteral("one\r\ntwo\r\nthree")},
+      {"line removed", [&] { memo.setLineText(2, QString()); memo.setCaretXY({1, 2}); press(Qt::Key_Delete); },
+       QStringLiteral("one\r\nthree")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = changes;
+    c.edit();
+    EXPECT_EQ(memo.text(), c.text);
+    EXPECT_EQ(seen, c.text);
+    EXPECT_GE(changes, before + 1);
+  }
+  // A call straight to the control is reported from the event loop.
+  const int before = changes;
+  memo.scintilla()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1ul, "?");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(changes, before + 1);
+  EXPECT_EQ(seen, QStringLiteral("one\r\nthree?"));
+}
+
+// The control's accessibility layer counted every character from the start
+// of the text for each insertion, deletion or caret move it heard of, so a
+// key in the middle of a large file cost as much as reading the file. The
+// document editor keeps it out of typing: no text event is computed.
+TEST_F(EditMemoTest, TypingLeavesTheTextBeforeTheCaretUncounted) {
+  static int textEvents = 0;
+  textEvents = 0;
+  QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+    if (event->type() == QAccessible::TextInserted || event->type() == QAccessible::TextRemoved ||
+        event->type() == QAccessible::TextCaretMoved)
+      ++textEvents;
+  });
+  window.show();
+  memo.loadDocumentText(QStringLiteral("<?php\r\n$a = 1;\r\n"), lbfWindows);
+  memo.setCaretXY({3, 2});
+  type(u'b');
+  press(Qt::Key_Backspace);
+  press(Qt::Key_Right);
+  QCoreApplication::processEvents();
+  QAccessible::installUpdateHandler(nullptr);
+  EXPECT_EQ(memo.text(), QStringLiteral("<?php\r\n$a = 1;\r\n"));
+  EXPECT_EQ(textEvents, 0);
 }
 
 // The parser and the syntax check share one copy of an unchanged text; an

@@ -170,30 +170,50 @@ TEST(QsciLexer, TypingACommentOpenerStylesOnlyTheVisibleLines) {
   EXPECT_EQ(compareWithCore(e, model, text), "");
 }
 
+// Whether the editor hears of changes after they happen (the control's
+// default) or only before (the document editor's way), an edit restyles
+// what it changed and no more, and the colours are the core's.
 TEST(QsciLexer, AnEditRestylesOnlyUntilTheLineStateSettles) {
-  TWebLexStyleModel model(TWebLexClass::PhpCli);
-  Editor e(model, phpLines(3000));
-  e.styleAll();
-  const quint64 before = e.lexer->linesLexed();
-  e.send(Base::SCI_GOTOPOS, e.lineStart(10) + 2);
-  e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(1), "x");
-  e.styleAll();
-  EXPECT_LE(e.lexer->linesLexed() - before, 2u);
-  EXPECT_EQ(e.send(Base::SCI_GETENDSTYLED), e.send(Base::SCI_GETLENGTH));
+  const struct {
+    const char* name;
+    long mask;
+  } hearing[] = {
+      {"after", Base::SC_MODEVENTMASKALL},
+      {"before only", Base::SC_MODEVENTMASKALL & ~(Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT | Base::SC_PERFORMED_USER |
+                          Base::SC_PERFORMED_UNDO | Base::SC_PERFORMED_REDO | Base::SC_MULTISTEPUNDOREDO |
+                          Base::SC_LASTSTEPINUNDOREDO | Base::SC_MULTILINEUNDOREDO | Base::SC_STARTACTION)},
+  };
+  for (const auto& h : hearing) {
+    SCOPED_TRACE(h.name);
+    TWebLexStyleModel model(TWebLexClass::PhpCli);
+    Editor e(model, phpLines(3000));
+    e.send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(h.mask));
+    e.styleAll();
+    const quint64 before = e.lexer->linesLexed();
+    e.send(Base::SCI_GOTOPOS, e.lineStart(10) + 2);
+    e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(1), "x");
+    e.styleAll();
+    EXPECT_LE(e.lexer->linesLexed() - before, 2u);
+    EXPECT_EQ(e.send(Base::SCI_GETENDSTYLED), e.send(Base::SCI_GETLENGTH));
 
-  // A change that alters the state runs on until it settles again.
-  e.send(Base::SCI_GOTOPOS, e.lineStart(20));
-  e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(2), "/*");
-  e.send(Base::SCI_GOTOPOS, e.send(Base::SCI_GETLINEENDPOSITION, 24));
-  e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(2), "*/");
-  const quint64 mid = e.lexer->linesLexed();
-  e.styleAll();
-  const quint64 lexed = e.lexer->linesLexed() - mid;
-  EXPECT_GE(lexed, 5u);
-  EXPECT_LE(lexed, 7u);
-  std::string text(size_t(e.send(Base::SCI_GETLENGTH)), '\0');
-  e.sci.SendScintilla(Base::SCI_GETTEXT, static_cast<unsigned long>(text.size() + 1), text.data());
-  EXPECT_EQ(compareWithCore(e, model, text), "");
+    // A change that alters the state runs on until it settles again.
+    e.send(Base::SCI_GOTOPOS, e.lineStart(20));
+    e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(2), "/*");
+    e.send(Base::SCI_GOTOPOS, e.send(Base::SCI_GETLINEENDPOSITION, 24));
+    e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(2), "*/");
+    const quint64 mid = e.lexer->linesLexed();
+    e.styleAll();
+    const quint64 lexed = e.lexer->linesLexed() - mid;
+    EXPECT_GE(lexed, 5u);
+    EXPECT_LE(lexed, 7u);
+    // Taking the opener out again colours the lines back as code.
+    e.send(Base::SCI_SETSEL, e.lineStart(20), e.lineStart(20) + 2);
+    e.sci.SendScintilla(Base::SCI_REPLACESEL, static_cast<unsigned long>(0), "");
+    e.styleAll();
+    std::string text(size_t(e.send(Base::SCI_GETLENGTH)), '\0');
+    e.sci.SendScintilla(Base::SCI_GETTEXT, static_cast<unsigned long>(text.size() + 1), text.data());
+    EXPECT_EQ(compareWithCore(e, model, text), "");
+  }
 }
 
 TEST(QsciLexer, ColourChangeReachesEveryEditorWithoutLexing) {

@@ -273,13 +273,22 @@ void TWebLexQsciLexer::onActiveSwitch(bool on)
 
 void TWebLexQsciLexer::onModified(int position, int type, int length)
 {
-  if (type & Base::SC_MOD_INSERTTEXT) {
+  // An editor may hear of changes only before they happen (not after):
+  // the same positions and lengths, so follow whichever it hears of.
+  if (!(type & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT | Base::SC_MOD_BEFOREINSERT |
+                Base::SC_MOD_BEFOREDELETE)) ||
+      !m_editor)
+    return;
+  const bool afterwards = sci(Base::SCI_GETMODEVENTMASK) & Base::SC_MOD_INSERTTEXT;
+  const bool inserted = type & (afterwards ? Base::SC_MOD_INSERTTEXT : Base::SC_MOD_BEFOREINSERT);
+  const bool deleted = type & (afterwards ? Base::SC_MOD_DELETETEXT : Base::SC_MOD_BEFOREDELETE);
+  if (inserted) {
     if (m_validEnd > position)
       m_validEnd += length;
     if (m_dirtyEnd > position)
       m_dirtyEnd += length;
     m_dirtyEnd = std::max<long>(m_dirtyEnd, long(position) + length);
-  } else if (type & Base::SC_MOD_DELETETEXT) {
+  } else if (deleted) {
     if (m_validEnd > position)
       m_validEnd = std::max<long>(position, m_validEnd - length);
     if (m_dirtyEnd > position)
