@@ -65,6 +65,7 @@ TEST(TextSearch, RegexMatchesWithinLines) {
       {"a class with ^ stops at the break", "[^x]+", regex(), "ab\r\ncd", {0, 4}},
       {"blanks at a line's end", "\\s+$", regex(), text, {15, 25}},
       {"dollar once per line, not between CR and LF", "$", regex(), "ab\r\ncd", {2, 6}},
+      {"empty lines, not the end behind the last break", "^$", regex(), "a\n\nb\r\n\r\nc\n", {2, 6}},
       {"a break asked for with \\n", "a;\\r\\n", regex(), text, {0}},
       {"a break asked for with \\R", "one\\R\\s*//", regex(), text, {11}},
       {"a break asked for with [\\s\\S]", "one[\\s\\S]*?two", regex(), text, {11}},

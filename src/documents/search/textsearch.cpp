@@ -192,7 +192,17 @@ TTextMatch TTextSearcher::matchAt(QStringView text, qsizetype from, qsizetype ra
   for (;;) {
     if (!(lineEnd.rangeEnd == rangeEnd && lineEnd.from <= pos && pos <= lineEnd.end))
       lineEnd = {pos, nextLineBreak(text, pos, rangeEnd), rangeEnd};
-    hit = regexMatch(text.first(lineEnd.end), pos);
+    // The expression sees an empty line as an empty text: "^" matches no
+    // place after a break that ends its text.
+    const bool emptyLine =
+        lineEnd.end == pos && pos < text.size() && (pos == 0 || isLineBreakChar(text[pos - 1].unicode()));
+    if (emptyLine) {
+      hit = regexMatch(text.sliced(pos, 0), 0);
+      if (hit.found())
+        hit.start += pos;
+    } else {
+      hit = regexMatch(text.first(lineEnd.end), pos);
+    }
     if (hit.found() || lineEnd.end >= rangeEnd)
       return hit;
     pos = lineEnd.end + lineBreakLengthAt(text, lineEnd.end);
