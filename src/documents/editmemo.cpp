@@ -1408,9 +1408,12 @@ void TEditMemo::defineIndicator(int indicator, TIndicatorKind kind, const QColor
   }
 }
 
+std::pair<long, long> TEditMemo::indicatorSpan(TBufferCoord start, int length) const {
+  return {bytePosition(start), positionFromIndex(rowColToCharIndex(start) + length)};
+}
+
 void TEditMemo::fillIndicator(int indicator, TBufferCoord start, int length) {
-  const long from = bytePosition(start);
-  const long to = positionFromIndex(rowColToCharIndex(start) + length);
+  const auto [from, to] = indicatorSpan(start, length);
   if (to <= from)
     return;
   sci(Base::SCI_SETINDICATORCURRENT, indicator);
@@ -1423,8 +1426,7 @@ void TEditMemo::clearIndicator(int indicator) {
 }
 
 void TEditMemo::clearIndicator(int indicator, TBufferCoord start, int length) {
-  const long from = bytePosition(start);
-  const long to = positionFromIndex(rowColToCharIndex(start) + length);
+  const auto [from, to] = indicatorSpan(start, length);
   if (to <= from)
     return;
   sci(Base::SCI_SETINDICATORCURRENT, indicator);

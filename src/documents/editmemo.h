@@ -325,6 +325,8 @@ private:
   long lineEndPosition(int line0) const;
   int lineStartIndex(int line0) const;
   long positionFromIndex(int index) const;
+  // The control's positions of `length` characters from `start`.
+  std::pair<long, long> indicatorSpan(TBufferCoord start, int length) const;
   int indexFromPosition(long position) const;
   QString toEditorBreaks(const QString& text) const;
   QString fromEditorBreaks(QString text) const;

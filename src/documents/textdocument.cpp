@@ -74,6 +74,19 @@ TIoResult<QString> decodeAnsi(QByteArrayView data, const TCodecOptions& options)
 
 }  // namespace
 
+namespace {
+
+// The decoded text and its line breaks, or the decoder's failure.
+TIoResult<TDecodedText> withDecodedText(TDecodedText out, TIoResult<QString> text) {
+  if (!text.ok())
+    return TIoResult<TDecodedText>::failure(text.status, text.error);
+  out.text = std::move(text.value);
+  out.lineBreakFormat = detectLineBreakFormat(out.text);
+  return TIoResult<TDecodedText>::success(std::move(out));
+}
+
+}  // namespace
+
 TIoResult<TDecodedText> decodeDocumentBytes(QByteArrayView data, const TCodecOptions& options,
                                             const TNewDocumentDefaults& defaults) {
   using R = TIoResult<TDecodedText>;
@@ -127,11 +140,7 @@ TIoResult<TDecodedText> decodeDocumentBytes(QByteArrayView data, const TCodecOpt
         break;
     }
   }
-  if (!text.ok())
-    return R::failure(text.status, text.error);
-  out.text = std::move(text.value);
-  out.lineBreakFormat = detectLineBreakFormat(out.text);
-  return R::success(std::move(out));
+  return withDecodedText(std::move(out), std::move(text));
 }
 
 TIoResult<TDecodedText> decodeDocumentBytesAs(QByteArrayView data, TSynEncoding encoding,
@@ -163,11 +172,7 @@ TIoResult<TDecodedText> decodeDocumentBytesAs(QByteArrayView data, TSynEncoding 
       text = decodeAnsi(data, options);
       break;
   }
-  if (!text.ok())
-    return R::failure(text.status, text.error);
-  out.text = std::move(text.value);
-  out.lineBreakFormat = detectLineBreakFormat(out.text);
-  return R::success(std::move(out));
+  return withDecodedText(std::move(out), std::move(text));
 }
 
 TIoResult<QByteArray> encodeDocumentText(QStringView text, TSynEncoding encoding, bool withBom,
