@@ -82,6 +82,22 @@ protected:
     return rows;
   }
 
+  // The rows with the text the result list shows: "path:line:col:text".
+  QStringList runWithText(const TFindInFilesQuery& q) {
+    QStringList rows;
+    TFindInFilesSink sink;
+    sink.hitsFound = [&](const QString& path, const QList<TFileHit>& hits) {
+      for (const TFileHit& h : hits)
+        rows << QStringLiteral("%1:%2:%3:%4")
+                    .arg(QDir(q.folder).relativeFilePath(path))
+                    .arg(h.line)
+                    .arg(h.column)
+                    .arg(h.text);
+    };
+    findInFiles(q, sink);
+    return rows;
+  }
+
   QTemporaryDir dir;
   QString root;
 };
@@ -160,10 +176,36 @@ TEST_F(FindInFilesTest, ByteSearchGivesTheRowsOfTheDecodedText) {
       r.options.regularExpression = true;
       const QStringList plainRows = run(q);
       EXPECT_EQ(plainRows, run(r));
+      EXPECT_EQ(runWithText(q), runWithText(r));
       rows += plainRows.size();
     }
   }
   EXPECT_GT(rows, 40);
+}
+
+// Every hit carries its line's text, as the result list shows it: leading
+// blanks gone, a long line cut around the hit, the same whichever way the
+// file was searched (bytes, lines picked by the expression's literal part,
+// the whole decoded text).
+TEST_F(FindInFilesTest, HitsCarryTheTextOfTheirLine) {
+  QTemporaryDir lines;
+  const QString t = lines.path();
+  writeFile(t + "/a.php", "\xEF\xBB\xBF<?php\r\n\t  $foo = foo(\xC3\xA9);\r\nfoo\n");
+  writeFile(t + "/b.txt", "caf\xE9 foo\r");  // ANSI
+  writeFile(t + "/c.txt", utf16le(QStringLiteral("x\n\t\u00E9 foo")));
+  writeFile(t + "/d.js", QByteArray(300, 'x') + "foo" + QByteArray(300, 'y'));
+  const QString longLine = "..." + QString(40, u'x') + "foo" + QString(157, u'y') + "...";
+  const QStringList expected = {"a.php:2:5:$foo = foo(\u00E9);", "a.php:2:11:$foo = foo(\u00E9);", "a.php:3:1:foo",
+                                "b.txt:1:6:caf\u00E9 foo",    "c.txt:2:4:\u00E9 foo",
+                                "d.js:1:301:" + longLine};
+  for (const auto& [text, regex] : {std::pair{"foo", false}, std::pair{"foo", true}, std::pair{"(foo)", true}}) {
+    SCOPED_TRACE(std::string(text) + (regex ? " regex" : ""));
+    TFindInFilesQuery q = query(QString::fromLatin1(text));
+    q.folder = t;
+    q.maxFileSize = kFindInFilesMaxFileSize;
+    q.options.regularExpression = regex;
+    EXPECT_EQ(runWithText(q), expected);
+  }
 }
 
 // A file is read as UTF-8 by all its bytes, not by its first block.

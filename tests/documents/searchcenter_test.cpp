@@ -630,6 +630,25 @@ TEST_F(SearchCenterTest, EnterInTheSearchBoxKeepsTheFocusThere) {
   services.window.hide();
 }
 
+// The editing keys typed in the search box edit the box: Select All there
+// must not select the document, or the next key would replace all of it.
+TEST_F(SearchCenterTest, EditingKeysInTheSearchBoxLeaveTheDocumentAlone) {
+  QComboBox* box = center->SearchList();
+  document(QStringLiteral("foo bar foo"));
+  services.window.show();
+  services.window.activateWindow();
+  box->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return box->hasFocus(); }));
+  QTest::keyClicks(box, QStringLiteral("abc"));
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_X);
+  EXPECT_EQ(box->currentText(), QStringLiteral("x"));
+  EXPECT_TRUE(box->hasFocus());
+  EXPECT_FALSE(editor()->selAvail());
+  EXPECT_EQ(editor()->text(), QStringLiteral("foo bar foo"));
+  services.window.hide();
+}
+
 // What is typed into a search or replace box is what is searched: the
 // history is offered, never filled in.
 TEST_F(SearchCenterTest, HistoryBoxesDoNotCompleteWhatIsTyped) {
@@ -690,6 +709,12 @@ TEST_F(SearchCenterTest, FindInFilesListsHitsAndClosesAtOnce) {
   };
   center->FindInFiles();
   EXPECT_EQ(rows(), (QStringList{"a.php:2:1", "b.php:1:1", "b.php:1:5"}));
+  // The Text column shows each hit's line.
+  QStringList texts;
+  const TSearchResultModel& results = center->Results();
+  for (int row = 0; row < results.rowCount(); ++row)
+    texts << results.data(results.index(row, TSearchResultModel::TextColumn), Qt::DisplayRole).toString();
+  EXPECT_EQ(texts, (QStringList{"foo", "foo foo", "foo foo"}));
   EXPECT_EQ(messages, QStringList{"3 matches in 2 files"});
   EXPECT_EQ(center->SearchHistory(), QStringList{"foo"});
   EXPECT_EQ(int(services.visiblePanels.contains(QStringLiteral("PanelResult"))), 1);

@@ -2,6 +2,7 @@
 
 #include "documents/ansicodepage.h"
 #include "documents/encoding.h"
+#include "documents/search/searchresults.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -226,19 +227,35 @@ public:
     if (at < 0)
       return QList<TFileHit>();
     TFileReading reading(bytes, m_codec);
-    if (!isAscii(bytes)) {
+    const bool ascii = isAscii(bytes);
+    if (!ascii) {
       if (bytes.indexOf("\xE2\x80\xA8") >= 0)
         return std::nullopt;
       if (!reading.isUtf8() && m_ansiHasHoles && containsHole(bytes))
         return std::nullopt;
     }
+    const bool utf8 = !ascii && reading.isUtf8();
     QList<TFileHit> hits;
     TBytePositions positions(bytes, reading);
     const qsizetype n = m_needle.size();
+    // Only the lines with hits are decoded, each once.
+    qsizetype shownStart = -1;
+    QString shownLine;
     while (at >= 0) {
       if (!m_options.wholeWords || isWholeWord(bytes, at, at + n, reading)) {
         const TTextPosition p = positions.positionOf(at);
-        hits.append({p.line, p.column, int(n)});
+        if (positions.lineStart() != shownStart) {
+          shownStart = positions.lineStart();
+          qsizetype from = shownStart;
+          if (utf8 && from == 0 && bytes.startsWith("\xEF\xBB\xBF"))
+            from = 3;  // the mark is not text
+          qsizetype end = at;
+          while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+          const QByteArrayView line = bytes.sliced(from, end - from);
+          shownLine = ascii ? QString::fromLatin1(line) : utf8 ? QString::fromUtf8(line) : decodeAnsi(line);
+        }
+        hits.append({p.line, p.column, int(n), searchResultLineText(shownLine, p.column)});
         at = find(bytes, at + n);
       } else {
         at = find(bytes, at + 1);
@@ -394,6 +411,9 @@ private:
       const bool mark = m_lineStart == 0 && m_bytes.startsWith("\xEF\xBB\xBF");
       return {m_line, int(bytes - m_continuations + m_fourByteLeads) + 1 - (mark ? 1 : 0)};
     }
+
+    // Where the line of the last position asked for starts.
+    qsizetype lineStart() const { return m_lineStart; }
 
   private:
     QByteArrayView m_bytes;
@@ -715,6 +735,27 @@ qsizetype lineEndFrom(QStringView text, qsizetype at) {
   return text.size();
 }
 
+// What the result list shows of the lines of ascending hits in a text:
+// each line is looked for once, however many hits it holds.
+class TShownLines {
+public:
+  explicit TShownLines(QStringView text) : m_text(text) {}
+
+  QString textOf(qsizetype start, const TTextPosition& at) {
+    // A hit at the cached line's end (an empty one) is still on that line.
+    if (m_lineEnd < 0 || start > m_lineEnd) {
+      m_lineStart = start - (at.column - 1);
+      m_lineEnd = lineEndFrom(m_text, start);
+    }
+    return searchResultLineText(m_text.sliced(m_lineStart, m_lineEnd - m_lineStart), at.column);
+  }
+
+private:
+  QStringView m_text;
+  qsizetype m_lineStart = 0;
+  qsizetype m_lineEnd = -1;
+};
+
 // One search thread's own searcher (the compiled expression is not shared
 // between threads): the hits of one file, read and searched.
 class TFileSearch {
@@ -769,9 +810,10 @@ public:
       if (std::optional<QList<TAsciiByteSearch::TLines>> blocks = m_literalSearch.linesWithNeedle(bytes)) {
         for (const TAsciiByteSearch::TLines& block : *blocks) {
           TLineCounter lines(block.text);
+          TShownLines shown(block.text);
           for (const TTextMatch& m : findLineHits(block.text)) {
             const TTextPosition at = lines.positionOf(m.start);
-            out.hits.append({block.firstLine + at.line - 1, at.column, int(m.length)});
+            out.hits.append({block.firstLine + at.line - 1, at.column, int(m.length), shown.textOf(m.start, at)});
           }
         }
         return out;
@@ -787,9 +829,10 @@ public:
     const QList<TTextMatch> matches = m_query.options.regularExpression ? findLineHits(text) : m_searcher.findAll(text);
     out.hits.reserve(matches.size());
     TLineCounter lines(text);
+    TShownLines shown(text);
     for (const TTextMatch& m : matches) {
       const TTextPosition at = lines.positionOf(m.start);
-      out.hits.append({at.line, at.column, int(m.length)});
+      out.hits.append({at.line, at.column, int(m.length), shown.textOf(m.start, at)});
     }
     return out;
   }

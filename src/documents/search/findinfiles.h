@@ -40,6 +40,7 @@ struct TFileHit {
   int line = 1;    // 1-based
   int column = 1;  // 1-based character column
   int length = 0;
+  QString text;  // the hit's line as the result list shows it (see searchResultLineText)
 };
 
 struct TFindInFilesSummary {

@@ -907,7 +907,7 @@ void TSearchCenter::FindInFiles() {
     QList<TSearchResultRow> rows;
     rows.reserve(hits.size());
     for (const TFileHit& hit : hits)
-      rows.append({hit.line, hit.column, path, path, 0, hit.length, {}});
+      rows.append({hit.line, hit.column, path, path, 0, hit.length, hit.text});
     m_results.append(rows);
   });
   TSearchPrompts::instance().exec(dialog);
