@@ -430,8 +430,8 @@ step_memory() {
   figure rss_per_mb_ratio_kestrix_to_geany "$(ratio "${per_mb[kestrix]}" "${per_mb[geany]}")" x
 }
 
-# FTP: a 200 MB get and put, a 2,000-file folder upload and the delete of
-# a 2,000-file tree, through a local pyftpdlib server and then through
+# FTP: a 200 MB get and put, a 2,000-file folder upload, the delete of a
+# 2,000-file tree and its download (lftp's mirror beside ours), through a local pyftpdlib server and then through
 # Debian's vsftpd, Kestrix's client beside curl and lftp in the same run
 # (runs interleaved). KX_BENCH_FTP_MB and KX_BENCH_FTP_FILES change the sizes.
 step_ftp() {
@@ -466,6 +466,12 @@ step_ftp() {
     figure "${prefix}delete_tree_lftp" "$theirs" s
     # Time ratio: ours over lftp's (lower is better).
     figure "${prefix}delete_tree_ratio_kestrix_to_lftp" "$(ratio "$ours" "$theirs")" x
+    ours=$(gbench_seconds "$json" download_tree/kestrix median)
+    theirs=$(gbench_seconds "$json" download_tree/lftp median)
+    figure "${prefix}small_files_kestrix" "$ours" s
+    figure "${prefix}small_files_lftp" "$theirs" s
+    # Time ratio: ours over lftp's (lower is better).
+    figure "${prefix}small_files_ratio_kestrix_to_lftp" "$(ratio "$ours" "$theirs")" x
   done
 }
 

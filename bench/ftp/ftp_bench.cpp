@@ -12,6 +12,9 @@
 // Kestrix uses its batch uploader, curl one run with a list of names.
 // delete_tree/<client>: deletes a folder of `files` small files; Kestrix
 // collects and deletes as the browser does, lftp runs "rm -r".
+// download_tree/<client>: downloads a folder of `files` small files (half
+// of them in a subfolder); Kestrix collects and downloads as the browser
+// does, lftp runs "mirror".
 
 #include "ftp/ftpbatch.h"
 #include "ftp/ftpclient.h"
@@ -275,6 +278,51 @@ void DeleteTree(benchmark::State &state, bool lftp)
     state.counters["files"] = double(names.size());
 }
 
+void DownloadTree(benchmark::State &state, bool lftp)
+{
+    const QString remote = g_fixture->serverRoot + QStringLiteral("/dltree");
+    const QString target = g_fixture->scratch.filePath(QStringLiteral("dl"));
+    const QStringList names = QDir(g_fixture->localTree).entryList(QDir::Files, QDir::Name);
+    if (!QFileInfo::exists(remote)) {
+        QDir().mkpath(remote + QStringLiteral("/sub"));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QFile::copy(g_fixture->localTree + u'/' + names[i],
+                        remote + (i % 2 ? QStringLiteral("/sub/") : QStringLiteral("/")) + names[i]);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        state.ResumeTiming();
+        bool ok = false;
+        if (lftp) {
+            ok = RunLftp(QStringLiteral("mirror dltree ") + target + QStringLiteral("/dltree"));
+        } else {
+            Session s;
+            ok = s.Connect();
+            if (ok) {
+                TFtpFileCollector collector;
+                collector.SetFtp(&s.client);
+                TFtpFileDownloader downloader;
+                downloader.SetConnection(s.connection);
+                downloader.SetLocalDir(target);
+                ok = collector.Collect(QStringLiteral("dltree"), QString());
+                if (ok) {
+                    downloader.Download(collector);
+                    ok = downloader.Failures().isEmpty();
+                }
+            }
+        }
+        state.PauseTiming();
+        const qsizetype got = QDir(target + QStringLiteral("/dltree")).entryList(QDir::Files).size() +
+                              QDir(target + QStringLiteral("/dltree/sub")).entryList(QDir::Files).size();
+        if (!ok || got != names.size())
+            state.SkipWithError("folder download failed");
+        state.ResumeTiming();
+    }
+    state.counters["files"] = double(names.size());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -302,8 +350,9 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark((std::string("get/") + who).c_str(), Get, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("put/") + who).c_str(), Put, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("upload_tree/") + who).c_str(), UploadTree, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-        const char *deleter = curl ? "lftp" : "kestrix";
-        benchmark::RegisterBenchmark((std::string("delete_tree/") + deleter).c_str(), DeleteTree, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        const char *tree = curl ? "lftp" : "kestrix";
+        benchmark::RegisterBenchmark((std::string("delete_tree/") + tree).c_str(), DeleteTree, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("download_tree/") + tree).c_str(), DownloadTree, curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

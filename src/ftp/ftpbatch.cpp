@@ -101,6 +101,7 @@ bool TFtpFileCollector::Collect(const QString &folderNames, const QString &fileN
     m_totalKB = 0;
     m_directories.clear();
     m_files.clear();
+    m_listedSizes.clear();
     m_lastError.clear();
     if (!m_client) {
         m_lastError = QStringLiteral("Not connected.");
@@ -171,7 +172,10 @@ void TFtpFileCollector::Walk(const QString &start, const QStringList &folders)
                     m_directories.append(path);
                     queue.push_back({path, entry.depth + 1, linkDepth});
                 } else if (!data.IsDirectory) {
-                    m_files.append(JoinRemotePath(here, item.name));
+                    const QString path = JoinRemotePath(here, item.name);
+                    m_files.append(path);
+                    if (item.type == FtpListEntry::Type::File && item.hasSize)
+                        m_listedSizes.insert(path, item.size);
                     m_totalKB += SizeInKB(data);
                 }
             }
@@ -232,7 +236,7 @@ void TFtpFileDownloader::Download(IFtpFileCollector &collector)
             Log(FtpText("Skipping \"%s\": its name would leave the target folder"), {file});
             continue;
         }
-        if (!m_connection->GetFile(file, *local)) {
+        if (!m_connection->GetFile(file, *local, collector.ListedSize(file))) {
             Failed(file);
             Log(FtpText("Failed to get %s"), {file});
             return;

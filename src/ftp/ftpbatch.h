@@ -6,6 +6,7 @@
 
 #include "ftp/ftpconnection.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -86,6 +87,8 @@ public:
     // error's text is then in LastError.
     virtual bool Collect(const QString &folderNames, const QString &fileNames) = 0;
     virtual QString LastError() const = 0;
+    // The size the walk's listing gave for a collected file; -1 unknown.
+    virtual qint64 ListedSize(const QString &) const { return -1; }
 };
 using IFtpFileCollectorPtr = std::shared_ptr<IFtpFileCollector>;
 
@@ -107,6 +110,7 @@ public:
     const QStringList &Files() const override { return m_files; }
     bool Collect(const QString &folderNames, const QString &fileNames) override;
     QString LastError() const override { return m_lastError; }
+    qint64 ListedSize(const QString &path) const override { return m_listedSizes.value(path, -1); }
 
 private:
     void Walk(const QString &start, const QStringList &folders);
@@ -115,6 +119,7 @@ private:
     qint64 m_totalKB = 0;
     QStringList m_directories;
     QStringList m_files;
+    QHash<QString, qint64> m_listedSizes;
     QString m_lastError;
 };
 

@@ -942,10 +942,14 @@ namespace {
 
 } // namespace
 
-void FtpClient::Get(const QString &remoteName, QIODevice &target, FtpDigest *digest)
+void FtpClient::Get(const QString &remoteName, QIODevice &target, FtpDigest *digest, qint64 listedSize)
 {
-    // Asked first, so that the progress shows the real total.
-    const qint64 expected = m_type == FtpTransferType::Binary ? FileSize(remoteName) : -1;
+    // Asked first, so that the progress shows the real total. A secure
+    // download ends at the expected size (see Receive), so a listed size
+    // that is out of date would cut it short: there only SIZE counts.
+    const bool binary = m_type == FtpTransferType::Binary;
+    const bool useListed = binary && listedSize >= 0 && !m_protectData;
+    qint64 expected = !binary ? -1 : useListed ? listedSize : FileSize(remoteName);
     qint64 received = 0;
     try {
         received = Transfer(QStringLiteral("RETR"), remoteName, &target, nullptr, digest, true, expected);
@@ -954,6 +958,8 @@ void FtpClient::Get(const QString &remoteName, QIODevice &target, FtpDigest *dig
             throw;
         ThrowRefusal(error, QStringLiteral("The server could not send \"%1\".").arg(remoteName));
     }
+    if (useListed && received != expected)
+        expected = FileSize(remoteName);
     if (expected >= 0 && received != expected)
         throw FtpError(FtpError::Kind::Incomplete, QStringLiteral("\"%1\" did not arrive whole: %2 of %3 bytes.")
                                                        .arg(remoteName)

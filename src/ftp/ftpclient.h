@@ -133,7 +133,11 @@ public:
     // (SIZE, else its listing): a count that differs fails with
     // Kind::Incomplete, since a data connection cut short by something in
     // between looks like a finished one to both ends.
-    void Get(const QString &remoteName, QIODevice &target, FtpDigest *digest = nullptr);
+    // listedSize: the size a listing just gave for the file (-1 none). Over
+    // a plain data connection it stands in for SIZE, saving a round trip
+    // per file in a folder download; SIZE is asked only when the count
+    // differs from it (the file may have changed since).
+    void Get(const QString &remoteName, QIODevice &target, FtpDigest *digest = nullptr, qint64 listedSize = -1);
     void Put(QIODevice &source, const QString &remoteName, bool append = false, FtpDigest *digest = nullptr);
 
     void Delete(const QString &remoteName);                           // DELE

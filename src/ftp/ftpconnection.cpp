@@ -122,7 +122,7 @@ bool TFtpConnection::PutFileAs(const QString &localPath, const QString &remoteNa
     return VerifyTransfer(remoteName, digest.get());
 }
 
-bool TFtpConnection::GetFile(const QString &remoteName, const QString &localPath)
+bool TFtpConnection::GetFile(const QString &remoteName, const QString &localPath, qint64 listedSize)
 {
     if (!m_client)
         return false;
@@ -147,7 +147,7 @@ bool TFtpConnection::GetFile(const QString &remoteName, const QString &localPath
     std::unique_ptr<FtpDigest> digest;
     if (CanVerify())
         digest = std::make_unique<FtpDigest>(m_client->VerifyKind());
-    if (!Run([&] { m_client->Get(remoteName, file, digest.get()); })) {
+    if (!Run([&] { m_client->Get(remoteName, file, digest.get(), listedSize); })) {
         file.cancelWriting();
         return false;
     }

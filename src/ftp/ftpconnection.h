@@ -29,7 +29,8 @@ public:
     virtual QString GetCurrentDir() = 0;
     virtual bool PutFile(const QString &localPath) = 0;
     virtual bool PutFileAs(const QString &localPath, const QString &remoteName) = 0;
-    virtual bool GetFile(const QString &remoteName, const QString &localPath) = 0;
+    // listedSize: the file's size in a listing just read, -1 when unknown.
+    virtual bool GetFile(const QString &remoteName, const QString &localPath, qint64 listedSize = -1) = 0;
     virtual bool DeleteFile(const QString &remoteName) = 0;
     virtual bool MakeDir(const QString &folder) = 0;
     virtual bool RemoveDir(const QString &folder) = 0;
@@ -59,7 +60,7 @@ public:
     bool PutFileAs(const QString &localPath, const QString &remoteName) override;
     // Downloads into a temporary file beside the target that replaces it
     // only after a complete (and, in binary mode, verified) transfer.
-    bool GetFile(const QString &remoteName, const QString &localPath) override;
+    bool GetFile(const QString &remoteName, const QString &localPath, qint64 listedSize = -1) override;
     bool DeleteFile(const QString &remoteName) override;
     bool MakeDir(const QString &folder) override;
     bool RemoveDir(const QString &folder) override;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace {
@@ -64,7 +65,10 @@ protected:
             client.Username = QStringLiteral("anonymous");
             client.Password = QStringLiteral("kestrix@example.org");
         } else {
-            ASSERT_TRUE(pyftpdlib.Start(root.path(), {QStringLiteral("--password"), QStringLiteral("pw")}, &error))
+            ASSERT_TRUE(pyftpdlib.Start(root.path(),
+                                        {QStringLiteral("--password"), QStringLiteral("pw"), QStringLiteral("--log"),
+                                         logs.filePath(QStringLiteral("commands.log"))},
+                                        &error))
                 << error.toStdString();
             client.Port = pyftpdlib.Port();
             client.Username = QStringLiteral("test");
@@ -91,9 +95,18 @@ protected:
     }
     QString Local(const QString &name) const { return local.filePath(name); }
     QString Log() const { return lines.join(u'\n'); }
+    // How many commands of the verb the server received.
+    qsizetype CommandsReceived(const char *verb) const
+    {
+        if (GetParam() == ServerKind::Vsftpd)
+            return vsftpd.ProtocolLog().count(QByteArray("\"") + verb + ' ');
+        QFile file(logs.filePath(QStringLiteral("commands.log")));
+        return file.open(QIODevice::ReadOnly) ? ('\n' + file.readAll()).count(QByteArray("\n") + verb + ' ') : -1;
+    }
 
     QTemporaryDir root;
     QTemporaryDir local;
+    QTemporaryDir logs;
     kxtest::FtpTestServer pyftpdlib;
     kxtest::VsftpdTestServer vsftpd;
     kxtest::FtpTestServer proxy;
@@ -147,6 +160,51 @@ TEST_P(RealServerTest, ACutDownloadFailsAndLeavesNoFileUnderTheName)
 
     // The remote document's fetch refuses the part as well.
     EXPECT_THROW(RetrieveRemoteFile(client, Pub() + QStringLiteral("/big.bin")), FtpError);
+}
+
+TEST_P(RealServerTest, AFolderOfManySmallFilesDownloadsWholeOverOneLogin)
+{
+    StartServer();
+    if (IsSkipped())
+        return;
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 120; ++i) {
+        const QString name = QStringLiteral("many/%1file%2.php").arg(i % 2 ? QStringLiteral("sub/") : QString()).arg(i);
+        files.insert(name, RandomBytes(100 + (i * 137) % 4000, quint32(i)));
+        ASSERT_TRUE(WriteFile(Remote(name), files[name]));
+    }
+    ASSERT_TRUE(WriteFile(Remote(QStringLiteral("many/empty.txt")), QByteArray()));
+    files.insert(QStringLiteral("many/empty.txt"), QByteArray());
+    ASSERT_TRUE(connection.Connect(Pub())) << Log().toStdString();
+
+    auto shared = std::shared_ptr<TFtpConnection>(&connection, [](TFtpConnection *) {});
+    TFtpFileCollector collector(&client);
+    ASSERT_TRUE(collector.Collect(QStringLiteral("many"), QString())) << collector.LastError().toStdString();
+    TFtpFileDownloader downloader;
+    downloader.SetConnection(shared);
+    downloader.SetLocalDir(local.path());
+    downloader.Download(collector);
+    EXPECT_TRUE(downloader.Failures().isEmpty()) << downloader.Failures().join(u'\n').toStdString();
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        EXPECT_EQ(ReadFile(Local(it.key())), it.value()) << it.key().toStdString();
+
+    // One login for the walk and every file; the walk's listing gave the
+    // sizes, so no file costs a SIZE round trip.
+    EXPECT_EQ(CommandsReceived("USER"), 1);
+    EXPECT_EQ(CommandsReceived("RETR"), files.size());
+    EXPECT_EQ(CommandsReceived("SIZE"), 0);
+
+    // A file that grew after the walk still arrives whole: only then is
+    // its size asked.
+    const QString grown = QStringLiteral("many/sub/file1.php");
+    files[grown] = RandomBytes(9000, 99);
+    ASSERT_TRUE(WriteFile(Remote(grown), files[grown]));
+    downloader.SetLocalDir(Local(QStringLiteral("again")));
+    ASSERT_TRUE(QDir().mkpath(Local(QStringLiteral("again"))));
+    downloader.Download(collector);
+    EXPECT_TRUE(downloader.Failures().isEmpty()) << downloader.Failures().join(u'\n').toStdString();
+    EXPECT_EQ(ReadFile(Local(QStringLiteral("again/") + grown)), files[grown]);
+    EXPECT_EQ(CommandsReceived("SIZE"), 1);
 }
 
 TEST_P(RealServerTest, ACutUploadFails)

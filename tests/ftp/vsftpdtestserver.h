@@ -78,6 +78,15 @@ public:
     void Stop() { Kill(); }
 
     quint16 Port() const { return m_port; }
+
+    // The commands the server received, one per line ("FTP command: Client
+    // "127.0.0.1", "RETR name"").
+    QString LogPath() const { return m_work.filePath(QStringLiteral("vsftpd.log")); }
+    QByteArray ProtocolLog() const
+    {
+        QFile file(LogPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     // The absolute remote path of the served root.
     static QString Base(const QString &root) { return QFileInfo(root).canonicalFilePath(); }
     QString CertificatePath() const { return m_work.filePath(QStringLiteral("cert.pem")); }
@@ -131,12 +140,14 @@ private:
              {"listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", "background=NO", "run_as_launching_user=YES",
               "anonymous_enable=YES", "local_enable=NO", "no_anon_password=YES", "write_enable=YES",
               "anon_upload_enable=YES", "anon_mkdir_write_enable=YES", "anon_other_write_enable=YES", "anon_umask=022",
-              "anon_world_readable_only=NO", "seccomp_sandbox=NO", "xferlog_enable=NO", "pasv_enable=YES",
+              "anon_world_readable_only=NO", "seccomp_sandbox=NO", "xferlog_enable=YES", "xferlog_std_format=NO",
+              "log_ftp_protocol=YES", "pasv_enable=YES",
               "pasv_address=127.0.0.1", "ftpd_banner=Kestrix vsftpd test server."})
             line(QString::fromLatin1(option));
         line(QStringLiteral("listen_port=%1").arg(m_port));
         line(QStringLiteral("anon_root=") + root);
         line(QStringLiteral("secure_chroot_dir=") + m_work.path());
+        line(QStringLiteral("vsftpd_log_file=") + LogPath());
         if (m_tls) {
             for (const char *option : {"ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=YES",
                                        "force_anon_data_ssl=YES"})
