@@ -1,6 +1,6 @@
-// The widget tests' application: made before the first test, with the
-// shared GL contexts the embedded browser wants set before it exists and
-// the program's own schemes declared.
+// The widget tests' application: made before the first test as the program
+// makes it (no shared GL contexts asked for at start; the embedded browser
+// makes its own) and with the program's own schemes declared.
 
 #include "tools/ui/outsidetools.h"
 
@@ -13,7 +13,6 @@ namespace {
 class UiApplication : public ::testing::Environment {
 public:
   void SetUp() override {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
     static char name[] = "tools-ui-test";
     static char* argv[] = {name, nullptr};

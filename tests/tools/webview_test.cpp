@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 
 namespace {
@@ -24,6 +25,17 @@ QString showAndRead(TWebView& view, const QUrl& url, bool localFiles, std::funct
     return ready(*text);
   }, 10000);
   return *text;
+}
+
+// The application starts without the shared GL context (it would load the GL
+// driver before the first window); the browser has it once it is loaded.
+TEST(WebView, SharedGlContextMadeOnFirstUse) {
+  QOpenGLContext probe;
+  const bool hasGl = probe.create();
+  TWebView::PluginError();  // loads the browser
+  const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->isValid(), hasGl);
 }
 
 TEST(WebView, LocalFilesOnlyWhenAllowedAndHitsMarked) {

@@ -36,8 +36,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The embedded browser (loaded later, on first use) shares GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: it loads the GL driver before the first
+    // window. The embedded browser makes its shared context on first use.
     TKxApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix2007professional"));
     QApplication::setOrganizationName(QStringLiteral("Brentholm"));

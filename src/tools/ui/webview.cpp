@@ -6,8 +6,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+#include <QSurfaceFormat>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -16,6 +19,12 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+
+QT_BEGIN_NAMESPACE
+// QtGui's own setter of the context every later context shares with; the
+// engine takes that one when it starts.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -46,6 +55,23 @@ QStringList pluginFolders() {
   return folders;
 }
 
+// The engine draws with GL contexts shared through one global context. The
+// application does not make it at start (loading the GL driver there would
+// hold back the first window); it is made here, before the engine loads,
+// as the engine would have found it.
+void ensureSharedGlContext() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app || QOpenGLContext::globalShareContext())
+    return;
+  auto* context = new QOpenGLContext(app);
+  context->setFormat(QSurfaceFormat::defaultFormat());
+  // Kept even where it cannot be made (no GL): the engine then draws without
+  // the GPU, as it does with an invalid one made at start.
+  context->create();
+  qt_gl_set_global_share_context(context);
+  QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+}
+
 bool& loadStarted() {
   static bool started = false;
   return started;
@@ -60,6 +86,7 @@ Loaded& loaded() {
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
       qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
+    ensureSharedGlContext();
     for (const QString& folder : pluginFolders()) {
       const QString path = QDir(folder).filePath(kPluginName);
       if (!QFileInfo::exists(path))
