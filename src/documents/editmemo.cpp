@@ -420,6 +420,18 @@ void TEditMemo::finishChange() {
     emit changed();
 }
 
+int TEditMemo::lineOfIndex(int index, int fromLine) const {
+  int lo = fromLine, hi = lineCount() - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (lineStartIndex(mid) <= index)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
 void TEditMemo::replaceRanges(const QList<TTextReplacement>& ranges) {
   if (ranges.isEmpty())
     return;
@@ -431,15 +443,7 @@ void TEditMemo::replaceRanges(const QList<TTextReplacement>& ranges) {
   int fromIndex = 0;
   const auto positionOf = [&](int index) {
     if (line0 + 1 < lines && lineStartIndex(line0 + 1) <= index) {
-      int lo = line0 + 1, hi = lines - 1;
-      while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (lineStartIndex(mid) <= index)
-          lo = mid;
-        else
-          hi = mid - 1;
-      }
-      line0 = lo;
+      line0 = lineOfIndex(index, line0 + 1);
       fromPosition = lineStartPosition(line0);
       fromIndex = lineStartIndex(line0);
     }
@@ -799,18 +803,9 @@ int TEditMemo::rowColToCharIndex(TBufferCoord coord) const {
 }
 
 TBufferCoord TEditMemo::charIndexToRowCol(int index) const {
-  const int n = lineCount();
   if (index <= 0)
     return {1, 1};
-  // The last line whose start is at or before the index.
-  int lo = 0, hi = n - 1;
-  while (lo < hi) {
-    const int mid = (lo + hi + 1) / 2;
-    if (lineStartIndex(mid) <= index)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
+  const int lo = lineOfIndex(index, 0);
   const long start = lineStartPosition(lo);
   const int units = int(sci(Base::SCI_COUNTCODEUNITS, start, lineEndPosition(lo)));
   return {qMin(index - lineStartIndex(lo), units) + 1, lo + 1};

@@ -324,6 +324,8 @@ private:
   long lineStartPosition(int line0) const;
   long lineEndPosition(int line0) const;
   int lineStartIndex(int line0) const;
+  // The last line, from `fromLine` on, whose start is at or before `index`.
+  int lineOfIndex(int index, int fromLine) const;
   long positionFromIndex(int index) const;
   // The control's positions of `length` characters from `start`.
   std::pair<long, long> indicatorSpan(TBufferCoord start, int length) const;

@@ -215,13 +215,16 @@ public:
     m_active = true;
   }
 
+  // Whether the bytes alone cannot tell: UTF-16 text, or a character that
+  // folds to one of the needle's letters (that look only runs where it can
+  // change the outcome).
+  bool mustDecode(QByteArrayView bytes) const {
+    return !m_active || mayBeUtf16(bytes) || (!m_foldSourcesUtf8.isEmpty() && containsFoldSource(bytes));
+  }
+
   // The hits, or nullopt when the file has to be decoded to tell.
   std::optional<QList<TFileHit>> search(QByteArrayView bytes) const {
-    if (!m_active || mayBeUtf16(bytes))
-      return std::nullopt;
-    // The look for characters other than ASCII only runs where it can
-    // change the outcome.
-    if (!m_foldSourcesUtf8.isEmpty() && containsFoldSource(bytes))
+    if (mustDecode(bytes))
       return std::nullopt;
     qsizetype at = find(bytes, 0);
     if (at < 0)
@@ -292,9 +295,7 @@ public:
     QString text;
   };
   std::optional<QList<TLines>> linesWithNeedle(QByteArrayView bytes) const {
-    if (!m_active || mayBeUtf16(bytes))
-      return std::nullopt;
-    if (!m_foldSourcesUtf8.isEmpty() && containsFoldSource(bytes))
+    if (mustDecode(bytes))
       return std::nullopt;
     qsizetype at = find(bytes, 0);
     if (at < 0)
