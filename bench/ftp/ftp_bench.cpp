@@ -242,6 +242,16 @@ bool RunLftp(const QString &script)
     return lftp.waitForFinished(600000) && lftp.exitStatus() == QProcess::NormalExit && lftp.exitCode() == 0;
 }
 
+// The local tree's files on the server under `remote`, every other one in
+// a subfolder.
+void FillServerTree(const QString &remote, const QStringList &names)
+{
+    QDir().mkpath(remote + QStringLiteral("/sub"));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QFile::copy(g_fixture->localTree + u'/' + names[i],
+                    remote + (i % 2 ? QStringLiteral("/sub/") : QStringLiteral("/")) + names[i]);
+}
+
 void DeleteTree(benchmark::State &state, bool lftp)
 {
     const QString remote = g_fixture->serverRoot + QStringLiteral("/deltree");
@@ -249,10 +259,7 @@ void DeleteTree(benchmark::State &state, bool lftp)
     for (auto _ : state) {
         state.PauseTiming();
         QDir(remote).removeRecursively();
-        QDir().mkpath(remote + QStringLiteral("/sub"));
-        for (qsizetype i = 0; i < names.size(); ++i)
-            QFile::copy(g_fixture->localTree + u'/' + names[i],
-                        remote + (i % 2 ? QStringLiteral("/sub/") : QStringLiteral("/")) + names[i]);
+        FillServerTree(remote, names);
         state.ResumeTiming();
         bool ok = false;
         if (lftp) {
@@ -283,12 +290,8 @@ void DownloadTree(benchmark::State &state, bool lftp)
     const QString remote = g_fixture->serverRoot + QStringLiteral("/dltree");
     const QString target = g_fixture->scratch.filePath(QStringLiteral("dl"));
     const QStringList names = QDir(g_fixture->localTree).entryList(QDir::Files, QDir::Name);
-    if (!QFileInfo::exists(remote)) {
-        QDir().mkpath(remote + QStringLiteral("/sub"));
-        for (qsizetype i = 0; i < names.size(); ++i)
-            QFile::copy(g_fixture->localTree + u'/' + names[i],
-                        remote + (i % 2 ? QStringLiteral("/sub/") : QStringLiteral("/")) + names[i]);
-    }
+    if (!QFileInfo::exists(remote))
+        FillServerTree(remote, names);
     for (auto _ : state) {
         state.PauseTiming();
         QDir(target).removeRecursively();

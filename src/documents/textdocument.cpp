@@ -225,20 +225,37 @@ struct TLocalFileBytes {
   qint64 size = -1;
 };
 
-TIoResult<TLocalFileBytes> readLocalFile(const QString& path) {
-  using R = TIoResult<TLocalFileBytes>;
+QString unreadableText(const QString& path) {
+  return QStringLiteral("The file %1 could not be read.").arg(path);
+}
+
+// Opens a regular local file for reading and gives what it was before the
+// read, or why it cannot be read.
+TIoResult<QFileInfo> openLocalFile(const QString& path, QFile& file) {
+  using R = TIoResult<QFileInfo>;
   const QFileInfo info(path);
   if (!info.exists())
     return R::failure(TIoStatus::NotFound, QStringLiteral("The file %1 does not exist.").arg(path));
-  const QString unreadable = QStringLiteral("The file %1 could not be read.").arg(path);
+  const QString unreadable = unreadableText(path);
   if (info.isDir())
     return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is a folder."));
   // A pipe or a device would block the read or never end.
   if (!info.isFile())
     return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is not a regular file."));
-  QFile file(path);
+  file.setFileName(path);
   if (!file.open(QIODevice::ReadOnly))
     return R::failure(TIoStatus::ReadError, unreadable + QLatin1Char('\n') + file.errorString());
+  return R::success(info);
+}
+
+TIoResult<TLocalFileBytes> readLocalFile(const QString& path) {
+  using R = TIoResult<TLocalFileBytes>;
+  QFile file;
+  const TIoResult<QFileInfo> opened = openLocalFile(path, file);
+  if (!opened.ok())
+    return R::failure(opened.status, opened.error);
+  const QFileInfo& info = opened.value;
+  const QString unreadable = unreadableText(path);
   TLocalFileBytes out;
   // Taken before reading: a change made while reading is still noticed.
   out.time = info.lastModified();
@@ -316,17 +333,12 @@ TIoResult<TTextDocument> TTextDocument::loadForEditor(const QString& path, const
                                                       const TNewDocumentDefaults& defaults,
                                                       const TProgress& progress) {
   using R = TIoResult<TTextDocument>;
-  const QFileInfo info(path);
-  if (!info.exists())
-    return R::failure(TIoStatus::NotFound, QStringLiteral("The file %1 does not exist.").arg(path));
-  const QString unreadable = QStringLiteral("The file %1 could not be read.").arg(path);
-  if (info.isDir())
-    return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is a folder."));
-  if (!info.isFile())
-    return R::failure(TIoStatus::ReadError, unreadable + QStringLiteral("\nIt is not a regular file."));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return R::failure(TIoStatus::ReadError, unreadable + QLatin1Char('\n') + file.errorString());
+  QFile file;
+  const TIoResult<QFileInfo> opened = openLocalFile(path, file);
+  if (!opened.ok())
+    return R::failure(opened.status, opened.error);
+  const QFileInfo& info = opened.value;
+  const QString unreadable = unreadableText(path);
   TIoResult<QByteArray> data = readWhole(file, info.size(), progress);
   if (!data.ok())
     return R::failure(data.status, data.status == TIoStatus::Cancelled ? QString()
