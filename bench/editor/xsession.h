@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-struct xcb_connection_t;
+#include "common/xwindows.h"
+
 
 using Clock = std::chrono::steady_clock;
 
@@ -20,11 +21,10 @@ public:
     // Connects to $DISPLAY and listens to the root's children at once; make
     // it before starting the program so no map is missed.
     XSession();
-    ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
 
-    bool IsConnected() const { return m_connection != nullptr; }
+    bool IsConnected() const { return m_x.Connection() != nullptr; }
     const std::string &Error() const { return m_error; }
 
     // Handles the events that arrived, waiting up to `wait` for the first.
@@ -36,7 +36,7 @@ public:
     // The newest mapped top-level window other than `besides` (a dialog), 0
     // when there is none.
     std::uint32_t NewestOtherWindow(std::uint32_t besides) const;
-    std::string Title(std::uint32_t window) const;
+    std::string Title(std::uint32_t window) const { return m_x.Title(window); }
 
     // Painting of the window (and its children) from now on: the time of
     // every drawing the server reports is recorded.
@@ -56,16 +56,12 @@ public:
     void Flush();
 
 private:
-    std::uint32_t atom(const char *name) const;
-    bool isNormalMapped(std::uint32_t window) const;
     std::uint8_t keycodeOf(std::uint32_t keysym, bool &needsShift) const;
     void loadKeymap();
     void handle(void *event);
 
-    xcb_connection_t *m_connection = nullptr;
+    XWindows m_x;
     std::string m_error;
-    std::uint32_t m_root = 0;
-    std::uint32_t m_netWmName = 0, m_utf8String = 0, m_windowType = 0, m_typeNormal = 0;
     std::uint8_t m_damageEvent = 0;
     bool m_hasDamage = false;
     std::vector<std::uint32_t> m_mapped; // top-level windows, oldest first

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-struct xcb_connection_t;
+#include "common/xwindows.h"
 
 struct FirstMapResult
 {
@@ -22,12 +22,11 @@ class FirstMapWatcher
 public:
     // Connects to $DISPLAY and starts listening at once; create it before
     // starting the program so no map can be missed.
-    FirstMapWatcher();
-    ~FirstMapWatcher();
+    FirstMapWatcher() = default;
     FirstMapWatcher(const FirstMapWatcher &) = delete;
     FirstMapWatcher &operator=(const FirstMapWatcher &) = delete;
 
-    bool IsConnected() const { return m_connection != nullptr; }
+    bool IsConnected() const { return m_x.Connection() != nullptr; }
 
     // Waits until a top-level window of the normal type whose title contains
     // titlePart is mapped (a splash window with the same title does not
@@ -38,14 +37,6 @@ public:
 
 private:
     bool isMainWindow(std::uint32_t window, const std::string &titlePart) const;
-    std::string windowTitle(std::uint32_t window) const;
-    bool hasNormalType(std::uint32_t window) const;
-    std::uint32_t atom(const char *name) const;
 
-    xcb_connection_t *m_connection = nullptr;
-    std::uint32_t m_root = 0;
-    std::uint32_t m_netWmName = 0;
-    std::uint32_t m_utf8String = 0;
-    std::uint32_t m_windowType = 0;
-    std::uint32_t m_typeNormal = 0;
+    XWindows m_x;
 };
