@@ -183,37 +183,44 @@ TEST(QsciLexer, AnEditRestylesOnlyUntilTheLineStateSettles) {
                           Base::SC_PERFORMED_UNDO | Base::SC_PERFORMED_REDO | Base::SC_MULTISTEPUNDOREDO |
                           Base::SC_LASTSTEPINUNDOREDO | Base::SC_MULTILINEUNDOREDO | Base::SC_STARTACTION)},
   };
-  for (const auto& h : hearing) {
-    SCOPED_TRACE(h.name);
-    TWebLexStyleModel model(TWebLexClass::PhpCli);
-    Editor e(model, phpLines(3000));
-    e.send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(h.mask));
-    e.styleAll();
-    const quint64 before = e.lexer->linesLexed();
-    e.send(Base::SCI_GOTOPOS, e.lineStart(10) + 2);
-    e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(1), "x");
-    e.styleAll();
-    EXPECT_LE(e.lexer->linesLexed() - before, 2u);
-    EXPECT_EQ(e.send(Base::SCI_GETENDSTYLED), e.send(Base::SCI_GETLENGTH));
+  for (const auto& h : hearing)
+    for (const bool loadedAfterwards : {false, true}) {
+      SCOPED_TRACE(h.name);
+      SCOPED_TRACE(loadedAfterwards ? "text loaded with the lexer listening" : "text there before the lexer");
+      TWebLexStyleModel model(TWebLexClass::PhpCli);
+      Editor e(model, loadedAfterwards ? std::string() : phpLines(3000));
+      e.send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(h.mask));
+      if (loadedAfterwards) {
+        // As a document is loaded: the whole text in one insertion.
+        const std::string text = phpLines(3000);
+        e.sci.SendScintilla(Base::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.c_str());
+      }
+      e.styleAll();
+      const quint64 before = e.lexer->linesLexed();
+      e.send(Base::SCI_GOTOPOS, e.lineStart(10) + 2);
+      e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(1), "x");
+      e.styleAll();
+      EXPECT_LE(e.lexer->linesLexed() - before, 2u);
+      EXPECT_EQ(e.send(Base::SCI_GETENDSTYLED), e.send(Base::SCI_GETLENGTH));
 
-    // A change that alters the state runs on until it settles again.
-    e.send(Base::SCI_GOTOPOS, e.lineStart(20));
-    e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(2), "/*");
-    e.send(Base::SCI_GOTOPOS, e.send(Base::SCI_GETLINEENDPOSITION, 24));
-    e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(2), "*/");
-    const quint64 mid = e.lexer->linesLexed();
-    e.styleAll();
-    const quint64 lexed = e.lexer->linesLexed() - mid;
-    EXPECT_GE(lexed, 5u);
-    EXPECT_LE(lexed, 7u);
-    // Taking the opener out again colours the lines back as code.
-    e.send(Base::SCI_SETSEL, e.lineStart(20), e.lineStart(20) + 2);
-    e.sci.SendScintilla(Base::SCI_REPLACESEL, static_cast<unsigned long>(0), "");
-    e.styleAll();
-    std::string text(size_t(e.send(Base::SCI_GETLENGTH)), '\0');
-    e.sci.SendScintilla(Base::SCI_GETTEXT, static_cast<unsigned long>(text.size() + 1), text.data());
-    EXPECT_EQ(compareWithCore(e, model, text), "");
-  }
+      // A change that alters the state runs on until it settles again.
+      e.send(Base::SCI_GOTOPOS, e.lineStart(20));
+      e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(2), "/*");
+      e.send(Base::SCI_GOTOPOS, e.send(Base::SCI_GETLINEENDPOSITION, 24));
+      e.sci.SendScintilla(Base::SCI_ADDTEXT, static_cast<unsigned long>(2), "*/");
+      const quint64 mid = e.lexer->linesLexed();
+      e.styleAll();
+      const quint64 lexed = e.lexer->linesLexed() - mid;
+      EXPECT_GE(lexed, 5u);
+      EXPECT_LE(lexed, 7u);
+      // Taking the opener out again colours the lines back as code.
+      e.send(Base::SCI_SETSEL, e.lineStart(20), e.lineStart(20) + 2);
+      e.sci.SendScintilla(Base::SCI_REPLACESEL, static_cast<unsigned long>(0), "");
+      e.styleAll();
+      std::string text(size_t(e.send(Base::SCI_GETLENGTH)), '\0');
+      e.sci.SendScintilla(Base::SCI_GETTEXT, static_cast<unsigned long>(text.size() + 1), text.data());
+      EXPECT_EQ(compareWithCore(e, model, text), "");
+    }
 }
 
 TEST(QsciLexer, ColourChangeReachesEveryEditorWithoutLexing) {

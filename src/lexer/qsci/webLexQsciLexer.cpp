@@ -369,7 +369,9 @@ void TWebLexQsciLexer::styleText(int start, int end)
     }
   }
   m_validEnd = std::max(m_validEnd, pos);
-  if (m_dirtyEnd >= 0 && pos > m_dirtyEnd)
+  // Styled through the last edit (a text loaded whole ends at the document's
+  // end): the next edit may again stop where the states settle.
+  if (m_dirtyEnd >= 0 && pos >= m_dirtyEnd)
     m_dirtyEnd = -1;
 }
 
