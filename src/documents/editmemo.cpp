@@ -5,6 +5,7 @@
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAccessible>
@@ -1298,7 +1299,32 @@ bool TEditMemo::gutterPress(QMouseEvent& event) {
   return m_gutterClick(event.button(), point, line);
 }
 
+// The control styles what a painting needs while it paints, and styling
+// that reaches past the painted rows (an edit whose colours run on into the
+// next line) makes it give up the painting and wrap everything from the
+// top of the view to the end of the text again, on idle time; every key
+// after that starts the wrap over from the caret. Styling the shown lines
+// before each painting keeps the paint to what changed, as the control
+// does on its other platforms.
+void TEditMemo::styleVisibleText() {
+  auto* lexer = qobject_cast<QsciLexerCustom*>(m_sci->lexer());
+  if (!lexer)
+    return;
+  const long styled = sci(Base::SCI_GETENDSTYLED);
+  if (styled >= sci(Base::SCI_GETLENGTH))
+    return;
+  const long lastRow = sci(Base::SCI_GETFIRSTVISIBLELINE) + sci(Base::SCI_LINESONSCREEN) + 1;
+  const long lastLine = sci(Base::SCI_DOCLINEFROMVISIBLE, lastRow);
+  const long end = lastLine + 1 < lineCount() ? sci(Base::SCI_POSITIONFROMLINE, lastLine + 1) : sci(Base::SCI_GETLENGTH);
+  if (styled >= end)
+    return;
+  // From the start of the line, as the control's own request for styling.
+  lexer->styleText(int(sci(Base::SCI_POSITIONFROMLINE, sci(Base::SCI_LINEFROMPOSITION, styled))), int(end));
+}
+
 bool TEditMemo::eventFilter(QObject* watched, QEvent* event) {
+  if (m_sci && watched == m_sci->viewport() && event->type() == QEvent::Paint)
+    styleVisibleText();
   if (m_sci && watched == m_sci->viewport() && event->type() == QEvent::MouseButtonPress)
     return gutterPress(*static_cast<QMouseEvent*>(event)) || QObject::eventFilter(watched, event);
   if (watched != m_sci || event->type() != QEvent::KeyPress || m_forwardingKey ||

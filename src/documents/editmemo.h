@@ -361,6 +361,7 @@ private:
   int markerForImage(int imageIndex);
   void runCommandHooks(bool after, TEditorCommand command, QChar ch);
   bool gutterPress(QMouseEvent& event);
+  void styleVisibleText();
 
   QsciScintilla* m_sci = nullptr;
   TLineBreakFormat m_format = lbfWindows;

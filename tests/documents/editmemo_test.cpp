@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
 #include <QWidget>
 
@@ -443,4 +445,71 @@ TEST(EditMemoView, GoToAFarLineOfALargeText) {
     EXPECT_GE(caret, first);
     EXPECT_LT(caret, first + sci->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
   }
+}
+
+// A lexer whose '#' turns everything after it into a comment, over line
+// ends: a '#' typed near the top changes the colours of the lines below.
+class HashCommentLexer : public QsciLexerCustom {
+public:
+  long furthestRequest = 0;
+  const char* language() const override { return "hash"; }
+  QString description(int style) const override { return style <= 1 ? QStringLiteral("style") : QString(); }
+  void styleText(int start, int end) override {
+    furthestRequest = std::max<long>(furthestRequest, end);
+    QsciScintilla* sci = editor();
+    auto send = [sci](unsigned int msg, unsigned long w = 0, long l = 0) { return sci->SendScintilla(msg, w, l); };
+    long line = send(QsciScintillaBase::SCI_LINEFROMPOSITION, start);
+    long pos = send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    bool comment = line > 0 && send(QsciScintillaBase::SCI_GETLINESTATE, line - 1);
+    startStyling(pos);
+    const long lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    for (; line < lines && pos < end; ++line) {
+      const long next = line + 1 < lines ? send(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1)
+                                         : send(QsciScintillaBase::SCI_GETLENGTH);
+      for (; pos < next; ++pos) {
+        if (send(QsciScintillaBase::SCI_GETCHARAT, pos) == '#')
+          comment = !comment;
+        setStyling(1, comment ? 1 : 0);
+      }
+      send(QsciScintillaBase::SCI_SETLINESTATE, line, comment ? 1 : 0);
+    }
+  }
+};
+
+// Typing a character that recolours the lines below it repaints them; the
+// control is not made to wrap (and so style) the whole rest of the text
+// again, which every key after it would start over.
+TEST(EditMemoView, AnEditThatRecoloursLaterLinesStylesOnlyWhatIsShown) {
+  QWidget window;
+  window.resize(500, 300);
+  TEditMemo memo{&window};
+  memo.widget()->setGeometry(0, 0, 500, 300);
+  window.show();
+  QString text;
+  for (int line = 1; line <= 3000; ++line)
+    text += QStringLiteral("line %1 of some text\n").arg(line);
+  memo.loadDocumentText(text, lbfUnix);
+  QsciScintilla* sci = memo.scintilla();
+  sci->setWrapMode(QsciScintilla::WrapWord);
+  HashCommentLexer lexer;
+  sci->setLexer(&lexer);
+  auto settle = [] {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 500)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  };
+  settle();  // the whole text wrapped (and so styled) once
+  ASSERT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+
+  const long below = sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 100);
+  memo.setCaretXY({5, 10});
+  settle();
+  lexer.furthestRequest = 0;
+  sci->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "#");
+  settle();
+  EXPECT_GT(lexer.furthestRequest, 0);
+  EXPECT_LT(lexer.furthestRequest, below);
+  EXPECT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 12)), 1);
+  sci->setLexer(nullptr);
 }
