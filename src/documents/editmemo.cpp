@@ -126,6 +126,9 @@ TEditMemo::TEditMemo(QWidget* parent) : QObject(parent), m_sci(new QsciScintilla
   sci(Base::SCI_ALLOCATELINECHARACTERINDEX, Base::SC_LINECHARACTERINDEX_UTF16);
   sci(Base::SCI_SETPASTECONVERTENDINGS, 1);
   sci(Base::SCI_SETEOLMODE, Base::SC_EOL_CRLF);
+  // No annotations are shown here; the control's default of showing them
+  // lays out the changed lines once more on every edit.
+  sci(Base::SCI_ANNOTATIONSETVISIBLE, Base::ANNOTATION_HIDDEN);
   m_sci->installEventFilter(this);
   m_sci->viewport()->installEventFilter(this);
   // The control hears of changes before they happen and not after: its

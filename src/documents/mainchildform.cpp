@@ -591,9 +591,15 @@ void TMainChildForm::UpdateDocumentCaption() {
     name = QStringLiteral("ftp://%1@%2%3").arg(FUser, FHost, FileName());
   else
     name = Settings().showFullPath ? FileName() : DocumentDisplayName();
-  m_caption = name + (modified ? QStringLiteral(" *") : QString());
-  setWindowTitle(TabCaption());
-  setToolTip(TabHint());
+  const QString caption = name + (modified ? QStringLiteral(" *") : QString());
+  const QString tabCaption = TabCaption();
+  const QString tabHint = TabHint();
+  // Comes with every key: the tabs and the window title only hear of a change.
+  if (caption == m_caption && tabCaption == windowTitle() && tabHint == toolTip())
+    return;
+  m_caption = caption;
+  setWindowTitle(tabCaption);
+  setToolTip(tabHint);
   emit captionChanged();
 }
 

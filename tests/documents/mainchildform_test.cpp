@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <Qsci/qscilexer.h>
@@ -229,6 +230,21 @@ TEST_F(ChildFormTest, TheEditorDeletesALineOnShiftAltBackspaceAndRedoesOnCtrlY) 
   QKeyEvent redo(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier, QStringLiteral("\x19"));
   QCoreApplication::sendEvent(editor, &redo);
   EXPECT_EQ(form->EditMemo()->documentText(), QStringLiteral("two\n"));
+}
+
+// The caption gains its " *" with the first key; the keys after it change
+// nothing the tabs or the window title show, so they hear of nothing.
+TEST_F(ChildFormTest, OnlyTheFirstKeyChangesTheCaption) {
+  auto form = open(file("keys.php", "<?php\n"));
+  QSignalSpy changes(form.get(), &TMainChildForm::captionChanged);
+  QWidget* editor = form->EditMemo()->widget();
+  for (const QString& key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+    QCoreApplication::sendEvent(editor, &press);
+  }
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_TRUE(form->Caption().endsWith(QStringLiteral(" *")));
+  EXPECT_EQ(form->TabCaption(), QStringLiteral("keys.php *"));
 }
 
 TEST_F(ChildFormTest, SaveAsOfAnUntitledDocument) {

@@ -66,6 +66,21 @@
 
 namespace {
 
+// A status field that may size itself makes every new text (a caret move)
+// lay the whole main window out again, toolbars and all. Its size is fixed
+// instead, and grows only when a text needs more room.
+void FixStatusField(QLabel *label, int width)
+{
+    label->setFixedSize(std::max(width, label->sizeHint().width()), label->sizeHint().height());
+}
+
+void SetStatusField(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    if (label->sizeHint().width() > label->width())
+        FixStatusField(label, label->width());
+}
+
 QTimer *singleShotTimer(QObject *parent, int ms)
 {
     auto *timer = new QTimer(parent);
@@ -237,9 +252,9 @@ TMainForm::TMainForm(TSingleInstanceGuard *guard, QStringList arguments, QWidget
     PositionLabel = new QLabel(this);
     ModifiedLabel = new QLabel(this);
     AttributeLabel = new QLabel(this);
-    AttributeLabel->setMinimumWidth(160);
-    PositionLabel->setMinimumWidth(PositionLabel->fontMetrics().horizontalAdvance(QStringLiteral("      Ln 000000 : Col 0000")));
-    ModifiedLabel->setMinimumWidth(ModifiedLabel->fontMetrics().horizontalAdvance(QStringLiteral(" Modified ")));
+    FixStatusField(AttributeLabel, 160);
+    FixStatusField(PositionLabel, PositionLabel->fontMetrics().horizontalAdvance(QStringLiteral("      Ln 000000 : Col 0000")));
+    FixStatusField(ModifiedLabel, ModifiedLabel->fontMetrics().horizontalAdvance(QStringLiteral(" Modified ")));
     statusBar()->addWidget(InfoLabel, 1);
     statusBar()->addPermanentWidget(PositionLabel);
     statusBar()->addPermanentWidget(ModifiedLabel);
@@ -1113,9 +1128,9 @@ void TMainForm::ShowDocumentStatus(TMainChildForm *form, const TDocumentStatus &
         return;
     ApplyDocumentStatusToCommands(status);
     InfoLabel->setText(status.folder);
-    PositionLabel->setText(status.position);
-    ModifiedLabel->setText(status.modified ? QStringLiteral(" Modified ") : QString());
-    AttributeLabel->setText(status.attribute);
+    SetStatusField(PositionLabel, status.position);
+    SetStatusField(ModifiedLabel, status.modified ? QStringLiteral(" Modified ") : QString());
+    SetStatusField(AttributeLabel, status.attribute);
 }
 
 QString TMainForm::InfoText() const { return InfoLabel->text(); }
