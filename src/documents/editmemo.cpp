@@ -262,7 +262,7 @@ void TEditMemo::loadEditorBytes(const QByteArray& bytes, bool uniformBreaks) {
   finishChange();
   sci(Base::SCI_SETUNDOCOLLECTION, 1);
   sci(Base::SCI_EMPTYUNDOBUFFER);
-  sci(Base::SCI_GOTOPOS, 0);
+  moveCaretToStart();
   sci(Base::SCI_SETREADONLY, readOnly ? 1 : 0);
   m_extraValid = 0;
   m_uniformBreaks = uniformBreaks;
@@ -782,11 +782,21 @@ int TEditMemo::lineStartIndex(int line0) const {
   return utf16 + m_extraBefore[line0];
 }
 
+long TEditMemo::lineUnits(int line0) const {
+  // From the control's UTF-16 line index, without a walk over the line: the
+  // next line's start less this one's, less the line break (one unit a
+  // byte). The index has an entry for the end of the text, too.
+  const long next = sci(Base::SCI_POSITIONFROMLINE, line0 + 1);
+  const long breakBytes = next < 0 ? 0 : next - lineEndPosition(line0);
+  return sci(Base::SCI_INDEXPOSITIONFROMLINE, line0 + 1, Base::SC_LINECHARACTERINDEX_UTF16) -
+         sci(Base::SCI_INDEXPOSITIONFROMLINE, line0, Base::SC_LINECHARACTERINDEX_UTF16) - breakBytes;
+}
+
 long TEditMemo::bytePosition(TBufferCoord coord) const {
   const int line0 = qBound(0, coord.line - 1, lineCount() - 1);
   const long start = lineStartPosition(line0);
   const long end = lineEndPosition(line0);
-  const long units = sci(Base::SCI_COUNTCODEUNITS, start, end);
+  const long units = lineUnits(line0);
   const long column = qBound(0L, long(coord.column - 1), units);
   if (column == units)
     return end;
@@ -801,8 +811,7 @@ TBufferCoord TEditMemo::coordFromBytePosition(long position) const {
 
 int TEditMemo::rowColToCharIndex(TBufferCoord coord) const {
   const int line0 = qBound(0, coord.line - 1, lineCount() - 1);
-  const long start = lineStartPosition(line0);
-  const long units = sci(Base::SCI_COUNTCODEUNITS, start, lineEndPosition(line0));
+  const long units = lineUnits(line0);
   return lineStartIndex(line0) + int(qBound(0L, long(coord.column - 1), units));
 }
 
@@ -810,8 +819,7 @@ TBufferCoord TEditMemo::charIndexToRowCol(int index) const {
   if (index <= 0)
     return {1, 1};
   const int lo = lineOfIndex(index, 0);
-  const long start = lineStartPosition(lo);
-  const int units = int(sci(Base::SCI_COUNTCODEUNITS, start, lineEndPosition(lo)));
+  const int units = int(lineUnits(lo));
   return {qMin(index - lineStartIndex(lo), units) + 1, lo + 1};
 }
 
@@ -843,6 +851,26 @@ void TEditMemo::gotoLineAndCenter(int line) {
   sci(Base::SCI_GOTOLINE, line0);
   const long visible = sci(Base::SCI_VISIBLEFROMDOCLINE, line0);
   sci(Base::SCI_SETFIRSTVISIBLELINE, qMax(0L, visible - sci(Base::SCI_LINESONSCREEN) / 2));
+}
+
+void TEditMemo::moveCaretToStart() {
+  // Where the caret goes to the start, the view goes to the top left: the
+  // control would find that out by laying out the whole first line, which
+  // for a file of one long line costs seconds.
+  sci(Base::SCI_SETEMPTYSELECTION, 0);
+  sci(Base::SCI_SETFIRSTVISIBLELINE, 0);
+  sci(Base::SCI_SETXOFFSET, 0);
+}
+
+void TEditMemo::showTextNow() {
+  // A caret that moves on a line the control has not wrapped yet makes it
+  // wrap the whole text at once; a paint wraps the lines on screen, and
+  // the rest are wrapped on idle time.
+  QWidget* view = m_sci->viewport();
+  if (!view->isVisible())
+    return;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  view->repaint();
 }
 
 void TEditMemo::ensureCaretVisible() {
@@ -1210,6 +1238,8 @@ int TEditMemo::lineColourMarker(QRgb colour) {
   m_lineColourMarkers.insert(colour, marker);
   return marker;
 }
+
+void TEditMemo::prepareMarkLineColour(const QColor& colour) { lineColourMarker(colour.rgb()); }
 
 std::optional<QColor> TEditMemo::markLineColour(int line) const {
   const long mask = sci(Base::SCI_MARKERGET, line - 1);

@@ -145,7 +145,12 @@ public:
   int caretIndex() const;
   void setCaretIndex(int index);
   void gotoLineAndCenter(int line);  // caret to column 1 of the line
+  // Caret to the start of the text, which is scrolled into view.
+  void moveCaretToStart();
   void ensureCaretVisible();
+  // Paints the control now if it is shown, so that the lines on screen are
+  // styled and wrapped before the next key.
+  void showTextNow();
   // Scrolls the caret's line (and the selection on it) into view with
   // lines to spare above and below; centred when it was near an edge or
   // out of view.
@@ -251,6 +256,9 @@ public:
   void updateMarkLines();
   // The background the marks give a line; none when it is not special.
   std::optional<QColor> markLineColour(int line) const;
+  // Makes a line colour ready for marks to come: defining one repaints
+  // every line on screen from scratch, which costs a long line dearly.
+  void prepareMarkLineColour(const QColor& colour);
 
   // Key hooks. Key-down sees every key first and returns true to take it;
   // key-press may change a typed character or swallow it (set it to null);
@@ -324,6 +332,7 @@ private:
   long lineStartPosition(int line0) const;
   long lineEndPosition(int line0) const;
   int lineStartIndex(int line0) const;
+  long lineUnits(int line0) const;  // UTF-16 units of the line's text
   // The last line, from `fromLine` on, whose start is at or before `index`.
   int lineOfIndex(int index, int fromLine) const;
   long positionFromIndex(int index) const;

@@ -933,6 +933,8 @@ void TMainChildForm::actUpdate() {
   btn_syntax->setText(SyntaxButtonCaption());
   UpdateSyntaxItemCaptions();
   m_marks->ApplySettings();
+  if (s.phpErrorMark)
+    m_editMemo->prepareMarkLineColour(QColor(QRgb(s.phpErrorColor)));
   m_braces->ApplySettings();
   sci->update();
   UpdateEditorStatus();

@@ -724,6 +724,25 @@ TEST_F(ChildFormTest, PhpErrorMarkLabelAndRemoval) {
   EXPECT_TRUE(memo->bookmark(1).has_value());
 }
 
+// The error line's colour is made ready with the settings: a marker the
+// control gets to know while it shows a document makes it lay out every line
+// on screen again, which for a file of one long line took seconds.
+TEST_F(ChildFormTest, APhpErrorMarkDefinesNoNewMarker) {
+  auto form = open(file("a.php", "<?php\n$x = ;\n"));
+  form->SetSyntax(TSyntaxItem::Multi);
+  QsciScintilla* sci = form->EditMemo()->scintilla();
+  const auto definitions = [sci] {
+    QList<long> symbols;
+    for (int marker = 0; marker < 25; ++marker)
+      symbols << sci->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, marker);
+    return symbols;
+  };
+  const QList<long> before = definitions();
+  form->ShowPhpError(2, QStringLiteral("x"));
+  EXPECT_EQ(definitions(), before);
+  EXPECT_EQ(form->EditMemo()->markLineColour(2), QColor(QRgb(host.settings.phpErrorColor)));
+}
+
 TEST_F(ChildFormTest, PhpErrorMarkFollowsTheHighlighterAndSilentMode) {
   auto form = open(file("a.css", "p { }\n"));
   form->SetSyntax(TSyntaxItem::CSS);

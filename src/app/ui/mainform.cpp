@@ -912,14 +912,14 @@ void TMainForm::SetupDocument(TMainChildForm *form)
     AddRecentFile(form->IsRemote() ? form->RemoteDocumentUrl() : form->FileName());
     form->actUpdate();
     form->EditMemo()->setModified(false);
-    form->EditMemo()->setCaretXY({1, 1});
-    form->EditMemo()->ensureCaretVisible();
+    form->EditMemo()->moveCaretToStart();
     form->UpdateEditorStatus();
     const QString name = form->FileName();
     m_codeManager->AddFile(name);
     m_codeManager->SetFileEditor(name, CodeEditorOf(form));
     m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
+    form->EditMemo()->showTextNow();
 }
 
 TMainChildForm *TMainForm::CreateEditorChild(const TTextDocument &document)

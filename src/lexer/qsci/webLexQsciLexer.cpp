@@ -54,10 +54,14 @@ bool decodeUnits(const char* p, int len, bool utf8, std::u16string& wide, std::v
       wide[static_cast<size_t>(k)] = b[k];
     return true;
   }
+  // Never more units than bytes: room for all at once, no growing copies
+  // of a long line.
+  wide.reserve(static_cast<size_t>(len));
   wide.resize(static_cast<size_t>(i));
   for (int k = 0; k < i; ++k)
     wide[static_cast<size_t>(k)] = b[k];
   if (offsets) {
+    offsets->reserve(static_cast<size_t>(len) + 1);
     offsets->resize(static_cast<size_t>(i));
     for (int k = 0; k < i; ++k)
       (*offsets)[static_cast<size_t>(k)] = k;

@@ -46,6 +46,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -58,6 +59,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -949,6 +951,36 @@ TEST_F(DocumentTest, LiveSyntaxCheckMarksPhpErrorsAndListsWebErrors)
     EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2)}),
               QStringList({"HTML", "Line 3 : Col 5", "Invalid tag \"foo\""}));
     Shoot("livecheck-html-row.png");
+    form.close();
+}
+
+// A large word-wrapped document is shown wrapped and styled as far as the
+// screen goes, and the rest is left to idle time: a first key moved the
+// caret on a line the control had not wrapped yet, which made it wrap (and
+// lay out) the whole text before answering.
+TEST_F(DocumentTest, AKeyRightAfterOpeningALargeFileLeavesTheRestUnwrapped)
+{
+    QByteArray text = "<?php\n";
+    for (int line = 1; line < 3000; ++line)
+        text += "echo '" + QByteArray(300, 'x') + "';\n";
+    const QString a = WriteFile(files.filePath("large.php"), text);
+    TMainForm form(nullptr, {});
+    form.resize(900, 600);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(form.OpenDocument(a, ".php", false));
+    TMainChildForm *child = form.ActiveChild();
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(child->WordWrap());
+    QsciScintilla *sci = child->EditMemo()->scintilla();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(sci, &right);
+    EXPECT_EQ(child->EditMemo()->caretXY(), (TBufferCoord{2, 1}));
+    // Wrapped, every line but the first would take several rows.
+    EXPECT_LT(sci->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 2999), 2 * 2999);
+    EXPECT_LT(sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), text.size() / 2);
+    // The first lines are wrapped already.
+    EXPECT_GT(sci->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 2), 2);
     form.close();
 }
 
