@@ -87,6 +87,9 @@ bool TUserItemScanner::Match(const QRegularExpression &expression, const QString
 
 void TUserItemScanner::ScanLine(const QString &line, int lineNumber, TUserItemScan &out) const
 {
+    // Both patterns start with "//" or "<!--", which most lines do not hold.
+    if (!line.contains(u"//") && !line.contains(u"<!--"))
+        return;
     Match(Todo, line, lineNumber, out.Todo);
     Match(Bug, line, lineNumber, out.Bug);
 }
