@@ -173,6 +173,37 @@ void TCodeSource::SplitLines()
         Lines.emplace_back(data + start, size - start);
 }
 
+void ForEachUtf16Line(QByteArrayView bytes, const std::function<bool(std::u16string_view line)> &visit)
+{
+    // One decoder for the whole text, fed a line with its break at a time:
+    // a mark at the start, and a broken sequence before a break or at the
+    // end, come out as they do from one decoding of everything.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    std::u16string line;
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && (uchar(data[end]) > '\r' || (data[end] != '\n' && data[end] != '\r')))
+            ++end;
+        qsizetype next = end;
+        if (next < size) {
+            ++next;
+            if (data[end] == '\r' && next < size && data[next] == '\n')
+                ++next;
+        }
+        line.resize(size_t(next - start));
+        QChar *begin = reinterpret_cast<QChar *>(line.data());
+        const QChar *after = decoder.appendToBuffer(begin, QByteArrayView(data + start, next - start));
+        // The break's bytes are one unit each at the end.
+        const size_t units = size_t(after - begin) - size_t(next - end);
+        if (!visit(std::u16string_view(line.data(), units)))
+            return;
+        start = next;
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 TCodeParser::TCodeParser(TCodeItemManager &manager) : FManager(manager)

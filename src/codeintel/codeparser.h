@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ struct TCodeSource {
 private:
     void SplitLines();
 };
+
+// The lines of UTF-8 text, split and decoded exactly as TCodeSource splits
+// and decodes the whole text, handed over one at a time: a scan that never
+// looks back needs no UTF-16 copy of the whole document. Each view is valid
+// only during its call; returning false stops the walk.
+void ForEachUtf16Line(QByteArrayView bytes, const std::function<bool(std::u16string_view line)> &visit);
 
 class TCodeParser {
 public:

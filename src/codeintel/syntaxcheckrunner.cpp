@@ -110,22 +110,23 @@ bool TWebLexSyntaxCheckRunner::Start()
 
 void TWebLexSyntaxCheckRunner::Scan(TWebLexPhpSyntaxCheckTask &task)
 {
-    TCodeSource source;
-    source.AssignUtf8(*task.Text);
     const TUserItemScanner comments(task.Settings);
     std::lock_guard parse(FOwner.FParseLock);   // the parser thread's highlighter
     kx::lexer::TWebLexHtmlSyn &highlighter = FOwner.FThread->Highlighter();
     highlighter.ResetRange();
     int number = 0;
-    for (const std::u16string_view line : source.Lines) {
+    // Line by line from the shared copy: a large document gets no second,
+    // UTF-16 copy for the check.
+    ForEachUtf16Line(*task.Text, [&](std::u16string_view line) {
         if (task.Cancelled)
-            return;
+            return false;
         ++number;
         comments.ScanLine(QString::fromRawData(reinterpret_cast<const QChar *>(line.data()), qsizetype(line.size())),
                           number, task.UserItems);
         if (task.Settings.WebLexSyntaxCheck)
             ScanLexerErrors(highlighter, line, number, task.LexerErrors);
-    }
+        return true;
+    });
 }
 
 void TWebLexSyntaxCheckRunner::Finish(TWebLexPhpSyntaxCheckTask &task, bool cancelled)

@@ -254,8 +254,11 @@ void TEditMemo::loadEditorBytes(const QByteArray& bytes, bool uniformBreaks) {
   sci(Base::SCI_SETUNDOCOLLECTION, 0);
   sci(Base::SCI_CLEARALL);
   sci(Base::SCI_SETEOLMODE, eolMode());
-  // Room for the whole text at once: no growing copies of a large file.
-  sci(Base::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
+  // Room for the whole text at once: no growing copies of a large file. The
+  // control moves its text into a buffer a sixth larger whenever its free
+  // room is not more than it needs, and reading the text as one block needs
+  // one byte: two spare bytes let the snapshot and the save read it in place.
+  sci(Base::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 2);
   m_loading = true;
   m_sci->SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
   m_loading = false;

@@ -250,3 +250,40 @@ TEST(CodeParser, UnfinishedExpressionKeepsTheDeclarationsAfterIt)
 }
 
 } // namespace
+
+// The line-at-a-time walk gives the lines of the whole-text decoding, breaks,
+// marks and broken sequences included, and stops when told to.
+TEST(CodeSource, LineWalkGivesTheLinesOfTheWholeText)
+{
+    const std::vector<std::pair<const char *, QByteArray>> cases = {
+        {"empty", QByteArray()},
+        {"one line", "<?php echo 1;"},
+        {"LF, final break", "a\nb\n"},
+        {"CR LF and empty lines", "a\r\n\r\nb\r\n"},
+        {"lone CR", "a\rb\r\rc"},
+        {"LF CR", "a\n\rb"},
+        {"mark at the start", "\xEF\xBB\xBF<?php\n$x;"},
+        {"mark on a later line", "a\n\xEF\xBB\xBF" "b"},
+        {"only a mark and a break", "\xEF\xBB\xBF\n"},
+        {"multi-byte text", "\xC3\xA9t\xC3\xA9\n\xE2\x82\xAC\r\n\xF0\x9F\x98\x80"},
+        {"broken sequence before a break", "a\xE2\x82\nb\xC3\r\nc"},
+        {"broken sequence at the end", "a\nb\xE2\x82"},
+        {"stray continuation bytes", "\x80\x80x\n\xBF"},
+        {"NUL inside", QByteArray("a\0b\nc", 5)},
+    };
+    for (const auto &[name, text] : cases) {
+        SCOPED_TRACE(name);
+        const TCodeSource whole = TCodeSource::FromUtf8(text);
+        std::vector<std::u16string> walked;
+        ForEachUtf16Line(text, [&](std::u16string_view line) {
+            walked.emplace_back(line);
+            return true;
+        });
+        ASSERT_EQ(walked.size(), whole.Lines.size());
+        for (size_t i = 0; i < walked.size(); ++i)
+            EXPECT_EQ(walked[i], whole.Lines[i]) << "line " << i + 1;
+    }
+    int seen = 0;
+    ForEachUtf16Line("a\nb\nc\n", [&](std::u16string_view) { return ++seen < 2; });
+    EXPECT_EQ(seen, 2);
+}

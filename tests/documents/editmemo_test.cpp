@@ -422,6 +422,24 @@ TEST_F(EditMemoTest, TheUtf8SnapshotIsSharedUntilTheTextChanges) {
   EXPECT_EQ(*first, QByteArray("one\r\ntwo"));
 }
 
+// Reading a loaded text as one block (a snapshot, a save) leaves the
+// control's buffer where it is: no whole-text copy into a larger buffer.
+TEST_F(EditMemoTest, ReadingALoadedTextMovesNoBuffer) {
+  QByteArray text;
+  for (int line = 1; line <= 20000; ++line)
+    text += "<?php echo " + QByteArray::number(line) + "; ?>\n";
+  memo.loadDocumentBytes(text, lbfUnix);
+  QsciScintilla* sci = memo.scintilla();
+  const auto block = [&] {
+    return sci->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0ul, long(text.size()));
+  };
+  const long before = block();
+  EXPECT_EQ(*memo.utf8Snapshot(), text);
+  EXPECT_EQ(block(), before);
+  EXPECT_EQ(memo.documentText().size(), text.size());
+  EXPECT_EQ(block(), before);
+}
+
 // Go to Line far down a large text, word wrap off as on: the caret lands on
 // the line and the line is on screen.
 TEST(EditMemoView, GoToAFarLineOfALargeText) {
