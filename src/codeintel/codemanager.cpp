@@ -283,14 +283,29 @@ TCodeItemManager &TWebLexCodeManager::ItemManager() { return *FItems; }
 
 // ---------------------------------------------------------------- files
 
-void TWebLexCodeManager::AddFile(const QString &fileName)
+void TWebLexCodeManager::AddFile(const QString &fileName, TCodeEditor *editor)
 {
     FCompletion->ClosePopup();
-    Lock lock(FListLock);
-    if (FindLive(fileName))
-        return;
-    NewRecordAtHead(fileName);
-    Wake();
+    if (editor)
+        FCompletion->ClearLastHintName();
+    std::unique_ptr<TCodeTreeState> state = FExplorer && editor ? FExplorer->NewTreeState() : nullptr;
+    bool added = false;
+    {
+        Lock lock(FListLock);
+        TCodeFileItem *record = FindLive(fileName);
+        if (!record) {
+            record = NewRecordAtHead(fileName);
+            added = true;
+        }
+        // Bound before the parser thread can take the new record: else it
+        // reads the file from disk and parses it, then again from the editor.
+        if (editor)
+            BindEditor(record, editor, std::move(state));
+    }
+    if (editor)
+        WatchEditor(editor);
+    if (added)
+        Wake();
 }
 
 void TWebLexCodeManager::SetFileEditor(const QString &fileName, TCodeEditor *editor)
@@ -301,16 +316,26 @@ void TWebLexCodeManager::SetFileEditor(const QString &fileName, TCodeEditor *edi
     {
         Lock lock(FListLock);
         TCodeFileItem *record = FindLive(fileName);
-        if (record && editor) {
-            record->Opened = true;
-            record->Editor = editor;
-            record->TreeState = std::move(state);
-            if (record->State == cfsParsing)
-                record->Reparse = true;   // it is being read from disk: read the editor next
-            if (std::find(FBound.begin(), FBound.end(), record) == FBound.end())
-                FBound.push_back(record);
-        }
+        if (record && editor)
+            BindEditor(record, editor, std::move(state));
     }
+    WatchEditor(editor);
+}
+
+// Under FListLock.
+void TWebLexCodeManager::BindEditor(TCodeFileItem *record, TCodeEditor *editor, std::unique_ptr<TCodeTreeState> state)
+{
+    record->Opened = true;
+    record->Editor = editor;
+    record->TreeState = std::move(state);
+    if (record->State == cfsParsing)
+        record->Reparse = true;   // it is being read from disk: read the editor next
+    if (std::find(FBound.begin(), FBound.end(), record) == FBound.end())
+        FBound.push_back(record);
+}
+
+void TWebLexCodeManager::WatchEditor(TCodeEditor *editor)
+{
     if (editor && !FEditorWatch.contains(editor))
         FEditorWatch.insert(editor, connect(editor, &QObject::destroyed, this,
                                             [this, editor] { ForgetEditor(editor); }));

@@ -180,7 +180,8 @@ public:
     ~TWebLexCodeManager() override;
 
     // ---- files (main thread)
-    void AddFile(const QString &fileName);
+    // With an editor, the file is bound to it at once (as SetFileEditor).
+    void AddFile(const QString &fileName, TCodeEditor *editor = nullptr);
     void SetFileEditor(const QString &fileName, TCodeEditor *editor);
     // False when the editor is the active one already.
     bool SetActiveEditor(TCodeEditor *editor);
@@ -312,6 +313,9 @@ private:
     TCodeFileItem *FindLive(const QString &fileName) const;
     TCodeFileItem *FindByEditor(const TCodeEditor *editor) const;
     TCodeFileItem *NewRecordAtHead(const QString &fileName);
+    void BindEditor(TCodeFileItem *record, TCodeEditor *editor, std::unique_ptr<TCodeTreeState> state);
+    // Forgets the editor when it goes; restarts the syntax check.
+    void WatchEditor(TCodeEditor *editor);
     void SetState(TCodeFileItem *record, TCodeFileState state);
     void Reorder(TCodeFileItem *record, bool toHead);
     void Requeue(TCodeFileItem *record);   // the file-change timer's rule

@@ -119,6 +119,30 @@ TEST_F(CodeManagerTest, QueueOrderFollowsActivationEditsAndTimer)
     EXPECT_EQ(Names(hits), (QStringList{"fbEdited", "fc", "fd"})) << "open documents parse from their editors";
 }
 
+// A file opened in an editor is added already bound to it: the thread reads
+// the editor's text once and never the file on disk first.
+TEST_F(CodeManagerTest, AFileAddedWithItsEditorIsParsedOnceFromTheEditor)
+{
+    const QString a = WriteFile("a.php", "<?php function onDisk() {}");
+    StringEditor ea(QStringLiteral("<?php function inEditor() {}"));
+    int begun = 0;
+    QObject::connect(Manager.get(), &TWebLexCodeManager::Process, [&](const QString &name, TCodeProcessState state) {
+        if (name == a && state == cpsBegin)
+            ++begun;
+    });
+    {
+        // The thread takes the record as soon as it is added.
+        std::unique_lock parse(Manager->ParseLock());
+        Manager->AddFile(a, &ea);
+        ASSERT_TRUE(PollUntil([&] { return Manager->FileState(a) == cfsParsing; }));
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(begun, 1);
+    TCodeSearchRecArray hits;
+    Manager->Search(ckFunctions, hits, {}, a);
+    EXPECT_EQ(Names(hits), QStringList{"inEditor"});
+}
+
 TEST_F(CodeManagerTest, ClosingAndSwitchingRequeue)
 {
     const QString a = WriteFile("a.php", "<?php function onDisk() {}");

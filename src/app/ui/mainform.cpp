@@ -915,8 +915,7 @@ void TMainForm::SetupDocument(TMainChildForm *form)
     form->EditMemo()->moveCaretToStart();
     form->UpdateEditorStatus();
     const QString name = form->FileName();
-    m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeManager->AddFile(name, CodeEditorOf(form));
     m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
     form->EditMemo()->showTextNow();
@@ -1003,8 +1002,7 @@ TMainChildForm *TMainForm::NewDocument()
     form->SetSyntax(Settings().checked(u"cb_intelligent_highlighter") ? TSyntaxItem::Multi : TSyntaxItem::PHP);
     // Every new document is parsed like an opened one, whoever made it.
     const QString name = form->FileName();
-    m_codeManager->AddFile(name);
-    m_codeManager->SetFileEditor(name, CodeEditorOf(form));
+    m_codeManager->AddFile(name, CodeEditorOf(form));
     m_codeView->DocumentActivated(form);
     form->SetCodeManagerLinked(true);
     // The inline todo and bug captions follow the new document (a no-op

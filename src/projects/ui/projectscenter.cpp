@@ -439,8 +439,7 @@ void TProjectsCenter::ReparseOpenDocuments()
     if (!manager)
         return;
     for (TMainChildForm *form : m_services.DocumentWindows()) {
-        manager->AddFile(form->FileName());
-        manager->SetFileEditor(form->FileName(), CodeEditorOf(form));
+        manager->AddFile(form->FileName(), CodeEditorOf(form));
         form->SetCodeManagerLinked(true);
     }
     if (TMainChildForm *active = m_services.ActiveDocument())
