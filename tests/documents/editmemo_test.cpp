@@ -270,15 +270,35 @@ TEST_F(EditMemoTest, ModifiedStateAndWords) {
 
 }  // namespace
 
+namespace {
+
+// An editor shown in a window of its own.
+struct ShownMemo {
+  QWidget window;
+  TEditMemo memo{&window};
+  ShownMemo() {
+    window.resize(500, 300);
+    memo.widget()->setGeometry(0, 0, 500, 300);
+    window.show();
+  }
+};
+
+// Half a second of events: the control wraps and styles on idle time.
+void runEventsAWhile() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 500)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+}  // namespace
+
 // With word wrap the control wraps long lines a little at a time after it
 // is shown; a caret far down a freshly loaded text must stay in view once
 // that wrapping is done (a search hit used to end up below the window).
 TEST(EditMemoView, CaretStaysInViewWhileWrappingCatchesUp) {
-  QWidget window;
-  window.resize(500, 300);
-  TEditMemo memo{&window};
-  memo.widget()->setGeometry(0, 0, 500, 300);
-  window.show();
+  ShownMemo shown;
+  TEditMemo& memo = shown.memo;
   QString text;
   for (int line = 1; line <= 3000; ++line)
     text += (line % 3 == 0 ? QString(300, u'x') : QStringLiteral("line %1").arg(line)) + QStringLiteral("\r\n");
@@ -287,10 +307,7 @@ TEST(EditMemoView, CaretStaysInViewWhileWrappingCatchesUp) {
   sci->setWrapMode(QsciScintilla::WrapWord);
   memo.setCaretXY({1, 2500});
   memo.ensureCaretVisible();
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 500)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  runEventsAWhile();
   const long first = sci->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
   const long rows = sci->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
   const long caret = sci->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 2499);
@@ -303,11 +320,8 @@ TEST(EditMemoView, CaretStaysInViewWhileWrappingCatchesUp) {
 // the line that could push it out of view later, and wrapping a large file
 // at once held its window for seconds.
 TEST(EditMemoView, CaretOnTheFirstLineDoesNotWrapTheWholeText) {
-  QWidget window;
-  window.resize(500, 300);
-  TEditMemo memo{&window};
-  memo.widget()->setGeometry(0, 0, 500, 300);
-  window.show();
+  ShownMemo shown;
+  TEditMemo& memo = shown.memo;
   QString text;
   for (int line = 1; line <= 3000; ++line)
     text += QString(300, u'x') + QStringLiteral("\r\n");
@@ -443,11 +457,8 @@ TEST_F(EditMemoTest, ReadingALoadedTextMovesNoBuffer) {
 // Go to Line far down a large text, word wrap off as on: the caret lands on
 // the line and the line is on screen.
 TEST(EditMemoView, GoToAFarLineOfALargeText) {
-  QWidget window;
-  window.resize(500, 300);
-  TEditMemo memo{&window};
-  memo.widget()->setGeometry(0, 0, 500, 300);
-  window.show();
+  ShownMemo shown;
+  TEditMemo& memo = shown.memo;
   QByteArray text;
   for (int line = 1; line <= 200000; ++line)
     text += "line " + QByteArray::number(line) + " of a text that is long enough to wrap in a small window\n";
@@ -498,11 +509,8 @@ public:
 // control is not made to wrap (and so style) the whole rest of the text
 // again, which every key after it would start over.
 TEST(EditMemoView, AnEditThatRecoloursLaterLinesStylesOnlyWhatIsShown) {
-  QWidget window;
-  window.resize(500, 300);
-  TEditMemo memo{&window};
-  memo.widget()->setGeometry(0, 0, 500, 300);
-  window.show();
+  ShownMemo shown;
+  TEditMemo& memo = shown.memo;
   QString text;
   for (int line = 1; line <= 3000; ++line)
     text += QStringLiteral("line %1 of some text\n").arg(line);
@@ -511,21 +519,15 @@ TEST(EditMemoView, AnEditThatRecoloursLaterLinesStylesOnlyWhatIsShown) {
   sci->setWrapMode(QsciScintilla::WrapWord);
   HashCommentLexer lexer;
   sci->setLexer(&lexer);
-  auto settle = [] {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 500)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  };
-  settle();  // the whole text wrapped (and so styled) once
+  runEventsAWhile();  // the whole text wrapped (and so styled) once
   ASSERT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 
   const long below = sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 100);
   memo.setCaretXY({5, 10});
-  settle();
+  runEventsAWhile();
   lexer.furthestRequest = 0;
   sci->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "#");
-  settle();
+  runEventsAWhile();
   EXPECT_GT(lexer.furthestRequest, 0);
   EXPECT_LT(lexer.furthestRequest, below);
   EXPECT_EQ(sci->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 12)), 1);
