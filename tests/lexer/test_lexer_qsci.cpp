@@ -143,6 +143,26 @@ TEST(QsciLexer, NonAsciiCrLfAndPhpInsideAStyleAttribute) {
   EXPECT_EQ(e.send(Base::SCI_GETSTYLEAT, b) & 0xFF, TWebLexQsciLexer::styleFor(whtMarkup, TWebLexAttrId::MLTagName));
 }
 
+// An empty line's break is drawn as the white space of the language the line
+// lies in (PHP code was shown and named as HTML white space).
+TEST(QsciLexer, AnEmptyLineTakesTheWhiteSpaceOfItsLanguage) {
+  const std::string text = "<p>\n\n<?php\n\n$a = 1;\n?>\n";
+  TWebLexStyleModel model(TWebLexClass::Html);
+  Editor e(model, text);
+  e.styleAll();
+  const struct {
+    int line;
+    TWebLexHighlighterType type;
+    TWebLexAttrId attr;
+  } cases[] = {
+      {1, whtMarkup, TWebLexAttrId::MLWhitespace},
+      {3, whtPhpInMarkup, TWebLexAttrId::PhpWhitespace},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(e.send(Base::SCI_GETSTYLEAT, e.lineStart(c.line)) & 0xFF, TWebLexQsciLexer::styleFor(c.type, c.attr))
+        << "line " << c.line + 1;
+}
+
 std::string phpLines(int count) {
   std::string text = "<?php $a = 1;\n";
   for (int i = 1; i < count; ++i)

@@ -10,6 +10,18 @@ using Base = QsciScintillaBase;
 
 namespace {
 
+// The white space of the language a line is in: what an empty line's break
+// is drawn (and named in the status line) with.
+TWebLexAttrId whitespaceOf(TWebLexHighlighterType type)
+{
+  switch (type) {
+    case whtMarkup: return TWebLexAttrId::MLWhitespace;
+    case whtCss: return TWebLexAttrId::CssWhitespace;
+    case whtEs: return TWebLexAttrId::EsWhitespace;
+    default: return TWebLexAttrId::PhpWhitespace;
+  }
+}
+
 // Token attributes (the inactive one is only ever a look, never a token's).
 constexpr int kTokenAttrs = TWebLexAttrCount - 1;
 // Scintilla's predefined styles (default, line numbers, braces, ...).
@@ -330,7 +342,7 @@ void TWebLexQsciLexer::styleText(int start, int end)
     char* styles = m_styles.data();
     m_paint->SetRange(range);
     m_paint->SetLine(m_wide, line);
-    int lastStyle = styleFor(in.curType, TWebLexAttrId::MLWhitespace);
+    int lastStyle = styleFor(in.curType, whitespaceOf(in.curType));
     const int units = int(m_wide.size());
     for (; !m_paint->GetEol(); m_paint->Next()) {
       const int style = styleFor(in.curType, TWebLexEngine::KindAttrId(in.tokenKind, in.cssRulesetWhitespace));
