@@ -14,20 +14,8 @@
 #include <exception>
 #include <memory>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 int main(int argc, char *argv[])
 {
-#if defined(__GLIBC__)
-    // Blocks of a megabyte and more (a large file's bytes, the copies its
-    // parse and checks read) are mapped on their own and go back to the
-    // system when freed. Left to itself glibc raises this threshold to the
-    // size of the first such block freed, up to 32 MB, and then keeps the
-    // room of later ones in its pools.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
