@@ -114,6 +114,13 @@ protected:
   }
 
   TEditMemo* editor() const { return services.active->EditMemo(); }
+  // Shows the window and puts the focus in the widget.
+  bool focusInShownWindow(QWidget* widget) {
+    services.window.show();
+    services.window.activateWindow();
+    widget->setFocus();
+    return waitUntil([&] { return widget->hasFocus(); });
+  }
   QStringList rows() {
     QStringList out;
     for (const TSearchResultRow& r : center->Results().rows())
@@ -615,10 +622,7 @@ TEST_F(SearchCenterTest, SearchToolbar) {
 TEST_F(SearchCenterTest, EnterInTheSearchBoxKeepsTheFocusThere) {
   QComboBox* box = center->SearchList();
   document(QStringLiteral("foo bar foo"));
-  services.window.show();
-  services.window.activateWindow();
-  box->setFocus();
-  ASSERT_TRUE(waitUntil([&] { return box->hasFocus(); }));
+  ASSERT_TRUE(focusInShownWindow(box));
   QTest::keyClicks(box, QStringLiteral("foo"));
   QTest::keyClick(box, Qt::Key_Return);
   EXPECT_EQ(editor()->selStart(), 0);
@@ -635,10 +639,7 @@ TEST_F(SearchCenterTest, EnterInTheSearchBoxKeepsTheFocusThere) {
 TEST_F(SearchCenterTest, EditingKeysInTheSearchBoxLeaveTheDocumentAlone) {
   QComboBox* box = center->SearchList();
   document(QStringLiteral("foo bar foo"));
-  services.window.show();
-  services.window.activateWindow();
-  box->setFocus();
-  ASSERT_TRUE(waitUntil([&] { return box->hasFocus(); }));
+  ASSERT_TRUE(focusInShownWindow(box));
   QTest::keyClicks(box, QStringLiteral("abc"));
   QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(box, Qt::Key_X);
